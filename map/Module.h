@@ -1,0 +1,39 @@
+// The module-level objects: built when the library is loaded, in this order,
+// and destroyed in reverse order when it is unloaded.
+#ifndef KORVEL_MAP_MODULE_H
+#define KORVEL_MAP_MODULE_H
+
+#include <mutex>
+
+namespace korvel {
+
+// The application object. On this platform the library is its own module:
+// there is no framework state to start, no stream limit to raise (the C
+// library has none) and no ECW SDK; GEOS contexts are made per thread on
+// first use, with handlers that discard its messages.
+struct CKorvelApp {
+    CKorvelApp();
+    ~CKorvelApp();
+};
+
+// The registry of raster format modules: its lock and whether the modules
+// have been looked for yet.
+struct CExtFormats {
+    std::recursive_mutex lock;
+    bool searched = false;
+};
+
+struct CKorvelModule {
+    CKorvelApp app;
+    // Held by every Map while it tears down its drawing objects.
+    std::recursive_mutex mapTearDownLock;
+    CExtFormats extFormats;
+    // Held around every call into the MapInfo table reader.
+    std::recursive_mutex mapInfoLock;
+};
+
+CKorvelModule& Module();
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,27 @@
+// The module's string table: the messages automation members report.
+#ifndef KORVEL_RESOURCES_STRINGTABLE_H
+#define KORVEL_RESOURCES_STRINGTABLE_H
+
+#include <cstdint>
+
+namespace korvel {
+
+enum eMessage : uint32_t {
+    kMsgInvalidLayerNumber = 520,
+    kMsgInvalidLayerName = 521,
+    kMsgInvalidSearchMethod = 522,
+    kMsgPointInPolygonPolygonsOnly = 523,
+    kMsgAfterLastRecord = 524,
+    kMsgNoRecords = 525,
+    kMsgShapeRequired = 526,
+    kMsgEditingNotSupported = 528,
+    kMsgRecordDeleted = 529,
+    kMsgInvalidFilterMethod = 530,
+};
+
+// The text of message `id`, or null when the table has none.
+const char16_t* LoadModuleString(uint32_t id);
+
+}  // namespace korvel
+
+#endif
