@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace korvel {
 
@@ -121,7 +120,21 @@ HRESULT LoadIn(VARIANT* arg, const ParamDesc& p, VARIANT* converted, bool* owned
         VariantClear(&direct);
         return hr;
     }
-    return VariantChangeType(converted, arg, 0, p.vt);
+    switch (arg->vt == p.vt ? p.vt : VT_EMPTY) {
+        // The common case needs no conversion: copy the value itself.
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_R4:
+        case VT_R8:
+        case VT_BOOL:
+        case VT_DATE:
+        case VT_UI1:
+            *converted = *arg;
+            return S_OK;
+        default:
+            return VariantChangeType(converted, arg, 0, p.vt);
+    }
 }
 
 HRESULT CheckOut(const VARIANT* arg) {
@@ -255,10 +268,12 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* self, DISPID id, WORD f
     VARIANT* args[32] = {};
     UINT rgIndex[32];
     if (member.paramCount > 32) return E_FAIL;
-    std::vector<int> dispParams;  // declared parameters a caller passes
+    int dispParams[32];  // declared parameters a caller passes
+    UINT dispCount = 0;
     for (int i = 0; i < member.paramCount; ++i)
-        if (member.params[i].dir != ParamDir::RetVal) dispParams.push_back(i);
-    const UINT passable = static_cast<UINT>(dispParams.size()) - valueArgs;
+        if (member.params[i].dir != ParamDir::RetVal) dispParams[dispCount++] = i;
+    if (dispCount < valueArgs) return DISP_E_MEMBERNOTFOUND;
+    const UINT passable = dispCount - valueArgs;
     if (positional > passable) return DISP_E_BADPARAMCOUNT;
     for (UINT i = 0; i < positional; ++i) {
         const UINT rg = params->cArgs - 1 - i;
@@ -266,8 +281,8 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* self, DISPID id, WORD f
         rgIndex[dispParams[i]] = rg;
     }
     if (isPut) {
-        args[dispParams.back()] = &params->rgvarg[0];
-        rgIndex[dispParams.back()] = 0;
+        args[dispParams[dispCount - 1]] = &params->rgvarg[0];
+        rgIndex[dispParams[dispCount - 1]] = 0;
     }
 
     VARIANT ignored;
