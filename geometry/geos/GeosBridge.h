@@ -1,0 +1,48 @@
+// Buffers, overlays, hulls and WKT through GEOS. Shapes cross into GEOS and
+// back as WKB.
+//
+// Every operation answers 1 with a new shape (one reference for the caller)
+// in its out-parameter, or 0 with the out-parameter null. Nothing is thrown.
+// An empty result counts as a failure: GEOS gives typed empties (POLYGON
+// EMPTY, or POINT EMPTY whose WKB holds NaN coordinates) where no shape
+// exists, and those must never reach a caller as a shape. A result that
+// mixes kinds (a geometry collection) has no shape form and fails too, as
+// does any shape that has no WKB form (null shapes, kind 9).
+#ifndef KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
+#define KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
+
+#include "geometry/IShape.h"
+#include "geometry/geos/GeosContext.h"
+
+#include <string>
+
+namespace korvel {
+
+struct IString;
+
+// The shape as a GEOS geometry of the calling thread's context. Raises
+// CUserException when the shape has no WKB form or GEOS refuses it.
+GeosGeometry ShapeToGeos(IShape* shape);
+// A new shape with one reference from a GEOS geometry. Raises
+// CUserException for an empty geometry or one the WKB reader refuses.
+IShape* GeosToShape(const GEOSGeometry* geometry);
+
+// The buffer polygon at `distance`, with 18 segments per quarter circle.
+int ShapeBuffer(IShape* shape, double distance, IShape** result);
+int ShapeIntersection(IShape* a, IShape* b, IShape** result);
+int ShapeUnion(IShape* a, IShape* b, IShape** result);
+// a minus b.
+int ShapeDifference(IShape* a, IShape* b, IShape** result);
+int ShapeConvexHull(IShape* shape, IShape** result);
+
+// The shape's WKT, untrimmed ("POINT (1.0000000000000000 2.0000000000000000)"),
+// two-dimensional. The first form hands the text to `text` with code page 0;
+// its answer is the setter's.
+int ShapeToWkt(IShape* shape, IString* text);
+int ShapeToWktText(IShape* shape, std::string* text);
+// The shape a WKT text describes; 0 for a text GEOS cannot parse.
+int ShapeFromWkt(const char* text, IShape** result);
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,90 @@
+// A shape stored as shapefile record content: what data sources, record
+// cursors, the blob readers and overlay results produce.
+#ifndef KORVEL_GEOMETRY_SHAPE_CSHAPEIMPL_H
+#define KORVEL_GEOMETRY_SHAPE_CSHAPEIMPL_H
+
+#include "geometry/IShape.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvel {
+
+// Starts with no references, kind 0, no content and record number 0. The
+// content is kept so that its point block is 8-byte aligned, whatever the
+// part count, so GetPartPoints hands out properly aligned points.
+//
+// Content whose counts announce more than it holds (a corrupt record) is
+// kept as it is but answers like absent content: no parts, no points, the
+// empty extent. No operation reads past the content.
+class CShapeImpl final : public IShapeEx {
+public:
+    CShapeImpl() = default;
+    CShapeImpl(const CShapeImpl&) = delete;
+    CShapeImpl& operator=(const CShapeImpl&) = delete;
+    ~CShapeImpl() override = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    int GetShapeType() override { return kind_; }
+    int GetExtent(DRect* extent) override;
+    int GetCenter(CPointFloat64* center) override;
+    int GetPartCount() override;
+    int GetPartPointCount(int part, int* count) override;
+    int GetPointCount(int* count) override;
+    const CPointFloat64* GetPartPoints(int part) override;
+    int GetPoints(int first, CPointFloat64* buffer, int maximum, int* copied) override;
+    int SetExtent(const DRect& extent) override;
+    int GetPartRingType(int part) override;
+
+    int ReadRecord(IFile* file) override;
+    int CopyFrom(IShape* source, int recordNumber) override;
+    int SetData(int kind, int recordNumber, const uint8_t* bytes, size_t length) override;
+    int AttachData(int kind, int recordNumber, std::unique_ptr<uint8_t[]> bytes, size_t length) override;
+
+    // Flags a part as a hole (1) or an outer ring (0). The first call sizes
+    // the flags to the part count; parts outside it are ignored.
+    void SetPartRingType(int part, int hole);
+    // Writes the bounds of all points into the box; nothing without points.
+    void RecomputeExtent();
+    // Zero-based record number.
+    [[nodiscard]] int GetRecordNumber() const { return recordNumber_; }
+    // The content bytes as stored (null when there is none).
+    [[nodiscard]] const uint8_t* GetContent() const { return content_; }
+    [[nodiscard]] size_t GetContentLength() const { return length_; }
+
+    // A block for `length` content bytes whose point block, starting
+    // `pointOffset` bytes into the content, is 8-byte aligned: the content
+    // starts `*offset` bytes into the block. For AttachContent.
+    static std::unique_ptr<uint8_t[]> AllocateContent(size_t length, size_t pointOffset, size_t* offset);
+    // Adopts content that starts `offset` bytes into `block`.
+    void AttachContent(int kind, int recordNumber, std::unique_ptr<uint8_t[]> block, size_t offset, size_t length);
+
+private:
+    // Re-reads the counts of the content and checks them against its length.
+    void Index();
+
+    std::atomic<ULONG> refs_{0};
+    int kind_ = ShapeKind::Point;
+    int recordNumber_ = 0;
+    std::unique_ptr<uint8_t[]> block_;
+    uint8_t* content_ = nullptr;
+    size_t length_ = 0;
+    std::vector<bool> holeFlags_;
+
+    // Valid only when `indexed_` is set.
+    bool indexed_ = false;
+    int partCount_ = 0;
+    int pointCount_ = 0;
+    const uint8_t* partStarts_ = nullptr;
+    const CPointFloat64* points_ = nullptr;
+};
+
+}  // namespace korvel
+
+#endif

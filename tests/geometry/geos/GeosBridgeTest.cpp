@@ -1,0 +1,249 @@
+// The GEOS bridge: shapes in and out of GEOS, the empties GEOS 3.11 gives
+// for disjoint overlays, and overlay areas of a real 30-part country checked
+// against GDAL's SQLite dialect on the same file.
+#include "geometry/geos/GeosBridge.h"
+
+#include "datasources/IString.h"
+#include "geometry/support/GeosOracle.h"
+#include "geometry/support/ShapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+using testsupport::MakeShape;
+using testsupport::Parts;
+using testsupport::PartsOf;
+using testsupport::RingTypesOf;
+
+Parts Square(double x0, double y0, double x1, double y1) {
+    // Clockwise, closed: the shapefile convention for outer rings.
+    return {{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}};
+}
+
+// The narrow text GEOS writes, as the bridge hands it over.
+class NarrowText final : public IString {
+public:
+    const char16_t* GetText() override { return u""; }
+    int SetTextA(const char* text, int codePage) override {
+        if (!text || !*text) return 0;
+        text_ = text;
+        codePage_ = codePage;
+        return 1;
+    }
+    int SetText(const char16_t*) override { return 1; }
+    std::string text_;
+    int codePage_ = -1;
+};
+
+double RingArea(const std::vector<CPointFloat64>& ring) {
+    double twice = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) twice += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    return std::fabs(twice) / 2;
+}
+
+// Outer rings add, holes subtract; independent of ring orientation.
+double PolygonArea(IShape* shape) {
+    const Parts parts = PartsOf(shape);
+    const std::vector<int> types = RingTypesOf(shape);
+    double area = 0;
+    for (size_t i = 0; i < parts.size(); ++i) area += (types[i] == RingType::Hole ? -1 : 1) * RingArea(parts[i]);
+    return area;
+}
+
+TEST(GeosBridge, PointBufferIsACircleOf18SegmentsPerQuarter) {
+    auto point = MakeShape(ShapeKind::Point, {{{3, 4}}});
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeBuffer(point.get(), 1.0, &raw), 1);
+    auto buffer = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(buffer->GetShapeType(), ShapeKind::Polygon);
+    const Parts parts = PartsOf(buffer.get());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].size(), 73u);  // 72 segments, closed
+    for (const CPointFloat64& p : parts[0]) EXPECT_NEAR(std::hypot(p.x - 3, p.y - 4), 1.0, 1e-12);
+    EXPECT_NEAR(PolygonArea(buffer.get()), 36 * std::sin(std::numbers::pi / 36), 1e-12);
+}
+
+// GEOS 3.11 gives POLYGON EMPTY, LINESTRING EMPTY or POINT EMPTY (whose WKB
+// holds NaN coordinates) where 3.3 gave an empty collection; every empty
+// answer must be a failure, never a shape. Collections of mixed kinds have
+// no shape form either.
+TEST(GeosBridge, EmptyAndMixedResultsFail) {
+    auto squareA = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    auto squareB = MakeShape(ShapeKind::Polygon, Square(5, 5, 6, 6));
+    auto pointA = MakeShape(ShapeKind::Point, {{{0, 0}}});
+    auto pointB = MakeShape(ShapeKind::Point, {{{1, 1}}});
+    auto lineFar = MakeShape(ShapeKind::Line, {{{10, 10}, {11, 11}}});
+    auto lineNear = MakeShape(ShapeKind::Line, {{{0, 0}, {1, 0}}});
+    // Crosses the square and touches the other square's corner: a line and
+    // a point come back together.
+    auto twoSquares = MakeShape(ShapeKind::Polygon, {Square(0, 0, 1, 1)[0], Square(2, 2, 3, 3)[0]});
+    auto crossing = MakeShape(ShapeKind::Line, {{{-1, 0.5}, {2, 0.5}, {2, 2}}});
+    struct Case {
+        const char* what;
+        IShape* a;
+        IShape* b;
+    } cases[] = {
+        {"disjoint polygons", squareA.get(), squareB.get()},
+        {"disjoint points", pointA.get(), pointB.get()},
+        {"disjoint lines", lineFar.get(), lineNear.get()},
+        {"polygon and far line", squareA.get(), lineFar.get()},
+        {"mixed line and point", twoSquares.get(), crossing.get()},
+    };
+    for (const Case& c : cases) {
+        IShape* out = reinterpret_cast<IShape*>(1);
+        EXPECT_EQ(ShapeIntersection(c.a, c.b, &out), 0) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+    }
+    IShape* out = nullptr;
+    EXPECT_EQ(ShapeDifference(squareA.get(), squareA.get(), &out), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(GeosBridge, DifferenceOfAnInnerSquareMakesAHole) {
+    auto outer = MakeShape(ShapeKind::Polygon, Square(0, 0, 10, 10));
+    auto inner = MakeShape(ShapeKind::Polygon, Square(2, 2, 4, 4));
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeDifference(outer.get(), inner.get(), &raw), 1);
+    auto result = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(RingTypesOf(result.get()), (std::vector<int>{RingType::Outer, RingType::Hole}));
+    EXPECT_DOUBLE_EQ(PolygonArea(result.get()), 96);
+}
+
+TEST(GeosBridge, UnionOfDisjointSquaresKeepsBothOuterRings) {
+    auto a = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    auto b = MakeShape(ShapeKind::Polygon, Square(5, 5, 7, 7));
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeUnion(a.get(), b.get(), &raw), 1);
+    auto result = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(RingTypesOf(result.get()), (std::vector<int>{RingType::Outer, RingType::Outer}));
+    EXPECT_DOUBLE_EQ(PolygonArea(result.get()), 5);
+}
+
+TEST(GeosBridge, ConvexHullOfAnLShape) {
+    auto l = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}});
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeConvexHull(l.get(), &raw), 1);
+    auto hull = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(hull->GetShapeType(), ShapeKind::Polygon);
+    EXPECT_DOUBLE_EQ(PolygonArea(hull.get()), 3.5);
+}
+
+TEST(GeosBridge, WktRoundTrip) {
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeFromWkt("POINT (1 2)", &raw), 1);
+    auto point = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(point->GetShapeType(), ShapeKind::Point);
+    EXPECT_EQ(PartsOf(point.get()), (Parts{{{1, 2}}}));
+
+    NarrowText text;
+    ASSERT_EQ(ShapeToWkt(point.get(), &text), 1);
+    EXPECT_EQ(text.text_, "POINT (1.0000000000000000 2.0000000000000000)");
+    EXPECT_EQ(text.codePage_, 0);
+
+    raw = nullptr;
+    ASSERT_EQ(ShapeFromWkt("MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))", &raw), 1);
+    auto lines = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(lines->GetShapeType(), ShapeKind::Line);
+    EXPECT_EQ(lines->GetPartCount(), 2);
+
+    for (const char* bad : {"POINT (1", "not wkt", "", "POINT EMPTY", "GEOMETRYCOLLECTION (POINT (1 1))"}) {
+        raw = reinterpret_cast<IShape*>(1);
+        EXPECT_EQ(ShapeFromWkt(bad, &raw), 0) << bad;
+        EXPECT_EQ(raw, nullptr) << bad;
+    }
+    EXPECT_EQ(ShapeFromWkt(nullptr, &raw), 0);
+}
+
+// Kinds without a WKB form, and shapes GEOS refuses, fail every operation.
+TEST(GeosBridge, UnconvertibleShapesFail) {
+    auto nullShape = MakeShape(ShapeKind::Null, {});
+    auto kind9 = MakeShape(ShapeKind::Unmeasured, {{{0, 0}, {1, 1}}});
+    // A ring that does not repeat its first point is no linear ring for GEOS.
+    auto openRing = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    auto square = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    for (IShape* bad : {static_cast<IShape*>(nullShape.get()), static_cast<IShape*>(kind9.get()),
+                        static_cast<IShape*>(openRing.get()), static_cast<IShape*>(nullptr)}) {
+        IShape* out = nullptr;
+        EXPECT_EQ(ShapeBuffer(bad, 1, &out), 0);
+        EXPECT_EQ(ShapeConvexHull(bad, &out), 0);
+        EXPECT_EQ(ShapeUnion(square.get(), bad, &out), 0);
+        EXPECT_EQ(out, nullptr);
+        NarrowText text;
+        EXPECT_EQ(ShapeToWkt(bad, &text), 0);
+    }
+    EXPECT_EQ(ShapeBuffer(square.get(), 1, nullptr), 0);
+}
+
+// Each thread works in its own context; results must not depend on which.
+TEST(GeosBridge, ThreadsEachUseTheirOwnContext) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 200; ++i) {
+                auto point = MakeShape(ShapeKind::Point, {{{double(t), double(i)}}});
+                IShape* raw = nullptr;
+                if (!ShapeBuffer(point.get(), 2.0, &raw)) {
+                    ++failures[t];
+                    continue;
+                }
+                auto buffer = ComPtr<IShape>::Adopt(raw);
+                int n = 0;
+                buffer->GetPointCount(&n);
+                if (n != 73) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, (std::vector<int>{0, 0, 0, 0}));
+}
+
+// Canada in Natural Earth: 30 outer rings, read straight from the
+// shapefile (ring types unknown). Reference areas from GDAL:
+//   ogrinfo -dialect sqlite -sql "select ST_Area(geometry),
+//     ST_Area(ST_Intersection(geometry, BuildMbr(-100,40,-60,90))),
+//     ST_Area(ST_ConvexHull(geometry)) from naturalearth_lowres where name='Canada'"
+TEST(GeosBridge, OverlaysOfAThirtyPartCountryMatchGdal) {
+    const auto path = testsupport::TestDataFile(testsupport::kNaturalEarthShp);
+    if (path.empty()) GTEST_SKIP() << "no Natural Earth data";
+    auto shapes = testsupport::ReadShapefile(path);
+    ASSERT_GT(shapes.size(), 3u);
+    IShape* canada = shapes[3].get();
+    ASSERT_EQ(canada->GetPartCount(), 30);
+
+    auto world = MakeShape(ShapeKind::Polygon, Square(-180, -90, 180, 90));
+    auto box = MakeShape(ShapeKind::Polygon, Square(-100, 40, -60, 90));
+    struct Case {
+        const char* what;
+        int (*op)(IShape*, IShape*, IShape**);
+        IShape* other;
+        double area;
+    } cases[] = {
+        {"world box", &ShapeIntersection, world.get(), 1712.99522764938},
+        {"partial box", &ShapeIntersection, box.get(), 871.096618584963},
+    };
+    for (const Case& c : cases) {
+        IShape* raw = nullptr;
+        ASSERT_EQ(c.op(canada, c.other, &raw), 1) << c.what;
+        auto result = ComPtr<IShape>::Adopt(raw);
+        EXPECT_NEAR(PolygonArea(result.get()), c.area, 1e-6) << c.what;
+    }
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeConvexHull(canada, &raw), 1);
+    EXPECT_NEAR(PolygonArea(ComPtr<IShape>::Adopt(raw).get()), 2790.33543939389, 1e-6);
+    // SpatiaLite buffers with 30 segments per quarter, we with 18: close, not equal.
+    raw = nullptr;
+    ASSERT_EQ(ShapeBuffer(canada, 0.5, &raw), 1);
+    EXPECT_NEAR(PolygonArea(ComPtr<IShape>::Adopt(raw).get()), 2108.59001264933, 1.0);
+}
+
+}  // namespace
+}  // namespace korvel
