@@ -1,0 +1,22 @@
+// The region search every direct-access source runs: candidates from a
+// rectangle query over the region's bounds, each tested against the region
+// and the filter expression once, collected into a search cursor.
+#ifndef KORVEL_DATASOURCES_CURSORS_REGIONSEARCH_H
+#define KORVEL_DATASOURCES_CURSORS_REGIONSEARCH_H
+
+#include "datasources/IGeoDS.h"
+#include "datasources/SearchArgs.h"
+
+namespace korvel {
+
+// The rectangle query is the source's extent, or the region's bounds when
+// the arguments carry a region. A candidate passes when the region contains
+// it (method 0) or meets it (any other method) and the filter, if any,
+// evaluates to true on its attributes. Answers 0 and no cursor when the
+// rectangle query fails or nothing passes; otherwise a cursor positioned on
+// its first record, with one reference.
+int RunRegionSearch(IGeoDS* source, IDirectAccess* access, const SearchArgs& args, IRecset** result);
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,138 @@
+#include "datasources/dbf/CxBaseDatabase.h"
+
+#include "datasources/dbf/CxBaseRecord.h"
+#include "datasources/dbf/DbfCodePage.h"
+#include "datasources/files/CCachedFile.h"
+#include "datasources/files/CEncCachedFile.h"
+#include "geometry/common/Exceptions.h"
+#include "geometry/shape/Bytes.h"
+
+#include <cstring>
+
+namespace korvel {
+
+namespace {
+
+[[noreturn]] void BadFormat() { throw CArchiveException(CArchiveException::badFormat); }
+
+void ReadExactly(IFile* file, void* buffer, uint32_t count) {
+    if (file->Read(buffer, count) != count) BadFormat();
+}
+
+constexpr std::string_view kFieldTypes = "CNLMGDFP";
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kDescriptorSize = 32;
+
+}  // namespace
+
+CxBaseDatabase::~CxBaseDatabase() { Close(); }
+
+void CxBaseDatabase::Open(std::u16string_view path, uint32_t shareFlags, std::u16string_view password) {
+    if (open_) throw CNotSupportedException();
+    try {
+        file_ = std::make_unique<CSysFile>();
+        if (!file_->Open(path, CSysFile::modeRead | (shareFlags & 0x70u))) BadFormat();
+        if (password.empty())
+            cached_ = std::make_unique<CCachedFile>(file_.get(), kWindowCapacity);
+        else
+            cached_ = std::make_unique<CEncCachedFile>(file_.get(), kWindowCapacity, password);
+
+        openPosition_ = 0;
+        cached_->Seek(openPosition_, 0);
+        uint8_t header[kHeaderSize];
+        ReadExactly(cached_.get(), header, sizeof header);
+        version_ = header[0];
+        recordCount_ = bytes::LoadI32(header + 4);
+        uint16_t headerLength;
+        std::memcpy(&headerLength, header + 8, 2);
+        const uint8_t languageDriver = header[29];
+
+        // A header too short for one descriptor and its terminator holds no
+        // field; computing the count from it would wrap to millions.
+        if (recordCount_ < 0 || headerLength < kHeaderSize + kDescriptorSize + 1) BadFormat();
+        const size_t fieldCount = (headerLength - kHeaderSize - 1) / kDescriptorSize;
+        dataStart_ = openPosition_ + static_cast<int64_t>(kHeaderSize + 1 + kDescriptorSize * fieldCount);
+
+        fields_.clear();
+        fields_.reserve(fieldCount);
+        uint32_t offset = 1;
+        for (size_t i = 0; i < fieldCount; ++i) {
+            uint8_t d[kDescriptorSize];
+            ReadExactly(cached_.get(), d, sizeof d);
+            const void* zero = std::memchr(d, 0, 11);
+            if (!zero) BadFormat();
+            if (kFieldTypes.find(static_cast<char>(d[11])) == std::string_view::npos || d[11] == 0) BadFormat();
+            if (offset > 0xFFFF) BadFormat();
+            XBaseField field;
+            const size_t nameLength = static_cast<const uint8_t*>(zero) - d;
+            std::memcpy(field.name, d, nameLength);
+            // The name ends at its first blank.
+            if (char* blank = static_cast<char*>(std::memchr(field.name, ' ', nameLength))) *blank = '\0';
+            field.type = static_cast<char>(d[11]);
+            field.offset = static_cast<uint16_t>(offset);
+            field.length = d[16];
+            field.decimals = d[17];
+            offset += field.length;
+            fields_.push_back(field);
+        }
+        if (offset >= 0x10000) BadFormat();
+        uint8_t terminator = 0;
+        ReadExactly(cached_.get(), &terminator, 1);
+        if (terminator != 0x0D) BadFormat();
+        recordLength_ = static_cast<uint16_t>(offset);
+        // Records start at the header length. Writers that pad the header
+        // after its terminator say so there; reading right after the
+        // terminator would shift every field of every record.
+        if (headerLength > dataStart_ - openPosition_) dataStart_ = openPosition_ + headerLength;
+
+        if (const int page = CodePageFromLanguageDriver(languageDriver)) codePage_ = page;
+        if (const int page = ReadCpgCodePage(path); page > 0) codePage_ = page;
+        open_ = true;
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void CxBaseDatabase::Close() noexcept {
+    if (file_ && file_->IsOpen()) {
+        try {
+            file_->Close();
+        } catch (...) {
+            file_->Abort();
+        }
+    }
+    cached_.reset();
+    file_.reset();
+    fields_.clear();
+    open_ = false;
+    codePage_ = 0;
+    recordLength_ = 0;
+    recordCount_ = 0;
+    dataStart_ = 0;
+}
+
+void CxBaseDatabase::GetFieldInfo(int index, XBaseFieldInfo* info) const {
+    const XBaseField& field = GetField(index);
+    *info = XBaseFieldInfo();
+    std::memcpy(info->name, field.name, sizeof field.name);
+    info->type = field.type;
+    info->width = field.length;
+    info->decimals = field.decimals;
+}
+
+CxBaseRecord* CxBaseDatabase::GetRecord(int32_t record) {
+    if (!open_ || static_cast<uint32_t>(record) >= static_cast<uint32_t>(recordCount_)) throw CNotSupportedException();
+    auto created = std::make_unique<CxBaseRecord>(this, record);
+    CxBaseRecord* result = created.release();
+    result->AddRef();
+    return result;
+}
+
+void CxBaseDatabase::ReadRecordBytes(int32_t record, uint8_t* buffer) {
+    if (!open_) throw CNotSupportedException();
+    cached_->Seek(dataStart_ + static_cast<int64_t>(record) * recordLength_, 0);
+    ReadExactly(cached_.get(), buffer, recordLength_);
+}
+
+}  // namespace korvel

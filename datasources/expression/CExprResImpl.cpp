@@ -1,0 +1,184 @@
+#include "datasources/expression/CExprResImpl.h"
+
+#include "datasources/IGeoDS.h"
+#include "datasources/IRecset.h"
+#include "datasources/expression/WildcardMatch.h"
+#include "platform/comrt/WideString.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr DISPID kFld = 0;
+constexpr DISPID kResult = 1;
+constexpr DISPID kLike = 2;
+
+// Argument `i` of `params` (given in reverse order) converted to `type`.
+HRESULT ArgumentAs(DISPPARAMS* params, UINT i, VARTYPE type, VARIANT& out, UINT* argErr) {
+    VariantInit(&out);
+    const VARIANT& in = params->rgvarg[params->cArgs - 1 - i];
+    const HRESULT hr = VariantChangeType(&out, &in, 0, type);
+    if (FAILED(hr) && argErr) *argErr = params->cArgs - 1 - i;
+    return hr;
+}
+
+}  // namespace
+
+// The dispatch object scripts call; its IUnknown is the owner's.
+class CExprResImpl::Dispatch final : public IDispatch {
+public:
+    explicit Dispatch(CExprResImpl& owner) : owner_(owner) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override { return owner_.QueryInterface(riid, object); }
+    ULONG AddRef() override { return owner_.AddRef(); }
+    ULONG Release() override { return owner_.Release(); }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        if (!names || !ids || count == 0 || !names[0]) return E_INVALIDARG;
+        for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        const std::u16string_view name = names[0];
+        if (EqualsNoCase(name, u"FLD")) ids[0] = kFld;
+        else if (EqualsNoCase(name, u"RESULT")) ids[0] = kResult;
+        else if (EqualsNoCase(name, u"LIKE")) ids[0] = kLike;
+        else return DISP_E_UNKNOWNNAME;
+        return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT* argErr) override {
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        if (!params) params = &none;
+        switch (id) {
+            case kFld: {
+                if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
+                if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+                if (params->cNamedArgs) return DISP_E_NONAMEDARGS;
+                VARIANT index;
+                const HRESULT hr = ArgumentAs(params, 0, VT_I4, index, argErr);
+                if (FAILED(hr)) return hr;
+                VARIANT value = owner_.FLD(index.lVal);
+                if (result) {
+                    VariantClear(result);
+                    *result = value;
+                } else {
+                    VariantClear(&value);
+                }
+                return S_OK;
+            }
+            case kResult: {
+                if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) return DISP_E_MEMBERNOTFOUND;
+                if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+                return owner_.RESULT(params->rgvarg[0]);
+            }
+            case kLike: {
+                if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
+                if (params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+                if (params->cNamedArgs) return DISP_E_NONAMEDARGS;
+                VARIANT text, pattern;
+                HRESULT hr = ArgumentAs(params, 0, VT_BSTR, text, argErr);
+                if (FAILED(hr)) return hr;
+                hr = ArgumentAs(params, 1, VT_BSTR, pattern, argErr);
+                if (FAILED(hr)) {
+                    VariantClear(&text);
+                    return hr;
+                }
+                const VARIANT_BOOL matched = owner_.LIKE(text.bstrVal, pattern.bstrVal);
+                VariantClear(&text);
+                VariantClear(&pattern);
+                if (result) {
+                    VariantClear(result);
+                    result->vt = VT_BOOL;
+                    result->boolVal = matched;
+                }
+                return S_OK;
+            }
+            default:
+                return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+private:
+    CExprResImpl& owner_;
+};
+
+CExprResImpl::CExprResImpl() : dispatch_(std::make_unique<Dispatch>(*this)) { VariantInit(&result_); }
+
+CExprResImpl::~CExprResImpl() { VariantClear(&result_); }
+
+HRESULT CExprResImpl::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    if (riid == IID_IExprResult) {
+        *object = static_cast<IExprResultExt*>(this);
+        return S_OK;
+    }
+    if (riid == IID_IDispatch) {
+        *object = static_cast<IDispatch*>(dispatch_.get());
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CExprResImpl::GetResult(VARIANT* result) {
+    if (!result) return E_POINTER;
+    VariantInit(result);
+    return VariantCopy(result, &result_);
+}
+
+HRESULT CExprResImpl::SetResult(VARIANT value) {
+    RESULT(value);
+    return S_OK;
+}
+
+HRESULT CExprResImpl::GetDispatch(IDispatch** dispatch) {
+    if (!dispatch) return E_POINTER;
+    *dispatch = dispatch_.get();
+    return S_OK;
+}
+
+VARIANT CExprResImpl::FLD(int32_t index) {
+    VARIANT value;
+    VariantInit(&value);
+    if (!record_) {
+        value.vt = VT_ERROR;
+        value.scode = E_POINTER;
+        return value;
+    }
+    if (index == kFeatureIdField) {
+        record_->GetFeatureID(&value);
+        return value;
+    }
+    if (index < 0 || index >= record_->GetFieldCount()) {
+        value.vt = VT_ERROR;
+        value.scode = E_OUTOFMEMORY;
+        return value;
+    }
+    record_->GetValue(index, &value);
+    if (value.vt == VT_DECIMAL && FAILED(VariantChangeType(&value, &value, 0, VT_R8))) VariantClear(&value);
+    return value;
+}
+
+HRESULT CExprResImpl::RESULT(const VARIANT& value) {
+    const HRESULT hr = VariantCopy(&result_, &value);
+    if (FAILED(hr)) {
+        VariantClear(&result_);
+        result_.vt = VT_ERROR;
+        result_.scode = hr;
+    }
+    return hr;
+}
+
+VARIANT_BOOL CExprResImpl::LIKE(BSTR text, BSTR pattern) {
+    return WildcardMatch(text, pattern) ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+}  // namespace korvel

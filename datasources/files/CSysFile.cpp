@@ -1,0 +1,152 @@
+#include "datasources/files/CSysFile.h"
+
+#include "platform/kernel/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvel {
+
+CSysFile::~CSysFile() { Abort(); }
+
+bool CSysFile::Open(std::u16string_view name, uint32_t flags, CFileException* error) {
+    Abort();
+    name_ = name;
+    int access = O_RDONLY;
+    switch (flags & 3u) {
+        case modeWrite: access = O_WRONLY; break;
+        case modeReadWrite: access = O_RDWR; break;
+        default: break;
+    }
+    int osFlags = access;
+    if (flags & modeNoInherit) osFlags |= O_CLOEXEC;
+    if (flags & modeCreate) {
+        osFlags |= O_CREAT;
+        if (!(flags & modeNoTruncate)) osFlags |= O_TRUNC;
+    }
+    if (flags & osWriteThrough) osFlags |= O_DSYNC;
+    const std::string path = kernel::OsPath(name);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), osFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int osError = errno;
+        if (error) *error = CFileException::FromOsError(osError, name_);
+        return false;
+    }
+    // Directories open for reading on this system but are no files.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = CFileException::FromOsError(EISDIR, name_);
+        return false;
+    }
+    if (flags & osRandomAccess) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    if (flags & osSequentialScan) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    fd_ = fd;
+    return true;
+}
+
+void CSysFile::RaiseError(int osError) const { throw CFileException::FromOsError(osError, name_); }
+
+uint32_t CSysFile::Read(void* buffer, uint32_t count) {
+    if (fd_ < 0) RaiseError(EBADF);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd_, out + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseError(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
+void CSysFile::Write(const void* buffer, uint32_t count) {
+    if (fd_ < 0) RaiseError(EBADF);
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_, in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            RaiseError(errno);
+        }
+        done += static_cast<uint32_t>(put);
+    }
+}
+
+int64_t CSysFile::Seek(int64_t offset, int origin) {
+    if (fd_ < 0) RaiseError(EBADF);
+    const int whence = origin == begin ? SEEK_SET : origin == current ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (at < 0) RaiseError(errno);
+    return at;
+}
+
+int64_t CSysFile::GetPosition() const {
+    if (fd_ < 0) RaiseError(EBADF);
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) RaiseError(errno);
+    return at;
+}
+
+int64_t CSysFile::GetLength() const {
+    if (fd_ < 0) RaiseError(EBADF);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) RaiseError(errno);
+    return st.st_size;
+}
+
+void CSysFile::SetLength(int64_t length) {
+    if (fd_ < 0) RaiseError(EBADF);
+    if (length < 0) RaiseError(EINVAL);
+    if (ftruncate(fd_, static_cast<off_t>(length)) != 0) RaiseError(errno);
+}
+
+void CSysFile::Flush() {
+    if (fd_ < 0) RaiseError(EBADF);
+    if (fsync(fd_) != 0 && errno != EINVAL) RaiseError(errno);
+}
+
+void CSysFile::Close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseError(errno);
+}
+
+void CSysFile::Abort() noexcept {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool GetLastWriteTime(std::u16string_view path, std::chrono::system_clock::time_point* time) {
+    const auto status = kernel::GetFileStatus(path);
+    if (!status) return false;
+    *time = status->modified;
+    return true;
+}
+
+bool SetLastWriteTime(std::u16string_view path, std::chrono::system_clock::time_point time) {
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(since / 1000000000);
+    times[1].tv_nsec = static_cast<long>(since % 1000000000);
+    if (times[1].tv_nsec < 0) {
+        times[1].tv_nsec += 1000000000;
+        times[1].tv_sec -= 1;
+    }
+    return utimensat(AT_FDCWD, kernel::OsPath(path).c_str(), times, 0) == 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,31 @@
+// Enciphering shapefile sets with a layer password.
+//
+// An enciphered set has its ".shp" and ".dbf" enciphered block by block
+// (see Crypt) and padded to a multiple of 4096 bytes; its ".shx", ".stx",
+// ".prj" and ".cpg" stay plain. Readers open it with the password.
+#ifndef KORVEL_DATASOURCES_FILES_LAYERENCRYPTION_H
+#define KORVEL_DATASOURCES_FILES_LAYERENCRYPTION_H
+
+#include <string_view>
+
+namespace korvel {
+
+// Enciphers a file in place, 4096 bytes at a time; the file grows to a
+// multiple of 4096 bytes (the padding is zeros before enciphering). Raises
+// CGenericEx "Cannot initialize encryption engine." for a password that
+// gives no key, "Data corrupted." when a block fails, and the file
+// exceptions of opening, reading and writing.
+void EncryptFileInPlace(std::u16string_view path, std::u16string_view password);
+
+// Writes an enciphered copy of the shapefile set `inputPath` (the ".shp") as
+// `outputPath`. Nothing happens when both name the same file. Each output
+// file is written beside its target and renamed into place, so readers never
+// see half a file. The ".shp" and ".dbf" are required; a failure to copy
+// one raises CGenericEx with the system's text for the error, a blank and
+// the destination path. On any failure every output file written so far is
+// removed and the exception raised again.
+void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view outputPath, std::u16string_view password);
+
+}  // namespace korvel
+
+#endif

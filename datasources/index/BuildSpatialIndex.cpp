@@ -1,0 +1,64 @@
+#include "datasources/index/BuildSpatialIndex.h"
+
+#include "datasources/IRecset.h"
+#include "datasources/cursors/CBaseRecset.h"
+#include "datasources/index/CQuadTreeWriter.h"
+#include "datasources/shape/CShpDS.h"
+#include "datasources/shape/OpenVectorDataSource.h"
+#include "geometry/common/PathHelpers.h"
+#include "platform/comrt/ComPtr.h"
+#include "platform/comrt/WideString.h"
+#include "platform/kernel/FileSystem.h"
+
+namespace korvel {
+
+namespace {
+
+bool IsShapefilePath(std::u16string_view path) { return ToUpper(GetFileExtension(path)) == u".SHP"; }
+
+// Inserts every record with bounds into the writer and writes the file.
+bool BuildFrom(IGeoDS* source, int32_t depth, std::u16string_view indexPath) {
+    DRect extent;
+    ComPtr<IRecset> all;
+    if (!source->GetExtent(&extent) || !source->GetAllRecords(all.put()) || !all) return false;
+    CQuadTreeWriter writer;
+    if (!writer.Init(extent, all->GetRecordCount(), depth)) return false;
+    VARIANT id;
+    VariantInit(&id);
+    for (int more = all->MoveFirst(); more; more = all->MoveNext()) {
+        DRect bounds;
+        int32_t number;
+        const bool ok = all->GetBounds(&bounds) && all->GetFeatureID(&id) && FeatureIdToInt32(&id, &number);
+        VariantClear(&id);
+        if (!ok || bounds.IsEmpty()) continue;
+        writer.Insert(number, bounds);
+    }
+    return writer.Write(indexPath) == 1;
+}
+
+}  // namespace
+
+std::u16string SpatialIndexPath(std::u16string_view path) {
+    if (!IsShapefilePath(path)) return {};
+    return FindCompanionFile(path, u".stx");
+}
+
+int BuildSpatialIndex(std::u16string_view path, int32_t depth) {
+    // MapInfo tables (".TAB" with ".ttx") are not read yet.
+    if (!IsShapefilePath(path)) return 0;
+    const std::u16string indexPath = SpatialIndexPath(path);
+    bool built = false;
+    try {
+        ComPtr<IGeoDS> source;
+        if (CreateShapefileSourceWithoutIndex(path, u"", source.put(), nullptr) && source) {
+            built = BuildFrom(source.get(), depth, indexPath);
+            source->Close();
+        }
+    } catch (const std::exception&) {
+        built = false;
+    }
+    if (!built) kernel::RemoveFile(indexPath);
+    return built ? 1 : 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,256 @@
+#include "datasources/shape/CShpDS.h"
+
+#include "datasources/cursors/CQuickRecset.h"
+#include "datasources/cursors/CShapeRecset.h"
+#include "datasources/cursors/RegionSearch.h"
+#include "datasources/dbf/CxBaseRecord.h"
+#include "datasources/files/CCachedFile.h"
+#include "datasources/files/CEncCachedFile.h"
+#include "geometry/common/Exceptions.h"
+#include "geometry/coordsys/ICoordSys.h"
+#include "geometry/common/PathHelpers.h"
+#include "geometry/shape/Bytes.h"
+#include "geometry/shape/ShapeRecord.h"
+#include "platform/comrt/ComPtr.h"
+#include "platform/kernel/FileSystem.h"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace korvel {
+
+namespace {
+
+constexpr int32_t kFileCode = 9994;
+
+void ReadExactly(IFile& file, void* buffer, uint32_t count) {
+    if (file.Read(buffer, count) != count) throw CArchiveException(CArchiveException::badFormat);
+}
+
+}  // namespace
+
+std::u16string FindCompanionFile(std::u16string_view path, std::u16string_view extension) {
+    std::u16string wanted = ChangeFileExtension(path, extension);
+    std::u16string found = kernel::FindFileNoCase(wanted);
+    return found.empty() ? wanted : found;
+}
+
+CShpDS::CShpDS() : CBaseDirectAccess(static_cast<IGeoDS*>(this)) {}
+
+CShpDS::~CShpDS() {
+    index_.Close();
+    main_.reset();
+    recordIndex_.reset();
+    table_.Close();
+    if (mainFile_) mainFile_->Abort();
+    if (indexFile_) indexFile_->Abort();
+}
+
+void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool useIndex) {
+    path_ = path;
+    if (!kernel::PathExists(path_)) {
+        std::u16string found = kernel::FindFileNoCase(path_);
+        if (!found.empty()) path_ = std::move(found);
+    }
+
+    CFileException error;
+    mainFile_ = std::make_unique<CSysFile>();
+    if (!mainFile_->Open(path_, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
+    if (password.empty())
+        main_ = std::make_unique<CCachedFile>(mainFile_.get(), kMainWindow);
+    else
+        main_ = std::make_unique<CEncCachedFile>(mainFile_.get(), kMainWindow, password);
+    main_->Seek(0, 0);
+    if (main_->Read(header_, sizeof header_) != sizeof header_ || bytes::LoadI32BE(header_) != kFileCode)
+        throw CArchiveException(CArchiveException::badFormat, path_);
+    shapeKind_ = ShpTypeToShapeKind(bytes::LoadI32(header_ + 32));
+    double box[4];
+    for (int i = 0; i < 4; ++i) box[i] = bytes::LoadF64(header_ + 36 + 8 * i);
+    extent_ = RectFromShpBox(box);
+
+    const std::u16string indexPath = FindCompanionFile(path_, u".shx");
+    indexFile_ = std::make_unique<CSysFile>();
+    if (!indexFile_->Open(indexPath, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
+    recordIndex_ = std::make_unique<CCachedFile>(indexFile_.get(), kIndexWindow);
+    const int64_t indexLength = indexFile_->GetLength();
+    // A record index without its header is no record index.
+    if (indexLength < 100) throw CArchiveException(CArchiveException::badFormat, indexPath);
+    recordCount_ = static_cast<int32_t>(std::min<int64_t>((indexLength - 100) / 8, std::numeric_limits<int32_t>::max()));
+
+    // From here on the source opens with whatever it gets.
+    try {
+        table_.Open(FindCompanionFile(path_, u".dbf"), CSysFile::shareDenyNone, password);
+        SetCodePage(table_.GetCodePage());
+    } catch (const std::exception&) {
+        table_.Close();
+    }
+    if (useIndex) {
+        try {
+            const std::u16string stx = kernel::FindFileNoCase(ChangeFileExtension(path_, u".stx"));
+            std::chrono::system_clock::time_point stxTime, mainTime;
+            if (!stx.empty() && GetLastWriteTime(stx, &stxTime) && GetLastWriteTime(path_, &mainTime) &&
+                stxTime >= mainTime && index_.Open(stx)) {
+                // An index built for another number of records belongs to
+                // another file: its ids cannot be trusted.
+                if (index_.GetRecordCount() != recordCount_) index_.Close();
+            }
+        } catch (const std::exception&) {
+            index_.Close();
+        }
+    }
+    try {
+        const std::u16string prj = kernel::FindFileNoCase(ChangeFileExtension(path_, u".prj"));
+        if (!prj.empty()) {
+            ICoordSys* system = nullptr;
+            if (CreateCoordSysFromFile(prj.c_str(), &system) && system) {
+                SetCoordSys(system);
+                system->Release();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+int CShpDS::GetExtent(DRect* extent) {
+    if (!extent) return 0;
+    *extent = extent_;
+    return 1;
+}
+
+int CShpDS::SearchRect(const DRect& query, IRecset** result) {
+    if (!result) return 0;
+    *result = nullptr;
+    try {
+        const DRect& e = extent_;
+        const bool covers = (query.xmin < e.xmin && query.xmax > e.xmax && query.ymax > e.ymax && query.ymin < e.ymin) ||
+                            query == e;
+        IDirectAccess* self = static_cast<IDirectAccess*>(this);
+        if (covers) {
+            ComPtr<IRecset> all(new CShapeRecset(0, query, self));
+            *result = all.detach();
+            return 1;
+        }
+        if (index_.IsOpen()) {
+            ComPtr<CQuickRecset> quick(new CQuickRecset(self, query));
+            if (index_.Search(query, &quick->Bits())) {
+                *result = quick.detach();
+                return 1;
+            }
+        }
+        ComPtr<IRecset> filtered(new CShapeRecset(1, query, self));
+        *result = filtered.detach();
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int CShpDS::SearchRegion(const SearchArgs& args, IRecset** result) {
+    return RunRegionSearch(this, static_cast<IDirectAccess*>(this), args, result);
+}
+
+int CShpDS::GetAllRecords(IRecset** result) { return SearchRect(extent_, result); }
+
+void CShpDS::Close() {
+    index_.Close();
+    table_.Close();
+    try {
+        if (main_) main_->Close();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (recordIndex_) recordIndex_->Close();
+    } catch (const std::exception&) {
+    }
+    recordCount_ = 0;
+}
+
+void CShpDS::SetCodePage(int codePage) {
+    if (codePage < 0) return;
+    CBaseGeoDS::SetCodePage(codePage);
+    if (table_.IsOpen()) table_.SetCodePage(codePage);
+}
+
+int CShpDS::GetFieldCount() { return table_.IsOpen() ? table_.GetFieldCount() : 0; }
+
+int CShpDS::GetFieldName(int index, IString* name) {
+    if (!table_.IsOpen() || index < 0 || index >= table_.GetFieldCount() || !name) return 0;
+    return name->SetTextA(table_.GetField(index).name, GetCodePage());
+}
+
+int CShpDS::GetFieldWidth(int index) {
+    if (!table_.IsOpen() || index < 0 || index >= table_.GetFieldCount()) return 0;
+    return table_.GetField(index).length;
+}
+
+int CShpDS::GetFieldDecimals(int index) {
+    if (!table_.IsOpen() || index < 0 || index >= table_.GetFieldCount()) return 0;
+    return table_.GetField(index).decimals;
+}
+
+int CShpDS::GetFieldType(int index) {
+    if (!table_.IsOpen() || index < 0 || index >= table_.GetFieldCount()) return 0;
+    const XBaseField& field = table_.GetField(index);
+    return FieldTypeFromDbfLetter(field.type, field.decimals);
+}
+
+bool CShpDS::SeekRecord(int record) {
+    if (record < 0 || record >= recordCount_ || !main_ || !recordIndex_) return false;
+    uint8_t entry[8];
+    recordIndex_->Seek(100 + 8 * int64_t{record}, 0);
+    ReadExactly(*recordIndex_, entry, sizeof entry);
+    main_->Seek(2 * int64_t{bytes::LoadI32BE(entry)}, 0);
+    return true;
+}
+
+int CShpDS::ReadShape(int record, IShapeEx* shape) {
+    if (!shape) return 0;
+    try {
+        if (!SeekRecord(record)) return 0;
+        return shape->ReadRecord(main_.get());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int CShpDS::GetAttributes(int record, IShapeAttr** attributes) {
+    if (!attributes) return 0;
+    *attributes = nullptr;
+    if (!table_.IsOpen()) return 0;
+    try {
+        *attributes = table_.GetRecord(record);
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int CShpDS::GetBounds(int record, DRect* bounds) {
+    if (!bounds) return 0;
+    try {
+        if (!SeekRecord(record)) return 0;
+        uint8_t head[12];
+        ReadExactly(*main_, head, sizeof head);
+        const int kind = ShpTypeToShapeKind(bytes::LoadI32(head + 8));
+        if (kind == ShapeKind::Null) return 0;
+        if (kind == ShapeKind::Point) {
+            uint8_t xy[16];
+            ReadExactly(*main_, xy, sizeof xy);
+            const double x = bytes::LoadF64(xy);
+            const double y = bytes::LoadF64(xy + 8);
+            *bounds = DRect(x, y, x, y);
+            return 1;
+        }
+        uint8_t raw[32];
+        ReadExactly(*main_, raw, sizeof raw);
+        double box[4];
+        for (int i = 0; i < 4; ++i) box[i] = bytes::LoadF64(raw + 8 * i);
+        *bounds = RectFromShpBox(box);
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace korvel
