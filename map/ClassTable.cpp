@@ -1,11 +1,22 @@
 #include "map/ClassTable.h"
 
+#include "drawing/text/CCFont.h"
+#include "geometry/objects/CCoordSystem.h"
+#include "geometry/objects/CMyRectangleObj.h"
+#include "geometry/objects/CPointObj.h"
+#include "map/CGeoMap.h"
+
 namespace korvel {
 
 namespace {
 
 constexpr ClassFactoryEntry kFactories[] = {
     {nullptr, nullptr},
+    {&CLSID_MyRectangle, &CreateMyRectangleObject},
+    {&CLSID_Point, &CreatePointObject},
+    {&CLSID_CoordSystem, &CreateCoordSystemObject},
+    {&CLSID_Font, &CreateFontObject},
+    {&CLSID_Map, &CreateMapObject},
 };
 
 }  // namespace

@@ -1,0 +1,94 @@
+/* libjpeg's two-pass colour quantiser, driven directly on in-memory rows.
+ * The quantiser is a module of the decompressor; a decompress object that
+ * never reads a file is enough to run it: it needs the memory manager, the
+ * error manager and the output description. */
+#include "drawing/image/EncoderShims.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <jpegint.h>
+
+struct error_manager {
+    struct jpeg_error_mgr pub;
+    jmp_buf jump;
+    char* message;
+    size_t message_size;
+};
+
+static void fail(j_common_ptr cinfo) {
+    struct error_manager* errors = (struct error_manager*)cinfo->err;
+    if (errors->message && errors->message_size) {
+        char text[JMSG_LENGTH_MAX];
+        cinfo->err->format_message(cinfo, text);
+        snprintf(errors->message, errors->message_size, "%s", text);
+    }
+    longjmp(errors->jump, 1);
+}
+
+static void quiet(j_common_ptr cinfo, int level) {
+    (void)cinfo;
+    (void)level;
+}
+
+int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_context, unsigned char* indices,
+                        ptrdiff_t stride, unsigned char palette[256][3], int* colours, char* message,
+                        size_t message_size) {
+    struct jpeg_decompress_struct cinfo;
+    struct error_manager errors;
+    volatile int created = 0;
+    int pass, y, i;
+
+    if (message && message_size) message[0] = 0;
+    memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = fail;
+    errors.pub.emit_message = quiet;
+    errors.message = message;
+    errors.message_size = message_size;
+    if (setjmp(errors.jump)) {
+        if (created) jpeg_destroy_decompress(&cinfo);
+        return 0;
+    }
+    jpeg_create_decompress(&cinfo);
+    created = 1;
+
+    cinfo.output_width = (JDIMENSION)width;
+    cinfo.output_height = (JDIMENSION)height;
+    /* Blue-green-red: the quantiser weighs each component by its colour. */
+    cinfo.out_color_space = JCS_EXT_BGR;
+    cinfo.out_color_components = 3;
+    cinfo.output_components = 3;
+    cinfo.quantize_colors = TRUE;
+    cinfo.two_pass_quantize = TRUE;
+    cinfo.enable_2pass_quant = TRUE;
+    cinfo.dither_mode = JDITHER_NONE;
+    cinfo.desired_number_of_colors = 256;
+    jinit_2pass_quantizer(&cinfo);
+
+    for (pass = 0; pass < 2; ++pass) {
+        /* Pass 0 builds the histogram and picks the colours when it ends;
+         * pass 1 maps every pixel to its colour. */
+        cinfo.cquantize->start_pass(&cinfo, pass == 0 ? TRUE : FALSE);
+        for (y = 0; y < height; ++y) {
+            JSAMPROW in = (JSAMPROW)rows(row_context, y);
+            JSAMPROW out = indices + (ptrdiff_t)y * stride;
+            if (!in) ERREXIT(&cinfo, JERR_BAD_STATE);
+            cinfo.cquantize->color_quantize(&cinfo, &in, pass == 0 ? NULL : &out, 1);
+        }
+        cinfo.cquantize->finish_pass(&cinfo);
+    }
+
+    *colours = cinfo.actual_number_of_colors;
+    memset(palette, 0, 256 * 3);
+    for (i = 0; i < cinfo.actual_number_of_colors && i < 256; ++i) {
+        palette[i][0] = cinfo.colormap[0][i];
+        palette[i][1] = cinfo.colormap[1][i];
+        palette[i][2] = cinfo.colormap[2][i];
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return 1;
+}

@@ -1,0 +1,359 @@
+#include "drawing/scaler/CScaler.h"
+
+#include "drawing/scaler/DeviceCoordinate.h"
+#include "geometry/units/UnitsOfMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace korvel {
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr double kInchesPerMetre = 39.3700787;
+constexpr int kDegreeUnit = 9102;
+// The zoom-out limit: the view may be at most this many times the full
+// extent in either dimension.
+constexpr double kMaxZoomOut = 20.0;
+constexpr int kFallbackDpi = 72;
+
+int DeviceWidth(const RECT& r) { return r.right - r.left; }
+int DeviceHeight(const RECT& r) { return r.bottom - r.top; }
+
+// Pixels per world unit that fit `extent` into the device, and whether the
+// width is what limits it (ties count as height-limited). A dimension of
+// zero size never limits.
+double FittingScale(const DRect& extent, int deviceWidth, int deviceHeight, bool* widthLimited) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double w = extent.Width();
+    const double h = extent.Height();
+    const double sx = w > 0 ? deviceWidth / w : inf;
+    const double sy = h > 0 ? deviceHeight / h : inf;
+    if (widthLimited) *widthLimited = sx < sy;
+    return std::min(sx, sy);
+}
+
+double RoundHalfAwayFromZero(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+
+}  // namespace
+
+DRect NormalizeRect(const DRect& rect) {
+    if (rect == DRect()) return rect;
+    DRect r = rect;
+    if (r.xmin > r.xmax) std::swap(r.xmin, r.xmax);
+    if (r.ymax < r.ymin) std::swap(r.ymax, r.ymin);
+    return r;
+}
+
+POINT CScaler::TurnAboutCentre(int64_t x, int64_t y, double a11, double a12, double a21, double a22) const {
+    const double dx = static_cast<double>(x - m_centerX);
+    const double dy = static_cast<double>(y - m_centerY);
+    return {ClampDevice(TruncToInt64(m_centerX + dx * a11 + dy * a12)),
+            ClampDevice(TruncToInt64(m_centerY + dx * a21 + dy * a22))};
+}
+
+POINT CScaler::ToDevice(const CPointFloat64& world) const {
+    const int64_t x = AddClamped(TruncToInt64(world.x * m_scale), m_offsetX);
+    const int64_t y = AddClamped(m_offsetY, -TruncToInt64(world.y * m_scale));
+    if (m_rotation == 0.0) return {ClampDevice(x), ClampDevice(y)};
+    return TurnAboutCentre(x, y, m_m11, m_m12, m_m21, m_m22);
+}
+
+CPointFloat64 CScaler::ToWorld(POINT device) const {
+    // Without a view there is no world position to give.
+    if (m_scale == 0.0) return {};
+    if (m_rotation != 0.0) device = TurnAboutCentre(device.x, device.y, m_m11, m_m21, m_m12, m_m22);
+    return {(static_cast<double>(device.x) - static_cast<double>(m_offsetX)) / m_scale,
+            (static_cast<double>(m_offsetY) - static_cast<double>(device.y)) / m_scale};
+}
+
+void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count) {
+    for (int i = 0; i < count; ++i) device[i] = ToDevice(world[i]);
+}
+
+void CScaler::DeviceToWorld(const POINT* device, CPointFloat64* world, int count) {
+    for (int i = 0; i < count; ++i) world[i] = ToWorld(device[i]);
+}
+
+void CScaler::ConvertPoint(CPointFloat64* world, POINT* device, int toDevice) {
+    if (toDevice)
+        WorldToDevice(world, device, 1);
+    else
+        DeviceToWorld(device, world, 1);
+}
+
+void CScaler::TransformRect(DRect* world, RECT* device, int toDevice) {
+    if (toDevice) {
+        const int64_t left = AddClamped(TruncToInt64(world->xmin * m_scale), m_offsetX);
+        const int64_t right = AddClamped(TruncToInt64(world->xmax * m_scale), m_offsetX);
+        const int64_t top = AddClamped(m_offsetY, -TruncToInt64(world->ymax * m_scale));
+        const int64_t bottom = AddClamped(m_offsetY, -TruncToInt64(world->ymin * m_scale));
+        if (m_rotation == 0.0) {
+            *device = {ClampDevice(left), ClampDevice(top), ClampDevice(right), ClampDevice(bottom)};
+            return;
+        }
+        const POINT corners[4] = {TurnAboutCentre(left, top, m_m11, m_m12, m_m21, m_m22),
+                                  TurnAboutCentre(right, top, m_m11, m_m12, m_m21, m_m22),
+                                  TurnAboutCentre(right, bottom, m_m11, m_m12, m_m21, m_m22),
+                                  TurnAboutCentre(left, bottom, m_m11, m_m12, m_m21, m_m22)};
+        RECT box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+        for (const POINT& p : corners) {
+            box.left = std::min(box.left, p.x);
+            box.right = std::max(box.right, p.x);
+            box.top = std::min(box.top, p.y);
+            box.bottom = std::max(box.bottom, p.y);
+        }
+        *device = box;
+        return;
+    }
+
+    if (m_scale == 0.0) return;
+    RECT r = *device;
+    if (m_rotation != 0.0) {
+        // The corners turned back give the centre; the rectangle keeps the
+        // width and height the caller gave.
+        const POINT corners[4] = {TurnAboutCentre(r.left, r.top, m_m11, m_m21, m_m12, m_m22),
+                                  TurnAboutCentre(r.right, r.top, m_m11, m_m21, m_m12, m_m22),
+                                  TurnAboutCentre(r.right, r.bottom, m_m11, m_m21, m_m12, m_m22),
+                                  TurnAboutCentre(r.left, r.bottom, m_m11, m_m21, m_m12, m_m22)};
+        int64_t minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+        for (const POINT& p : corners) {
+            minX = std::min<int64_t>(minX, p.x);
+            maxX = std::max<int64_t>(maxX, p.x);
+            minY = std::min<int64_t>(minY, p.y);
+            maxY = std::max<int64_t>(maxY, p.y);
+        }
+        const int64_t w = static_cast<int64_t>(r.right) - r.left;
+        const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
+        const int64_t cx = (minX + maxX) / 2;
+        const int64_t cy = (minY + maxY) / 2;
+        r.left = ClampDevice(cx - w / 2);
+        r.top = ClampDevice(cy - h / 2);
+        r.right = ClampDevice(static_cast<int64_t>(r.left) + w);
+        r.bottom = ClampDevice(static_cast<int64_t>(r.top) + h);
+    }
+    const double ox = static_cast<double>(m_offsetX);
+    const double oy = static_cast<double>(m_offsetY);
+    world->xmin = (r.left - ox) / m_scale;
+    world->xmax = (r.right - ox) / m_scale;
+    world->ymax = (oy - r.top) / m_scale;
+    world->ymin = (oy - r.bottom) / m_scale;
+}
+
+void CScaler::GetVisibleExtent(DRect* out) {
+    if (m_rotation == 0.0 || m_visibleExtent.IsEmpty()) {
+        *out = m_visibleExtent;
+        return;
+    }
+    CPointFloat64 ring[5];
+    m_visibleExtent.GetRingPoints(ring);
+    const CPointFloat64 c = m_visibleExtent.Center();
+    const double a = m_rotation * kDegreesToRadians;
+    const double cosA = std::cos(a);
+    const double sinA = std::sin(a);
+    DRect box;
+    for (const CPointFloat64& p : ring) {
+        const double dx = p.x - c.x;
+        const double dy = p.y - c.y;
+        box.ExtendToPoint({c.x + dx * cosA - dy * sinA, c.y + dx * sinA + dy * cosA});
+    }
+    *out = box;
+}
+
+void CScaler::ApplyZoomInLimit(DRect& extent, int deviceWidth, int deviceHeight) const {
+    bool widthLimited = false;
+    const double scale = FittingScale(extent, deviceWidth, deviceHeight, &widthLimited);
+    if (!(1.0 / scale < m_minUnitsPerPixel)) return;
+    const double m = m_minUnitsPerPixel;
+    if (widthLimited) {
+        const double e = m + (deviceWidth * m - extent.Width()) / 2.0;
+        extent.xmin -= e;
+        extent.xmax += e;
+    } else {
+        const double e = m + (deviceHeight * m - extent.Height()) / 2.0;
+        extent.ymin -= e;
+        extent.ymax += e;
+    }
+}
+
+int CScaler::Fit(DRect requested) {
+    const int deviceWidth = DeviceWidth(m_deviceRect);
+    const int deviceHeight = DeviceHeight(m_deviceRect);
+    if (deviceWidth <= 0 || deviceHeight <= 0) return 0;
+    if (m_fullExtent.IsEmpty()) {
+        m_visibleExtent = m_fullExtent;
+        return 0;
+    }
+    DRect v = requested.IsEmpty() ? m_fullExtent : requested;
+
+    // Zoom-out limit, each dimension on its own, about the centre.
+    const CPointFloat64 c = v.Center();
+    if (v.Width() > kMaxZoomOut * m_fullExtent.Width()) {
+        v.xmin = c.x - m_fullExtent.Width() / 2.0;
+        v.xmax = c.x + m_fullExtent.Width() / 2.0;
+    }
+    if (v.Height() > kMaxZoomOut * m_fullExtent.Height()) {
+        v.ymin = c.y - m_fullExtent.Height() / 2.0;
+        v.ymax = c.y + m_fullExtent.Height() / 2.0;
+    }
+
+    ApplyZoomInLimit(v, deviceWidth, deviceHeight);
+
+    // Grow the other dimension to the device's aspect ratio.
+    bool widthLimited = false;
+    double scale = FittingScale(v, deviceWidth, deviceHeight, &widthLimited);
+    if (widthLimited) {
+        const double h = deviceHeight / scale;
+        const double cy = (v.ymin + v.ymax) / 2.0;
+        v.ymin = cy - h / 2.0;
+        v.ymax = cy + h / 2.0;
+        v.ymax += h - (v.ymax - v.ymin);
+    } else {
+        const double w = deviceWidth / scale;
+        const double cx = (v.xmin + v.xmax) / 2.0;
+        v.xmin = cx - w / 2.0;
+        v.xmax = cx + w / 2.0;
+        v.xmax += w - (v.xmax - v.xmin);
+    }
+
+    ApplyZoomInLimit(v, deviceWidth, deviceHeight);
+    scale = FittingScale(v, deviceWidth, deviceHeight, nullptr);
+
+    // A degenerate request (a point with the zoom-in limit switched off) or
+    // non-finite coordinates give no usable transform: keep the old view.
+    if (!std::isfinite(scale) || scale <= 0.0 || !std::isfinite(v.xmin) || !std::isfinite(v.xmax) ||
+        !std::isfinite(v.ymin) || !std::isfinite(v.ymax))
+        return 0;
+
+    m_visibleExtent = v;
+    m_scale = scale;
+    m_offsetX = TruncToInt64(-scale * v.xmin);
+    m_offsetY = AddClamped(TruncToInt64(scale * v.ymin), deviceHeight);
+    return 1;
+}
+
+void CScaler::SetView(const RECT& device, const DRect& extent) {
+    if (DeviceWidth(device) < 1 || DeviceHeight(device) < 1) return;
+    SetDeviceRectOnly(device);
+    const DRect normalized = NormalizeRect(extent);
+    m_fullExtent = normalized;
+    m_visibleExtent.SetEmpty();
+    Fit(normalized);
+}
+
+void CScaler::SetDeviceRectOnly(const RECT& device) {
+    m_deviceRect = device;
+    m_centerX = (device.left + device.right) / 2;
+    m_centerY = (device.top + device.bottom) / 2;
+}
+
+void CScaler::SetDeviceRect(const RECT& device) {
+    SetDeviceRectOnly(device);
+    Fit(m_visibleExtent);
+}
+
+BOOL CScaler::SetVisibleExtent(const DRect& extent) { return Fit(NormalizeRect(extent)); }
+
+BOOL CScaler::CenterAt(const CPointFloat64& point) {
+    DRect v = m_visibleExtent;
+    if (!v.IsEmpty()) {
+        const double w = v.Width();
+        const double h = v.Height();
+        v = DRect(point.x - w / 2.0, point.y + h / 2.0, point.x + w / 2.0, point.y - h / 2.0);
+    }
+    return Fit(v);
+}
+
+void CScaler::ZoomIn(const CPointFloat64& point) {
+    const double w = m_visibleExtent.Width() / 2.0;
+    const double h = m_visibleExtent.Height() / 2.0;
+    Fit(DRect(point.x - w / 2.0, point.y + h / 2.0, point.x + w / 2.0, point.y - h / 2.0));
+}
+
+void CScaler::ZoomOut(const CPointFloat64& point) {
+    const double w = m_visibleExtent.Width() * 2.0;
+    const double h = m_visibleExtent.Height() * 2.0;
+    Fit(DRect(point.x - w / 2.0, point.y + h / 2.0, point.x + w / 2.0, point.y - h / 2.0));
+}
+
+BOOL CScaler::SetMapScale(double x) {
+    if (!(x > 0.0) || !std::isfinite(x)) return 0;
+    const int deviceWidth = DeviceWidth(m_deviceRect);
+    if (deviceWidth <= 0 || DeviceHeight(m_deviceRect) <= 0) return 0;
+    const double inches = InchesPerUnit(m_unit);
+    if (!(inches > 0.0)) return 0;
+    const double g = x * deviceWidth / (GetDpi() * inches) / 2.0;
+    const CPointFloat64 c = m_visibleExtent.Center();
+    // Zero height: the extent is width-limited and Fit fills the height.
+    return Fit(DRect(c.x - g, c.y, c.x + g, c.y));
+}
+
+void CScaler::ZoomScale(const CPointFloat64& point, double x) {
+    SetMapScale(x);
+    CenterAt(point);
+}
+
+double CScaler::InchesPerUnit(int unit) const {
+    CPointFloat64 centre;
+    const CPointFloat64* at = nullptr;
+    if (m_useCenter && !m_visibleExtent.IsEmpty()) {
+        centre = m_visibleExtent.Center();
+        at = &centre;
+    }
+    return GetUnitFactor(unit, at) * kInchesPerMetre;
+}
+
+double CScaler::CalculateScale(double worldWidth, int unit, int pixelWidth) {
+    if (!(worldWidth > 0.0) || pixelWidth < 1) return 0.0;
+    const double inches = InchesPerUnit(unit);
+    if (!(inches > 0.0)) return 0.0;
+    const double n = worldWidth * GetDpi() * inches / pixelWidth;
+    return unit == kDegreeUnit ? RoundHalfAwayFromZero(n) : n;
+}
+
+double CScaler::GetMapScale() {
+    const int deviceWidth = DeviceWidth(m_deviceRect);
+    if (deviceWidth <= 0 || DeviceHeight(m_deviceRect) <= 0) return 0.0;
+    if (m_visibleExtent.Width() == 0.0 || m_visibleExtent.Height() == 0.0) return 0.0;
+    return CalculateScale(m_visibleExtent.Width(), m_unit, deviceWidth);
+}
+
+double CScaler::ConvertDistance(double value, int fromUnit, int toUnit) {
+    if (m_visibleExtent.IsEmpty()) return ConvertUnits(value, fromUnit, toUnit, nullptr);
+    const CPointFloat64 centre = m_visibleExtent.Center();
+    return ConvertUnits(value, fromUnit, toUnit, &centre);
+}
+
+double CScaler::GetUnitsPerPixel() {
+    const int deviceWidth = DeviceWidth(m_deviceRect);
+    const int deviceHeight = DeviceHeight(m_deviceRect);
+    if (deviceWidth <= 0 || deviceHeight <= 0 || m_visibleExtent.IsEmpty()) return 0.0;
+    const double scale = FittingScale(m_visibleExtent, deviceWidth, deviceHeight, nullptr);
+    if (scale == 0.0 || !std::isfinite(scale)) return 0.0;
+    return 1.0 / scale;
+}
+
+void CScaler::SetRotation(double degrees) {
+    m_rotation = degrees;
+    const double a = -degrees * kDegreesToRadians;
+    m_m11 = std::cos(a);
+    m_m12 = std::sin(a);
+    m_m21 = -std::sin(a);
+    m_m22 = std::cos(a);
+}
+
+int CScaler::GetDpi() {
+    if (m_dpi >= 0) return m_dpi;
+    int dpi = kFallbackDpi;
+    if (HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr)) {
+        dpi = std::max(GetDeviceCaps(display, LOGPIXELSX), kFallbackDpi);
+        DeleteDC(display);
+    }
+    m_dpi = dpi;
+    return dpi;
+}
+
+}  // namespace korvel

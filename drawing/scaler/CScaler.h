@@ -1,0 +1,119 @@
+// The Map's scaler: world <-> device transform, the full and visible
+// extents, fitting a requested extent to the device while keeping its
+// aspect ratio, zoom limits, rotation about the device centre and map
+// scales (1:n) from the unit of the coordinates and the resolution.
+//
+// Every view change goes through Fit: the visible extent always has the
+// device's aspect ratio. Before the first SetView with a non-empty extent
+// there is no scale and every point maps to (0, 0).
+//
+// Device coordinates are computed in 64 bits and clamped to +-2^30 pixels,
+// so a deep zoom on large projected coordinates (UTM northings at a few
+// millimetres per pixel) neither wraps around nor lets the difference of
+// two device coordinates overflow an int32.
+#ifndef KORVEL_DRAWING_SCALER_CSCALER_H
+#define KORVEL_DRAWING_SCALER_CSCALER_H
+
+#include "drawing/IScaler.h"
+
+#include <cstdint>
+
+namespace korvel {
+
+class CScaler final : public IScaler {
+public:
+    // The zoom-in limit at construction, in world units per pixel.
+    static constexpr double kDefaultMinUnitsPerPixel = 5e-7;
+    // EPSG degree: the unit the scaler assumes until the Map sets one.
+    static constexpr int kDefaultUnit = 9102;
+
+    CScaler() = default;
+
+    void TransformRect(DRect* world, RECT* device, int toDevice) override;
+    void WorldToDevice(const CPointFloat64* world, POINT* device, int count) override;
+    void DeviceToWorld(const POINT* device, CPointFloat64* world, int count) override;
+    double GetScale() override { return GetMapScale(); }
+    BOOL IsRotated() override { return m_rotation != 0.0; }
+    void GetVisibleExtent(DRect* out) override;
+    double GetRotation() override { return m_rotation; }
+
+    // One point either way.
+    void ConvertPoint(CPointFloat64* world, POINT* device, int toDevice);
+
+    // Makes `extent` (normalised) the full extent and fits it to `device`.
+    // Ignored for a device narrower or lower than one pixel.
+    void SetView(const RECT& device, const DRect& extent);
+    // Stores the device rectangle and refits the visible extent.
+    void SetDeviceRect(const RECT& device);
+    // Normalises and fits; 1 when a view results.
+    BOOL SetVisibleExtent(const DRect& extent);
+    BOOL CenterAt(const CPointFloat64& point);
+    void ZoomIn(const CPointFloat64& point);
+    void ZoomOut(const CPointFloat64& point);
+    // The view at the scale 1:x about the current centre; 0 without change
+    // for x <= 0 or an empty device.
+    BOOL SetMapScale(double x);
+    void ZoomScale(const CPointFloat64& point, double x);
+    double GetMapScale();
+    // The scale at which `worldWidth` in `unit` fills `pixelWidth` pixels.
+    double CalculateScale(double worldWidth, int unit, int pixelWidth);
+    // Converts between EPSG units; angular units are measured at the centre
+    // of the visible extent.
+    double ConvertDistance(double value, int fromUnit, int toUnit);
+    // World units per pixel of the view; 0 without a view.
+    double GetUnitsPerPixel();
+    void SetRotation(double degrees);
+    int GetUnit() const { return m_unit; }
+    void SetUnit(int unit) { m_unit = unit; }
+    // Kept only when n > 0.
+    void SetDpi(int n) {
+        if (n > 0) m_dpi = n;
+    }
+    // The set resolution, else the display's (at least 72).
+    int GetDpi();
+    void SetUseCenter(int flag) { m_useCenter = flag ? 1 : 0; }
+    int GetUseCenter() const { return m_useCenter; }
+    double GetMinUnitsPerPixel() const { return m_minUnitsPerPixel; }
+    void SetMinUnitsPerPixel(double value) { m_minUnitsPerPixel = value; }
+
+    const DRect& GetFullExtent() const { return m_fullExtent; }
+    // The unrotated visible extent, as fitted.
+    const DRect& GetFittedExtent() const { return m_visibleExtent; }
+    const RECT& GetDeviceRect() const { return m_deviceRect; }
+    double GetPixelsPerUnit() const { return m_scale; }
+
+private:
+    int Fit(DRect requested);
+    void SetDeviceRectOnly(const RECT& device);
+    void ApplyZoomInLimit(DRect& extent, int deviceWidth, int deviceHeight) const;
+    double InchesPerUnit(int unit) const;
+    POINT ToDevice(const CPointFloat64& world) const;
+    CPointFloat64 ToWorld(POINT device) const;
+    POINT TurnAboutCentre(int64_t x, int64_t y, double m11, double m12, double m21, double m22) const;
+
+    DRect m_fullExtent;
+    DRect m_visibleExtent;
+    double m_scale = 0.0;  // pixels per world unit
+    int64_t m_offsetX = 0;
+    int64_t m_offsetY = 0;
+    RECT m_deviceRect{0, 0, 0, 0};
+    double m_minUnitsPerPixel = kDefaultMinUnitsPerPixel;
+    int m_unit = kDefaultUnit;
+    int m_dpi = -1;
+    int m_useCenter = 0;
+    int m_centerX = 0;
+    int m_centerY = 0;
+    double m_m11 = 1.0;
+    double m_m12 = 0.0;
+    double m_m21 = 0.0;
+    double m_m22 = 1.0;
+    double m_rotation = 0.0;
+};
+
+// x-min <= x-max and y-max >= y-min, by swapping. The canonical empty
+// rectangle stays empty: "no extent" must not turn into a unit square.
+[[nodiscard]] DRect NormalizeRect(const DRect& rect);
+
+}  // namespace korvel
+
+#endif

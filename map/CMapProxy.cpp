@@ -1,0 +1,29 @@
+#include "map/ICMapProxy.h"
+
+#include "map/CGeoMap.h"
+
+namespace korvel {
+
+ULONG CMapProxy::Release() {
+    const ULONG n = --m_refs;
+    if (n == 0) delete this;
+    return n;
+}
+
+int CMapProxy::GetPixelSize(double* size) {
+    if (!m_map || !size) return 0;
+    double value = 0;
+    if (FAILED(m_map->ToMapDistance(1, &value))) return 0;
+    *size = value;
+    return 1;
+}
+
+void CMapProxy::LayerCoordSysChanged() {
+    if (!m_map) return;
+    try {
+        m_map->OnLayerCoordSysChanged();
+    } catch (...) {
+    }
+}
+
+}  // namespace korvel

@@ -1,0 +1,309 @@
+// The world-to-device scaler: fitting, zoom limits, map scales, rotation and
+// the pixel pass-through scaler. Expected values are worked out by hand
+// from the geometry of each case, not from the scaler's formulas.
+#include "drawing/scaler/CFakeScaler.h"
+#include "drawing/scaler/CScaler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace korvel {
+namespace {
+
+constexpr RECT kDevice500x400{0, 0, 500, 400};
+// Ten by ten units with its lower left corner at the origin.
+const DRect kSquare10(0, 10, 10, 0);
+
+void ExpectRectNear(const DRect& actual, const DRect& expected, double tolerance, const std::string& what) {
+    EXPECT_NEAR(actual.xmin, expected.xmin, tolerance) << what;
+    EXPECT_NEAR(actual.ymax, expected.ymax, tolerance) << what;
+    EXPECT_NEAR(actual.xmax, expected.xmax, tolerance) << what;
+    EXPECT_NEAR(actual.ymin, expected.ymin, tolerance) << what;
+}
+
+DRect Visible(CScaler& s) {
+    DRect r;
+    s.GetVisibleExtent(&r);
+    return r;
+}
+
+struct ViewCase {
+    const char* name;
+    RECT device;
+    DRect full;
+    std::function<void(CScaler&)> change;  // after SetView(device, full)
+    DRect expected;                        // visible extent afterwards
+    double tolerance;
+};
+
+TEST(ScalerView, FitsZoomsAndLimits) {
+    const ViewCase cases[] = {
+        // 500x400 shows a square: the height limits (40 px/unit) and the
+        // width grows to 12.5 units about the centre.
+        {"aspect fill, height-limited", kDevice500x400, kSquare10, [](CScaler&) {}, DRect(-1.25, 10, 11.25, 0), 1e-12},
+        // A square device shows a 4x1 extent: 100 px/unit, height grows to 4.
+        {"aspect fill, width-limited", {0, 0, 400, 400}, DRect(0, 1, 4, 0), [](CScaler&) {}, DRect(0, 2.5, 4, -1.5),
+         1e-12},
+        // A reversed extent is normalised before fitting.
+        {"reversed extent normalised", kDevice500x400, DRect(10, 0, 0, 10), [](CScaler&) {},
+         DRect(-1.25, 10, 11.25, 0), 1e-12},
+        {"zoom in halves about the point", kDevice500x400, kSquare10,
+         [](CScaler& s) { s.ZoomIn({2, 3}); }, DRect(2 - 3.125, 3 + 2.5, 2 + 3.125, 3 - 2.5), 1e-12},
+        {"centre moves, size kept", kDevice500x400, kSquare10, [](CScaler& s) { s.CenterAt({100, -50}); },
+         DRect(100 - 6.25, -45, 100 + 6.25, -55), 1e-12},
+        // 12.5 wide -> 25, 50, 100, 200 (not beyond 20 x 10), then 400:
+        // both dimensions are reset to the full extent's 10 about the last
+        // point, and the fit widens to 12.5 again.
+        {"zoom-out limit resets to the full size, keeping the centre", kDevice500x400, kSquare10,
+         [](CScaler& s) {
+             for (int i = 0; i < 5; ++i) s.ZoomOut({100, 50});
+         },
+         DRect(100 - 6.25, 55, 100 + 6.25, 45), 1e-9},
+        // A nanometre square: the height limits; it is widened to just over
+        // 5e-7 units per pixel (400 x 5e-7 + 1e-6), the width follows.
+        {"zoom-in limit", kDevice500x400, kSquare10,
+         [](CScaler& s) { s.SetVisibleExtent(DRect(5, 5 + 1e-9, 5 + 1e-9, 5)); },
+         DRect(5 + 0.5e-9 - 2.5125e-4 / 2, 5 + 0.5e-9 + 2.01e-4 / 2, 5 + 0.5e-9 + 2.5125e-4 / 2,
+               5 + 0.5e-9 - 2.01e-4 / 2),
+         1e-12},
+        {"zoom-in limit switched off", kDevice500x400, kSquare10,
+         [](CScaler& s) {
+             s.SetMinUnitsPerPixel(0);
+             s.SetVisibleExtent(DRect(5, 5 + 4e-9, 5 + 5e-9, 5));
+         },
+         DRect(5, 5 + 4e-9, 5 + 5e-9, 5), 1e-13},
+        // A device less than a pixel wide is refused: the view stays empty.
+        {"0-pixel device changes nothing", {0, 0, 0, 400}, kSquare10, [](CScaler&) {}, DRect(), 0},
+        // An empty full extent gives no view at all.
+        {"empty full extent", kDevice500x400, DRect(), [](CScaler& s) { s.SetVisibleExtent(kSquare10); }, DRect(),
+         0},
+        // Rotation turns the visible extent: at 90 degrees width and height
+        // trade places about the centre.
+        {"rotation 90", kDevice500x400, kSquare10, [](CScaler& s) { s.SetRotation(90); },
+         DRect(5 - 5, 5 + 6.25, 5 + 5, 5 - 6.25), 1e-9},
+        // At 30 degrees the box of the turned 12.5 x 10 rectangle is
+        // 12.5 cos 30 + 10 sin 30 wide and 12.5 sin 30 + 10 cos 30 high.
+        {"rotation 30", kDevice500x400, kSquare10, [](CScaler& s) { s.SetRotation(30); },
+         DRect(5 - (10.825317547305483 + 5) / 2, 5 + (6.25 + 8.660254037844386) / 2, 5 + (10.825317547305483 + 5) / 2,
+               5 - (6.25 + 8.660254037844386) / 2),
+         1e-9},
+    };
+    for (const ViewCase& c : cases) {
+        CScaler s;
+        s.SetView(c.device, c.full);
+        c.change(s);
+        ExpectRectNear(Visible(s), c.expected, c.tolerance, c.name);
+    }
+}
+
+TEST(ScalerView, WidthLimitedHeightEqualsDeviceHeightOverScale) {
+    CScaler s;
+    s.SetView({0, 0, 400, 400}, DRect(0, 1, 4, 0));
+    const DRect v = s.GetFittedExtent();
+    EXPECT_DOUBLE_EQ(v.ymax - v.ymin, 400 / s.GetPixelsPerUnit());
+}
+
+struct ScaleCase {
+    const char* name;
+    int unit;
+    DRect full;
+    double expected;
+    bool whole;
+};
+
+TEST(ScalerScale, MapScalesAt72Dpi) {
+    // 72 dots per inch and 0.0254 m per inch: a pixel is 0.0254 / 72 m.
+    const double metresPerPixel = 0.0254 / 72;
+    // One degree on the mean sphere of diameter 12741994 m.
+    const double metresPerDegree = 6370997.0 * M_PI / 180;
+    const ScaleCase cases[] = {
+        // 1000 m across 500 pixels (1000 x 800 m fits 500 x 400 exactly);
+        // metres keep their fraction.
+        {"metres", 9001, DRect(0, 800, 1000, 0), 1000 / (500 * metresPerPixel), false},
+        {"feet", 9002, DRect(0, 800, 1000, 0), 1000 * 0.3048 / (500 * metresPerPixel), false},
+        // Degrees are rounded to a whole number.
+        {"degrees", 9102, DRect(0, 8, 10, 0), std::round(10 * metresPerDegree / (500 * metresPerPixel)), true},
+    };
+    for (const ScaleCase& c : cases) {
+        CScaler s;
+        s.SetUnit(c.unit);
+        s.SetView(kDevice500x400, c.full);
+        const double scale = s.GetMapScale();
+        EXPECT_NEAR(scale, c.expected, c.expected * 1e-6) << c.name;
+        if (c.whole) EXPECT_EQ(scale, std::floor(scale)) << c.name;
+        if (!c.whole) EXPECT_NE(scale, std::floor(scale)) << c.name;
+        EXPECT_EQ(s.GetScale(), scale) << c.name;
+    }
+}
+
+TEST(ScalerScale, SetMapScaleKeepsCentreAndReadsBack) {
+    CScaler s;
+    s.SetUnit(9001);
+    s.SetView(kDevice500x400, DRect(1000, 2000, 3000, 0));
+    const CPointFloat64 centre = s.GetFittedExtent().Center();
+    ASSERT_TRUE(s.SetMapScale(25000));
+    EXPECT_NEAR(s.GetMapScale(), 25000, 1e-6);
+    EXPECT_NEAR(s.GetFittedExtent().Center().x, centre.x, 1e-9);
+    EXPECT_NEAR(s.GetFittedExtent().Center().y, centre.y, 1e-9);
+    // Refused values change nothing.
+    EXPECT_FALSE(s.SetMapScale(0));
+    EXPECT_FALSE(s.SetMapScale(-5));
+    EXPECT_FALSE(s.SetMapScale(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_NEAR(s.GetMapScale(), 25000, 1e-6);
+}
+
+TEST(ScalerScale, NoViewMeansNoScale) {
+    CScaler s;
+    EXPECT_EQ(s.GetMapScale(), 0.0);
+    EXPECT_EQ(s.GetUnitsPerPixel(), 0.0);
+    EXPECT_FALSE(s.SetMapScale(1000));
+    POINT p{-1, -1};
+    CPointFloat64 w{123, 456};
+    s.WorldToDevice(&w, &p, 1);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(s.GetDpi(), 72);
+    s.SetDpi(0);
+    EXPECT_EQ(s.GetDpi(), 72);
+    s.SetDpi(96);
+    EXPECT_EQ(s.GetDpi(), 96);
+}
+
+struct PointCase {
+    const char* name;
+    double rotation;
+    CPointFloat64 world;
+    POINT device;
+};
+
+TEST(ScalerTransform, WorldToDeviceWithRotation) {
+    // 10 x 10 on 500 x 400: 40 px per unit, world (0, 0) at (50, 400),
+    // device centre (250, 200) = world (5, 5).
+    const PointCase cases[] = {
+        {"origin", 0, {0, 0}, {50, 400}},
+        {"far corner", 0, {10, 10}, {450, 0}},
+        {"fraction truncated", 0, {0.0124, 0.0124}, {50, 400}},
+        {"centre is fixed under rotation", 90, {5, 5}, {250, 200}},
+        // The map turns clockwise on screen: the right edge points down.
+        {"right edge at 90", 90, {11.25, 5}, {250, 450}},
+        {"top edge at 90", 90, {5, 10}, {450, 200}},
+        // (450, 0) is (200, -200) from the centre; turned by 30 degrees:
+        // 250 + 173.2 + 100 = 523.2 and 200 + 100 - 173.2 = 126.8.
+        {"corner at 30", 30, {10, 10}, {523, 126}},
+    };
+    for (const PointCase& c : cases) {
+        CScaler s;
+        s.SetView(kDevice500x400, kSquare10);
+        s.SetRotation(c.rotation);
+        POINT p{};
+        s.WorldToDevice(&c.world, &p, 1);
+        EXPECT_EQ(p.x, c.device.x) << c.name;
+        EXPECT_EQ(p.y, c.device.y) << c.name;
+        EXPECT_EQ(s.IsRotated() != 0, c.rotation != 0) << c.name;
+    }
+}
+
+TEST(ScalerTransform, DeviceToWorldUndoesRotation) {
+    for (double rotation : {0.0, 90.0, 30.0, -127.5}) {
+        CScaler s;
+        s.SetView(kDevice500x400, kSquare10);
+        s.SetRotation(rotation);
+        for (CPointFloat64 w : {CPointFloat64{1, 2}, CPointFloat64{9.5, 7.25}, CPointFloat64{-3, 12}}) {
+            POINT p{};
+            s.WorldToDevice(&w, &p, 1);
+            CPointFloat64 back{};
+            s.DeviceToWorld(&p, &back, 1);
+            // Two truncations of at most a pixel each, 40 px per unit.
+            EXPECT_NEAR(back.x, w.x, 2.0 / 40) << rotation;
+            EXPECT_NEAR(back.y, w.y, 2.0 / 40) << rotation;
+        }
+    }
+}
+
+TEST(ScalerTransform, RectBothWays) {
+    CScaler s;
+    s.SetView(kDevice500x400, kSquare10);
+    DRect world(0, 10, 10, 0);
+    RECT device{};
+    s.TransformRect(&world, &device, 1);
+    EXPECT_EQ(device.left, 50);
+    EXPECT_EQ(device.top, 0);
+    EXPECT_EQ(device.right, 450);
+    EXPECT_EQ(device.bottom, 400);
+
+    // Rotated by 90, the 400 x 400 box stays a 400 x 400 box about the
+    // centre; back to world it keeps the width and height it was given.
+    s.SetRotation(90);
+    s.TransformRect(&world, &device, 1);
+    EXPECT_NEAR(device.left, 50, 1);
+    EXPECT_NEAR(device.right, 450, 1);
+    EXPECT_NEAR(device.top, 0, 1);
+    EXPECT_NEAR(device.bottom, 400, 1);
+    RECT screen{0, 0, 500, 400};
+    DRect back;
+    s.TransformRect(&back, &screen, 0);
+    EXPECT_NEAR(back.Width(), 12.5, 1e-9);
+    EXPECT_NEAR(back.Height(), 10, 1e-9);
+    EXPECT_NEAR(back.Center().x, 5, 0.05);
+    EXPECT_NEAR(back.Center().y, 5, 0.05);
+}
+
+TEST(ScalerTransform, DeepZoomOnUtmNorthingsDoesNotOverflow) {
+    // A millionth of a metre per pixel around a northing of 5,000 km: the
+    // offsets are about 5e12 pixels, far beyond 32 bits.
+    CScaler s;
+    s.SetUnit(9001);
+    s.SetView(kDevice500x400, DRect(500000, 5000010, 500010, 5000000));
+    ASSERT_TRUE(s.SetVisibleExtent(DRect(500005, 5000005.0004, 500005.0005, 5000005)));
+    const CPointFloat64 centre = s.GetFittedExtent().Center();
+    const double unitsPerPixel = s.GetUnitsPerPixel();
+    ASSERT_NEAR(unitsPerPixel, 1e-6, 1e-9);
+    const CPointFloat64 world[3] = {centre, {centre.x + 100 * unitsPerPixel, centre.y - 50 * unitsPerPixel},
+                                    {0, 0}};
+    POINT p[3]{};
+    s.WorldToDevice(world, p, 3);
+    EXPECT_NEAR(p[0].x, 250, 1);
+    EXPECT_NEAR(p[0].y, 200, 1);
+    EXPECT_NEAR(p[1].x, 350, 1);
+    EXPECT_NEAR(p[1].y, 250, 1);
+    // The origin is some 5e11 pixels away: clamped, far off screen, and
+    // the difference with a visible point still fits 32 bits.
+    EXPECT_LT(p[2].x, -1000000);
+    EXPECT_GT(p[2].y, 1000000);
+    EXPECT_GT(static_cast<int64_t>(p[2].y) - p[0].y, 0);
+}
+
+TEST(FakeScaler, PixelsPassThroughWithTheWrappedScale) {
+    CScaler real;
+    real.SetView(kDevice500x400, kSquare10);
+    real.SetRotation(45);
+    CFakeScaler fake(&real);
+    DRect item(10.9, 30.2, 50.7, 10.1);  // y-min is the top: pixel y runs down
+    RECT device{};
+    fake.TransformRect(&item, &device, 1);
+    EXPECT_EQ(device.left, 10);
+    EXPECT_EQ(device.top, 10);
+    EXPECT_EQ(device.right, 50);
+    EXPECT_EQ(device.bottom, 30);
+    const CPointFloat64 w[2] = {{3.9, -2.9}, {100.5, 200.99}};
+    POINT p[2]{};
+    fake.WorldToDevice(w, p, 2);
+    EXPECT_EQ(p[0].x, 3);
+    EXPECT_EQ(p[0].y, -2);
+    EXPECT_EQ(p[1].x, 100);
+    EXPECT_EQ(p[1].y, 200);
+    EXPECT_FALSE(fake.IsRotated());
+    EXPECT_EQ(fake.GetRotation(), 0.0);
+    EXPECT_EQ(fake.GetScale(), real.GetScale());
+    DRect a, b;
+    fake.GetVisibleExtent(&a);
+    real.GetVisibleExtent(&b);
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace korvel
