@@ -1,6 +1,7 @@
 // Shapefile reading: a full scan and 1,000 rectangle queries on the largest
 // real test file and on a synthetic file of a million points, through the
-// shapefile source (scanning, and with its ".stx" index), shapelib's reader
+// shapefile source (scanning, with its ".stx" index, and the index search
+// alone without reading records), shapelib's reader
 // (with its ".qix" tree for the queries) and `ogrinfo -spat`.
 //
 // Every query collects the records whose bounds meet the rectangle and
@@ -195,6 +196,23 @@ void KorvelQueries(benchmark::State& state, std::string path, bool withIndex) {
     state.counters["found/iter"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 
+// The index alone: the ids of the cells each query meets, nothing read
+// from the shapefile.
+void KorvelIndexOnly(benchmark::State& state, std::string path) {
+    auto source = OpenSource(path, true);
+    if (!source || !static_cast<CShpDS*>(source.get())->HasIndex()) return state.SkipWithError("no index");
+    const std::vector<Box> queries = MakeQueries(path);
+    int64_t ids = 0;
+    for (auto _ : state) {
+        for (const Box& q : queries) {
+            ComPtr<IRecset> cursor;
+            source->SearchRect(DRect(q.xmin, q.ymax, q.xmax, q.ymin), cursor.put());
+            for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) ++ids;
+        }
+    }
+    state.counters["ids/iter"] = static_cast<double>(ids) / static_cast<double>(state.iterations());
+}
+
 void ShapelibQueries(benchmark::State& state, std::string path) {
     SHPHandle shp = SHPOpen(path.c_str(), "rb");
     fs::path qix(path);
@@ -263,6 +281,7 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("FullScan/shapelib/" + name).c_str(), ShapelibFullScan, path)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Queries1000/korvel-scan/" + name).c_str(), KorvelQueries, path, false)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Queries1000/korvel-stx/" + name).c_str(), KorvelQueries, path, true)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Queries1000/korvel-stx-ids-only/" + name).c_str(), KorvelIndexOnly, path)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Queries1000/shapelib-qix/" + name).c_str(), ShapelibQueries, path)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Queries1000/ogrinfo-spat/" + name).c_str(), OgrinfoQueries, path)
             ->UseManualTime()

@@ -5,6 +5,7 @@
 #include "geometry/common/Exceptions.h"
 #include "platform/kernel/FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -90,6 +91,11 @@ int32_t CQuadTreeWriter::AutoDepth(int32_t recordCount) {
     return depth;
 }
 
+int64_t CQuadTreeWriter::NodeBudget(int32_t recordCount) {
+    constexpr int64_t kFullTree = ((int64_t{1} << (2 * kMaxAutoDepth)) - 1) / 3;
+    return std::max<int64_t>(kFullTree, recordCount / 4);
+}
+
 void CQuadTreeWriter::SplitRect(const DRect& rect, DRect* first, DRect* second) {
     const double width = rect.xmax - rect.xmin;
     const double height = rect.ymax - rect.ymin;
@@ -118,6 +124,8 @@ int CQuadTreeWriter::Init(const DRect& rect, int32_t recordCount, int32_t maxDep
     maxDepth_ = maxDepth == 0 ? AutoDepth(recordCount) : maxDepth;
     root_ = std::make_unique<Node>();
     root_->rect = rect;
+    nodeCount_ = 1;
+    nodeBudget_ = NodeBudget(recordCount);
     return 1;
 }
 
@@ -127,6 +135,7 @@ int CQuadTreeWriter::Insert(int32_t id, const DRect& bounds) {
     int32_t levels = maxDepth_;
     while (levels > 1) {
         if (node->childCount == 0) {
+            if (nodeCount_ + 4 > nodeBudget_) break;
             std::array<DRect, 4> quadrants;
             Quadrants(node->rect, &quadrants);
             bool fits = false;
@@ -137,6 +146,7 @@ int CQuadTreeWriter::Insert(int32_t id, const DRect& bounds) {
                 node->children[i]->rect = quadrants[i];
             }
             node->childCount = 4;
+            nodeCount_ += 4;
             continue;
         }
         Node* next = nullptr;

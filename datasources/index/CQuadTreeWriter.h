@@ -22,6 +22,13 @@ public:
     // The automatic depth stops growing here, so that the tree of a file
     // with millions of records stays within a few hundred thousand nodes.
     static constexpr int32_t kMaxAutoDepth = 10;
+    // Nodes the tree may hold at most: the nodes of a full tree of the
+    // largest automatic depth, or a quarter of the records when that is
+    // more. A deep depth asked for by a caller would otherwise give every
+    // point its own chain of nodes down to that depth (a million points at
+    // depth 30 take gigabytes); once the budget is spent, ids stay
+    // in the node they have reached, which every search still finds.
+    [[nodiscard]] static int64_t NodeBudget(int32_t recordCount);
 
     CQuadTreeWriter() = default;
     ~CQuadTreeWriter();
@@ -33,7 +40,8 @@ public:
     // kMaxAutoDepth. Answers 0 for a negative count or a depth outside 0 to
     // 64.
     int Init(const DRect& rect, int32_t recordCount, int32_t maxDepth);
-    // Answers 1 (0 before Init).
+    // Answers 1 (0 before Init). Splits no node once the node budget is
+    // spent.
     int Insert(int32_t id, const DRect& bounds);
     // Writes the file through a temporary sibling renamed over `path`, so a
     // reader never meets half an index. Subtrees without ids are dropped
@@ -42,6 +50,7 @@ public:
 
     [[nodiscard]] int32_t GetMaxDepth() const { return maxDepth_; }
     [[nodiscard]] int32_t GetRecordCount() const { return recordCount_; }
+    [[nodiscard]] int64_t GetNodeCount() const { return nodeCount_; }
 
     // The automatic depth of a record count.
     [[nodiscard]] static int32_t AutoDepth(int32_t recordCount);
@@ -63,6 +72,8 @@ public:
 private:
     int32_t recordCount_ = 0;
     int32_t maxDepth_ = 4;
+    int64_t nodeCount_ = 0;
+    int64_t nodeBudget_ = 0;
     std::unique_ptr<Node> root_;
 };
 

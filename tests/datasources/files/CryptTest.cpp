@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace korvel {
@@ -139,6 +140,32 @@ TEST_F(EncryptedFileTest, AWrongPasswordReadsOtherBytes) {
     std::string buffer(32, '\0');
     ASSERT_EQ(cached.Read(buffer.data(), 32), 32u);
     EXPECT_NE(buffer, plain_.substr(0, 32));
+}
+
+// A file enciphered by another program, `openssl enc -aes-256-ecb -nopad`
+// with the key a password gives, reads back at any offset.
+TEST(EncryptedFileOracleTest, OpenSslEncipheredFileReadsBack) {
+    TempFolder temp;
+    std::string plain(4096 + 48, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>((i * 7) ^ (i >> 5));
+    temp.Write("plain.bin", plain);
+    uint8_t key[32];
+    ASSERT_TRUE(Crypt::DeriveKey(u"open sesame", key));
+    const std::string command = "openssl enc -aes-256-ecb -nopad -K " + Hex(key, 32) + " -in '" +
+                                (temp.Path() / "plain.bin").string() + "' -out '" + (temp.Path() / "enc.bin").string() +
+                                "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "openssl is not installed";
+    ASSERT_EQ(std::filesystem::file_size(temp.Path() / "enc.bin"), plain.size());
+    CSysFile file;
+    ASSERT_TRUE(file.Open(temp.Wide("enc.bin"), CSysFile::modeRead));
+    const std::pair<int64_t, uint32_t> reads[] = {{0, 1}, {5, 3}, {17, 30}, {4095, 2}, {3, 4141}, {4127, 17}};
+    for (const auto& [position, count] : reads) {
+        CEncCachedFile cached(&file, 1024, u"open sesame");
+        cached.Seek(position, 0);
+        std::string buffer(count, '\0');
+        ASSERT_EQ(cached.Read(buffer.data(), count), count) << position;
+        EXPECT_EQ(buffer, plain.substr(static_cast<size_t>(position), count)) << position << "+" << count;
+    }
 }
 
 TEST(EncryptFileInPlaceTest, HundredBytesBecomeOnePage) {

@@ -67,6 +67,41 @@ TEST(QuadTreeWriterTest, AutomaticDepthKeepsLargeFilesInBoundedMemory) {
     EXPECT_LE(CountNodes(*writer.Root()), fullTree);
 }
 
+// A deep depth asked for by a caller would give every point its own chain
+// of nodes down to that depth; the node budget stops the splitting, and the
+// written index still finds every point.
+TEST(QuadTreeWriterTest, DeepDepthStaysWithinTheNodeBudget) {
+    TempFolder temp;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(0, 1000);
+    constexpr int32_t kCount = 60000;
+    std::vector<DRect> points;
+    CQuadTreeWriter writer;
+    ASSERT_EQ(writer.Init(DRect(0, 1000, 1000, 0), kCount, 64), 1);
+    for (int32_t i = 0; i < kCount; ++i) {
+        const double x = coordinate(random), y = coordinate(random);
+        points.emplace_back(x, y, x, y);
+        writer.Insert(i, points.back());
+    }
+    EXPECT_LE(writer.GetNodeCount(), CQuadTreeWriter::NodeBudget(kCount));
+    ASSERT_EQ(writer.Write(temp.Wide("deep.stx")), 1);
+    CQuadTreeIndex index;
+    ASSERT_EQ(index.Open(temp.Wide("deep.stx")), 1);
+    EXPECT_EQ(index.GetMaxDepth(), 64);
+    for (int q = 0; q < 20; ++q) {
+        const double x = coordinate(random), y = coordinate(random);
+        const DRect query(x, y + 40, x + 40, y);
+        CShapeBitSet bits;
+        ASSERT_EQ(index.Search(query, &bits), 1);
+        for (int32_t i = 0; i < kCount; ++i)
+            if (RectsIntersect(points[static_cast<size_t>(i)], query)) {
+                EXPECT_TRUE(bits.Test(static_cast<uint32_t>(i))) << i;
+            }
+    }
+    // The automatic depth never meets the budget: its full tree fits.
+    EXPECT_EQ(CQuadTreeWriter::NodeBudget(100), ((int64_t{1} << 20) - 1) / 3);
+}
+
 TEST(QuadTreeWriterTest, SplitsAcrossTheLongerSide) {
     DRect a, b;
     CQuadTreeWriter::SplitRect(DRect(0, 10, 10, 0), &a, &b);  // square: along y

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 namespace korvel {
@@ -207,36 +208,98 @@ TEST(ShpRealDataTest, RectangleQueriesWithAndWithoutIndex) {
     }
 }
 
+// The ids `ogrinfo -spat` lists for a rectangle; nothing when the tool is
+// not installed.
+std::optional<std::set<int32_t>> OgrinfoSpatIds(const std::string& path, const DRect& query) {
+    char command[1024];
+    std::snprintf(command, sizeof command, "ogrinfo -ro -q -al -spat %.17g %.17g %.17g %.17g '%s' 2>/dev/null",
+                  query.xmin, query.ymin, query.xmax, query.ymax, path.c_str());
+    FILE* pipe = popen(command, "r");
+    if (!pipe) return std::nullopt;
+    std::set<int32_t> ids;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        int id;
+        if (std::sscanf(line, "OGRFeature(%*[^)]):%d", &id) == 1) ids.insert(id);
+    }
+    if (pclose(pipe) != 0) return std::nullopt;
+    return ids;
+}
+
+// The ids of a cursor whose records' bounds meet the query: an indexed
+// cursor answers by cells, so its records are checked once more.
+std::set<int32_t> MeetingIds(IGeoDS* source, IRecset* cursor, const DRect& query) {
+    std::set<int32_t> ids;
+    for (int32_t id : WalkIds(cursor)) {
+        DRect bounds;
+        if (Access(source)->GetBounds(id, &bounds) && RectsIntersect(bounds, query)) ids.insert(id);
+    }
+    return ids;
+}
+
 // Points meet a rectangle exactly when their bounds do, so the answers are
-// those of `ogrinfo -spat` itself.
+// those of `ogrinfo -spat` itself, with and without the index.
 TEST(ShpRealDataTest, PointQueriesMatchOgrinfoSpat) {
-    KORVEL_REQUIRE_DATA(path, "python3-geopandas/naturalearth_cities/naturalearth_cities.shp");
+    KORVEL_REQUIRE_DATA(original, "python3-geopandas/naturalearth_cities/naturalearth_cities.shp");
+    TempFolder temp;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::filesystem::path from(original);
+        from.replace_extension(ext);
+        std::filesystem::copy_file(from, temp.Path() / (std::string("cities") + ext));
+    }
+    const std::string path = (temp.Path() / "cities.shp").string();
     auto source = Open(path);
+    ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+    auto indexed = Open(path);
+    ASSERT_TRUE(static_cast<CShpDS*>(indexed.get())->HasIndex());
     DRect extent;
     source->GetExtent(&extent);
     int compared = 0;
     for (const DRect& query : Queries(extent, 40, 9)) {
-        ComPtr<IRecset> found;
+        ComPtr<IRecset> found, quick;
         ASSERT_EQ(source->SearchRect(query, found.put()), 1);
         const std::set<int32_t> ours = AsSet(WalkIds(found.get()));
         EXPECT_EQ(ours, OgrSpatialFilterIds(path, query));
+        ASSERT_EQ(indexed->SearchRect(query, quick.put()), 1);
+        EXPECT_EQ(MeetingIds(indexed.get(), quick.get(), query), ours);
         // And through the tool, when it is installed (a few: it starts slowly).
         if (compared >= 8) continue;
-        char command[1024];
-        std::snprintf(command, sizeof command, "ogrinfo -ro -q -al -spat %.17g %.17g %.17g %.17g '%s' 2>/dev/null",
-                      query.xmin, query.ymin, query.xmax, query.ymax, path.c_str());
-        FILE* pipe = popen(command, "r");
-        if (!pipe) continue;
-        std::set<int32_t> tool;
-        char line[4096];
-        while (fgets(line, sizeof line, pipe)) {
-            int id;
-            if (std::sscanf(line, "OGRFeature(%*[^)]):%d", &id) == 1) tool.insert(id);
-        }
-        if (pclose(pipe) == 0) {
-            EXPECT_EQ(ours, tool);
+        if (const auto tool = OgrinfoSpatIds(path, query)) {
+            EXPECT_EQ(ours, *tool);
             ++compared;
         }
+    }
+    if (compared == 0) GTEST_SKIP() << "ogrinfo is not installed";
+}
+
+// Polygons: GDAL keeps the records whose geometry meets the rectangle, a
+// subset of those whose bounds do; every one of them is in our answer with
+// and without the index.
+TEST(ShpRealDataTest, PolygonQueriesHoldEveryRecordOgrinfoSpatLists) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+        std::filesystem::path from(original);
+        from.replace_extension(ext);
+        std::filesystem::copy_file(from, temp.Path() / (std::string("nc") + ext));
+    }
+    const std::string path = (temp.Path() / "nc.shp").string();
+    auto plain = Open(path);
+    ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+    auto indexed = Open(path);
+    DRect extent;
+    plain->GetExtent(&extent);
+    int compared = 0;
+    for (const DRect& query : Queries(extent, 6, 21)) {
+        const auto tool = OgrinfoSpatIds(path, query);
+        if (!tool) break;
+        ++compared;
+        ComPtr<IRecset> scan, quick;
+        ASSERT_EQ(plain->SearchRect(query, scan.put()), 1);
+        ASSERT_EQ(indexed->SearchRect(query, quick.put()), 1);
+        const std::set<int32_t> scanned = AsSet(WalkIds(scan.get()));
+        EXPECT_EQ(MeetingIds(indexed.get(), quick.get(), query), scanned);
+        for (int32_t id : *tool) EXPECT_TRUE(scanned.count(id)) << "record " << id;
     }
     if (compared == 0) GTEST_SKIP() << "ogrinfo is not installed";
 }
