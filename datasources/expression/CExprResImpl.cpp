@@ -22,6 +22,33 @@ HRESULT ArgumentAs(DISPPARAMS* params, UINT i, VARTYPE type, VARIANT& out, UINT*
     return hr;
 }
 
+// A text argument: a string is borrowed as it stands (LIKE runs once per
+// record, and copying both texts would cost more than matching them), any
+// other value is converted.
+class TextArgument {
+public:
+    TextArgument() { VariantInit(&converted_); }
+    ~TextArgument() { VariantClear(&converted_); }
+    TextArgument(const TextArgument&) = delete;
+    TextArgument& operator=(const TextArgument&) = delete;
+
+    HRESULT Take(DISPPARAMS* params, UINT i, UINT* argErr) {
+        const VARIANT& in = params->rgvarg[params->cArgs - 1 - i];
+        if (in.vt == VT_BSTR) {
+            text_ = in.bstrVal;
+            return S_OK;
+        }
+        const HRESULT hr = ArgumentAs(params, i, VT_BSTR, converted_, argErr);
+        if (SUCCEEDED(hr)) text_ = converted_.bstrVal;
+        return hr;
+    }
+    BSTR Text() const { return text_; }
+
+private:
+    VARIANT converted_;
+    BSTR text_ = nullptr;
+};
+
 }  // namespace
 
 // The dispatch object scripts call; its IUnknown is the owner's.
@@ -62,10 +89,21 @@ public:
                 if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
                 if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
                 if (params->cNamedArgs) return DISP_E_NONAMEDARGS;
-                VARIANT index;
-                const HRESULT hr = ArgumentAs(params, 0, VT_I4, index, argErr);
-                if (FAILED(hr)) return hr;
-                VARIANT value = owner_.FLD(index.lVal);
+                // f(k) is written with a literal k: take its number without a
+                // conversion, which would cost as much as the read itself.
+                const VARIANT& argument = params->rgvarg[0];
+                int32_t field;
+                if (argument.vt == VT_I2) {
+                    field = argument.iVal;
+                } else if (argument.vt == VT_I4) {
+                    field = argument.lVal;
+                } else {
+                    VARIANT index;
+                    const HRESULT hr = ArgumentAs(params, 0, VT_I4, index, argErr);
+                    if (FAILED(hr)) return hr;
+                    field = index.lVal;
+                }
+                VARIANT value = owner_.FLD(field);
                 if (result) {
                     VariantClear(result);
                     *result = value;
@@ -83,17 +121,11 @@ public:
                 if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
                 if (params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
                 if (params->cNamedArgs) return DISP_E_NONAMEDARGS;
-                VARIANT text, pattern;
-                HRESULT hr = ArgumentAs(params, 0, VT_BSTR, text, argErr);
+                TextArgument text, pattern;
+                HRESULT hr = text.Take(params, 0, argErr);
+                if (SUCCEEDED(hr)) hr = pattern.Take(params, 1, argErr);
                 if (FAILED(hr)) return hr;
-                hr = ArgumentAs(params, 1, VT_BSTR, pattern, argErr);
-                if (FAILED(hr)) {
-                    VariantClear(&text);
-                    return hr;
-                }
-                const VARIANT_BOOL matched = owner_.LIKE(text.bstrVal, pattern.bstrVal);
-                VariantClear(&text);
-                VariantClear(&pattern);
+                const VARIANT_BOOL matched = owner_.LIKE(text.Text(), pattern.Text());
                 if (result) {
                     VariantClear(result);
                     result->vt = VT_BOOL;

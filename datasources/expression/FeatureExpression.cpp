@@ -13,7 +13,9 @@ void FeatureExpression::SetText(const std::u16string& text) {
 }
 
 bool FeatureExpression::Matches(IShapeAttr* record) {
-    if (failed_) return false;
+    // Without a record there are no field names to compile against: no
+    // match, and no verdict on the text either.
+    if (failed_ || !record) return false;
     if (!expression_) {
         try {
             ComPtr<IExpression> compiled(new CExprProcessor);

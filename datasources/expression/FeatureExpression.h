@@ -19,6 +19,16 @@ struct IShapeAttr;
 
 class FeatureExpression {
 public:
+    FeatureExpression() = default;
+    // A copy takes the text only and compiles at its own first test, so a
+    // cloned feature never shares a processor (and its engine) with the
+    // original.
+    FeatureExpression(const FeatureExpression& other) : text_(other.text_) {}
+    FeatureExpression& operator=(const FeatureExpression& other) {
+        if (this != &other) SetText(other.text_);
+        return *this;
+    }
+
     // A new text: any compiled expression is dropped and the next test
     // compiles again.
     void SetText(const std::u16string& text);
@@ -26,7 +36,8 @@ public:
 
     // True when the record satisfies the expression. False when the text
     // did not compile (now or at an earlier test), when the evaluation fails
-    // or gives anything but True.
+    // or gives anything but True, and for a null record (which compiles
+    // nothing).
     bool Matches(IShapeAttr* record);
 
     bool IsCompiled() const { return expression_ && !failed_; }

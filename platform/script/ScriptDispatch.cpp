@@ -10,31 +10,42 @@ namespace korvel::script {
 namespace {
 
 // VARIANT arguments in the reverse order Invoke expects, cleared on exit.
+// The usual few live inside the block: a field read runs once per record.
 class ArgumentBlock {
 public:
-    ArgumentBlock(const Value* args, size_t count, const Value* extra) {
-        const size_t total = count + (extra ? 1 : 0);
-        variants_.resize(total);
-        for (auto& v : variants_) VariantInit(&v);
-        size_t slot = total;
-        for (size_t i = 0; i < count; ++i) Fill(args[i], variants_[--slot]);
-        if (extra) Fill(*extra, variants_[0]);
+    ArgumentBlock(const Value* args, size_t count, const Value* extra) : size_(count + (extra ? 1 : 0)) {
+        if (size_ > kInline) heap_.resize(size_);
+        VARIANT* v = data();
+        for (size_t i = 0; i < size_; ++i) VariantInit(&v[i]);
+        try {
+            size_t slot = size_;
+            for (size_t i = 0; i < count; ++i) Fill(args[i], v[--slot]);
+            if (extra) Fill(*extra, v[0]);
+        } catch (...) {
+            Clear();
+            throw;
+        }
     }
-    ~ArgumentBlock() {
-        for (auto& v : variants_) VariantClear(&v);
-    }
+    ~ArgumentBlock() { Clear(); }
     ArgumentBlock(const ArgumentBlock&) = delete;
     ArgumentBlock& operator=(const ArgumentBlock&) = delete;
 
-    VARIANT* data() { return variants_.empty() ? nullptr : variants_.data(); }
-    UINT size() const { return static_cast<UINT>(variants_.size()); }
+    VARIANT* data() { return size_ == 0 ? nullptr : size_ > kInline ? heap_.data() : inline_; }
+    UINT size() const { return static_cast<UINT>(size_); }
 
 private:
+    void Clear() {
+        VARIANT* v = data();
+        for (size_t i = 0; i < size_; ++i) VariantClear(&v[i]);
+    }
     static void Fill(const Value& value, VARIANT& out) {
         const HRESULT hr = value.ToVariant(&out);
         if (FAILED(hr)) throw ScriptError(ErrorNumberOfHResult(hr));
     }
-    std::vector<VARIANT> variants_;
+    static constexpr size_t kInline = 4;
+    size_t size_;
+    VARIANT inline_[kInline];
+    std::vector<VARIANT> heap_;
 };
 
 class ExcepInfoHolder {

@@ -31,7 +31,9 @@ public:
     ScriptString(ScriptString&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
     ScriptString& operator=(const ScriptString& other) noexcept;
     ScriptString& operator=(ScriptString&& other) noexcept;
-    ~ScriptString() { Drop(); }
+    ~ScriptString() {
+        if (rep_) Drop();
+    }
 
     // Whole units; an odd trailing byte is left out.
     std::u16string_view View() const noexcept;
@@ -67,7 +69,11 @@ public:
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
-    ~Value() { Drop(); }
+    // Numbers, Empty and Null own nothing: only strings, objects and arrays
+    // go through Drop (values are made and destroyed for every operation).
+    ~Value() {
+        if (text_.rep_ || type_ == VT_DISPATCH || (type_ & VT_ARRAY)) Drop();
+    }
 
     static Value Null() { return Value(VT_NULL); }
     static Value Boolean(bool v);

@@ -54,6 +54,12 @@ TEST(ScriptErrors, CompileErrorsAreReportedBeforeAnythingRuns) {
         {u"Err.Number", "error 70"},
         {u"ScriptEngine()", "error 70"},
         {u"Randomize", "error 70"},
+        {u"GetRef(\"x\")", "error 70"},
+        {u"InputBox(\"x\")", "error 70"},
+        {u"LoadPicture(\"x\")", "error 70"},
+        {u"SetLocale(1033)", "error 70"},
+        {u"GetLocale()", "error 70"},
+        {u"ScriptEngineMajorVersion()", "error 70"},
         {u"Class", "error 1002"},
     };
     for (const Case& c : cases) EXPECT_EQ(script.Outcome(c.expression), c.expected) << ToUtf8(c.expression);

@@ -24,6 +24,12 @@ protected:
         VARIANT big = Of(VT_I8);
         big.llVal = 1;
         v.push_back(big);            // f(9): a type the language lacks
+        VARIANT bytes = Of(VT_ARRAY | VT_UI1);
+        bytes.parray = SafeArrayCreateVector(VT_UI1, 0, 3);
+        v.push_back(bytes);          // f(10): a blob
+        VARIANT error = Of(VT_ERROR);
+        error.scode = E_POINTER;
+        v.push_back(error);          // f(11): what f gives without a record
     }
     void Check(const std::vector<Case>& cases) {
         for (const Case& c : cases)
@@ -228,6 +234,10 @@ TEST_F(Operators, ComparisonOfOtherKinds) {
         {u"2147483647 < 2147483648", "Boolean True"},
         {u"Array(1) = 1", "error 13"},
         {u"f(9) = 1", "error 458"},
+        {u"f(10) = 1", "error 13"},
+        {u"f(10) = \"\"", "error 13"},
+        {u"f(11) = 1", "error 13"},
+        {u"f(11) + 1", "error 13"},
         {u"Nothing Is Nothing", "Boolean True"},
         {u"f Is f", "Boolean True"},
         {u"f Is Nothing", "Boolean False"},
