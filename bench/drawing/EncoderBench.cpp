@@ -8,12 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -30,6 +34,16 @@ MapImage& Picture(int width, int height) {
     return *slot;
 }
 
+// The peers' input files, removed when the run ends.
+struct PeerFiles {
+    std::vector<std::string> paths;
+    ~PeerFiles() {
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove(path, ignored);
+    }
+};
+PeerFiles peerFiles;
+
 // The picture as files for the peers: PPM, and a quality-100 JPEG for
 // djpeg, which only reads JPEG.
 std::string PeerInput(int width, int height, const char* extension) {
@@ -38,6 +52,7 @@ std::string PeerInput(int width, int height, const char* extension) {
                          std::to_string(height) + extension))
                            .string();
     if (std::filesystem::exists(path)) return path;
+    peerFiles.paths.push_back(path);
     MapImage& image = Picture(width, height);
     if (std::string(extension) == ".ppm") {
         korvel::bench::WritePpm(image, path);
@@ -99,6 +114,50 @@ void BM_PeerCjpeg(benchmark::State& state) {
     RunPeer(state, "cjpeg -quality 80 -outfile /dev/null " + ppm);
 }
 
+// libjpeg in this process, as cjpeg drives it: top-down red, green, blue
+// rows of the same pixels, default settings, quality 80, into memory. What
+// our JPEG costs beyond this is our own.
+void BM_PeerLibjpegInProcess(benchmark::State& state) {
+    MapImage& image = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    korvel::ImagePixels pixels = image.GetPixels();
+    std::vector<uint8_t> rgb(static_cast<size_t>(pixels.width) * pixels.height * 3);
+    for (int y = 0; y < pixels.height; ++y) {
+        const uint8_t* source = pixels.RowFromTop(y);
+        uint8_t* target = rgb.data() + static_cast<size_t>(y) * pixels.width * 3;
+        for (int x = 0; x < pixels.width; ++x) {
+            target[x * 3] = source[x * pixels.BytesPerPixel() + 2];
+            target[x * 3 + 1] = source[x * pixels.BytesPerPixel() + 1];
+            target[x * 3 + 2] = source[x * pixels.BytesPerPixel()];
+        }
+    }
+    unsigned long bytes = 0;
+    for (auto _ : state) {
+        jpeg_compress_struct compressor;
+        jpeg_error_mgr errors;
+        compressor.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&compressor);
+        unsigned char* output = nullptr;
+        bytes = 0;
+        jpeg_mem_dest(&compressor, &output, &bytes);
+        compressor.image_width = static_cast<JDIMENSION>(pixels.width);
+        compressor.image_height = static_cast<JDIMENSION>(pixels.height);
+        compressor.input_components = 3;
+        compressor.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&compressor);
+        jpeg_set_quality(&compressor, 80, TRUE);
+        jpeg_start_compress(&compressor, TRUE);
+        while (compressor.next_scanline < compressor.image_height) {
+            JSAMPROW row = rgb.data() + static_cast<size_t>(compressor.next_scanline) * pixels.width * 3;
+            jpeg_write_scanlines(&compressor, &row, 1);
+        }
+        jpeg_finish_compress(&compressor);
+        jpeg_destroy_compress(&compressor);
+        std::free(output);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+
 // ImageMagick's palette PNG and GIF. Only the real program is used: a
 // convert elsewhere on the path may be something else.
 const char* ImageMagick() {
@@ -107,15 +166,20 @@ const char* ImageMagick() {
     return nullptr;
 }
 
-void BM_PeerImageMagickPng8(benchmark::State& state) {
+void ImageMagickPng8(benchmark::State& state, const std::string& options) {
     const char* program = ImageMagick();
     if (!program) {
         state.SkipWithError("ImageMagick is not installed");
         return;
     }
     std::string ppm = PeerInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), ".ppm");
-    RunPeer(state, std::string(program) + " " + ppm + " -colors 256 png8:/dev/null");
+    RunPeer(state, std::string(program) + " " + ppm + " " + options + " png8:/dev/null");
 }
+
+// As users run it (ImageMagick dithers by default), and without dithering,
+// which is what our quantiser does.
+void BM_PeerImageMagickPng8(benchmark::State& state) { ImageMagickPng8(state, "-colors 256"); }
+void BM_PeerImageMagickPng8NoDither(benchmark::State& state) { ImageMagickPng8(state, "-dither None -colors 256"); }
 
 // libjpeg's own quantiser and GIF writer in djpeg; subtract the plain
 // decode (BM_PeerDjpegDecode) to see what quantising and GIF cost there.
@@ -141,14 +205,23 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({1024, 768})->Args({2000, 2000})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// The peers run as programs: the 16 x 16 case is their start-up cost, to
+// take off the larger cases before comparing.
+void PeerSizes(benchmark::internal::Benchmark* b) {
+    b->Args({16, 16});
+    Sizes(b);
+}
+
 BENCHMARK(BM_Quantize)->Apply(Sizes);
 BENCHMARK(BM_Png)->Apply(Sizes);
 BENCHMARK(BM_Gif)->Apply(Sizes);
 BENCHMARK(BM_Jpeg)->Apply(Sizes);
-BENCHMARK(BM_PeerCjpeg)->Apply(Sizes);
-BENCHMARK(BM_PeerImageMagickPng8)->Apply(Sizes);
-BENCHMARK(BM_PeerDjpegGif)->Apply(Sizes);
-BENCHMARK(BM_PeerDjpegDecode)->Apply(Sizes);
+BENCHMARK(BM_PeerLibjpegInProcess)->Apply(Sizes);
+BENCHMARK(BM_PeerCjpeg)->Apply(PeerSizes);
+BENCHMARK(BM_PeerImageMagickPng8)->Apply(PeerSizes);
+BENCHMARK(BM_PeerImageMagickPng8NoDither)->Apply(PeerSizes);
+BENCHMARK(BM_PeerDjpegGif)->Apply(PeerSizes);
+BENCHMARK(BM_PeerDjpegDecode)->Apply(PeerSizes);
 
 }  // namespace
 BENCHMARK_MAIN();

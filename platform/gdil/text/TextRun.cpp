@@ -26,8 +26,10 @@ void ForEachCodePoint(std::u16string_view text, Visit&& visit) {
 
 int ClampedSum(int64_t sum) { return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)); }
 
+// The mix rounded to nearest, in unsigned arithmetic: the division by a
+// constant then needs no sign correction, which matters per inked pixel.
 uint8_t Blend(uint8_t target, uint8_t colour, unsigned coverage) {
-    int mixed = target + ((static_cast<int>(colour) - target) * static_cast<int>(coverage) + 127) / 255;
+    unsigned mixed = (target * (255u - coverage) + colour * coverage + 127u) / 255u;
     return static_cast<uint8_t>(mixed);
 }
 
@@ -42,13 +44,19 @@ void BlendImage(const PixelBuffer& target, const ClipBox& clip, int64_t x0, int6
     const uint8_t green = static_cast<uint8_t>(colour >> 8);
     const uint8_t red = static_cast<uint8_t>(colour >> 16);
     const int channels = image.channels;
+    // Sizes held in locals: every pixel store could otherwise alias them
+    // and force reloads in the innermost loop, which runs for every inked
+    // pixel of every label.
+    const ptrdiff_t step = target.bytesPerPixel;
+    const size_t sourceWidth = static_cast<size_t>(image.width);
+    const int64_t count = right - left;
     for (int64_t y = top; y < bottom; ++y) {
-        const uint8_t* source = image.coverage.data() +
-                                (static_cast<size_t>(y - y0) * image.width + static_cast<size_t>(left - x0)) * channels;
+        const uint8_t* source =
+            image.coverage.data() + (static_cast<size_t>(y - y0) * sourceWidth + static_cast<size_t>(left - x0)) * channels;
         uint8_t* pixel = target.At(static_cast<int>(left), static_cast<int>(y));
-        for (int64_t x = left; x < right; ++x, source += channels, pixel += target.bytesPerPixel) {
-            if (channels == 1) {
-                unsigned a = source[0];
+        if (channels == 1) {
+            for (int64_t i = 0; i < count; ++i, pixel += step) {
+                unsigned a = source[i];
                 if (a == 0) continue;
                 if (a == 255) {
                     pixel[0] = blue;
@@ -59,8 +67,10 @@ void BlendImage(const PixelBuffer& target, const ClipBox& clip, int64_t x0, int6
                     pixel[1] = Blend(pixel[1], green, a);
                     pixel[2] = Blend(pixel[2], red, a);
                 }
-            } else {
-                // Subpixels run red, green, blue from left to right.
+            }
+        } else {
+            // Subpixels run red, green, blue from left to right.
+            for (int64_t i = 0; i < count; ++i, source += channels, pixel += step) {
                 pixel[0] = Blend(pixel[0], blue, source[2]);
                 pixel[1] = Blend(pixel[1], green, source[1]);
                 pixel[2] = Blend(pixel[2], red, source[0]);

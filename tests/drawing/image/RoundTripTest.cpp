@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -161,6 +162,51 @@ TEST(ImageRoundTrip, BmpFileLayout) {
     uint32_t bottomLeft = (bytes[54 + 2] << 16) | (bytes[54 + 1] << 8) | bytes[54];
     EXPECT_EQ(bottomLeft, TestColour(0, kTestHeight - 1));
     std::filesystem::remove_all(folder);
+}
+
+// Noise of a couple of hundred colours fills the GIF coder's string table
+// again and again, so the stream is full of clear codes and 12-bit codes.
+// GDAL's GIF reader must see exactly the palette picture libpng sees in the
+// PNG of the same image, both formats sharing one palette reduction.
+TEST(ImageRoundTrip, NoisyGifDecodesElsewhereAsItsPng) {
+    MapImage image(24);
+    ASSERT_TRUE(image.Create(320, 240));
+    ImagePixels pixels = image.GetPixels();
+    std::mt19937 random(1234);
+    for (int y = 0; y < pixels.height; ++y) {
+        uint8_t* row = pixels.RowFromTop(y);
+        for (int x = 0; x < pixels.width; ++x) {
+            unsigned pick = random() % 200;
+            row[x * 3] = static_cast<uint8_t>((pick % 8) * 36);
+            row[x * 3 + 1] = static_cast<uint8_t>((pick / 8 % 5) * 60);
+            row[x * 3 + 2] = static_cast<uint8_t>((pick / 40) * 60);
+        }
+    }
+    for (int interlaced : {0, 1}) {
+        image.SetInterlaced(interlaced);
+        image.SetFormat(mcPNG);
+        CImageMemFile png;
+        ASSERT_EQ(image.SaveToMemory(&png), 1);
+        image.SetFormat(mcGIF);
+        CImageMemFile gif;
+        ASSERT_EQ(image.SaveToMemory(&gif), 1);
+        Decoded fromPng = DecodePng(std::vector<uint8_t>(png.Data(), png.Data() + png.Length()));
+        Decoded fromGif = DecodeWithGdal(std::vector<uint8_t>(gif.Data(), gif.Data() + gif.Length()), ".gif");
+        ASSERT_TRUE(fromPng.Valid());
+        ASSERT_TRUE(fromGif.Valid()) << interlaced;
+        ASSERT_EQ(fromGif.width, 320);
+        ASSERT_EQ(fromGif.height, 240);
+        EXPECT_TRUE(fromGif.rgb == fromPng.rgb) << "interlaced " << interlaced;
+        // And the palette picture is close to what was drawn.
+        int far = 0;
+        for (int y = 0; y < 240; y += 7)
+            for (int x = 0; x < 320; x += 5) {
+                const uint8_t* p = pixels.RowFromTop(y) + x * 3;
+                uint32_t drawn = (p[2] << 16) | (p[1] << 8) | p[0];
+                far += Near(fromGif.At(x, y), drawn, 40) ? 0 : 1;
+            }
+        EXPECT_EQ(far, 0);
+    }
 }
 
 }  // namespace
