@@ -1,13 +1,18 @@
 // A host program: loads libkorvel.so.1 at run time, reaches the factory
-// through dlsym and reports what the library offers.
+// through dlsym, reports what the library offers and writes pictures of
+// Maps into the output folder: an empty Map, and maps of the shapefiles in
+// the test data (KORVEL_TEST_DATA).
 //
 //   korvel-demo PATH/TO/libkorvel.so.1 OUTPUT-FOLDER
+#include <korvel/hostdc.h>
 #include <korvel/korvel.h>
 
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +20,20 @@ struct Library {
     decltype(&CreateUtil) createUtil = nullptr;
     decltype(&InitUtil) initUtil = nullptr;
     decltype(&LatLongToDouble) latLongToDouble = nullptr;
+    decltype(&SysAllocStringLen) sysAllocStringLen = nullptr;
+    decltype(&SysStringLen) sysStringLen = nullptr;
     decltype(&SysFreeString) sysFreeString = nullptr;
+    decltype(&VariantInit) variantInit = nullptr;
+    decltype(&VariantClear) variantClear = nullptr;
+    decltype(&SafeArrayGetUBound) safeArrayGetUBound = nullptr;
+    decltype(&SafeArrayAccessData) safeArrayAccessData = nullptr;
+    decltype(&SafeArrayUnaccessData) safeArrayUnaccessData = nullptr;
+    decltype(&CreateCompatibleDC) createCompatibleDC = nullptr;
+    decltype(&CreateDIBSection) createDIBSection = nullptr;
+    decltype(&SelectObject) selectObject = nullptr;
+    decltype(&DeleteObject) deleteObject = nullptr;
+    decltype(&DeleteDC) deleteDC = nullptr;
+    decltype(&GdiFlush) gdiFlush = nullptr;
 };
 
 template <class F>
@@ -43,6 +61,297 @@ const NamedClass kClasses[] = {
     {"dataSource", CLSID_dataSource},
 };
 
+// Text for the library: UTF-8 widened to UTF-16 (the demo's names are
+// ASCII paths or UTF-8).
+std::u16string Widen(const std::string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+        i += 1 + extra;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string Narrow(const char16_t* text, unsigned length) {
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    return out;
+}
+
+class Text {
+public:
+    Text(const Library& lib, const std::string& text) : lib_(lib) {
+        const std::u16string wide = Widen(text);
+        bstr_ = lib.sysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+    ~Text() { lib_.sysFreeString(bstr_); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    BSTR get() const { return bstr_; }
+
+private:
+    const Library& lib_;
+    BSTR bstr_;
+};
+
+// The first pictures of a Map without layers: its back colour in each
+// format, as a file, from memory, under a temporary name and copied into
+// the host's own pixels.
+bool WriteMapImages(const Library& lib, const std::string& folder) {
+    IUnknown* object = nullptr;
+    if (!lib.createUtil(&CLSID_Map, &object) || !object) return false;
+    ICMap* map = nullptr;
+    const HRESULT hr = object->QueryInterface(IID_ICMap, reinterpret_cast<void**>(&map));
+    object->Release();
+    if (FAILED(hr)) return false;
+
+    bool ok = true;
+    map->put_BackColor(0x00C8E6F0);  // COLORREF: a pale sand
+    map->put_Width(320);
+    map->put_Height(200);
+
+    const struct {
+        eImageFormat format;
+        const char* name;
+    } files[] = {{mcBMP, "map.bmp"}, {mcJPEG, "map.jpg"}, {mcPNG, "map.png"}, {mcGIF, "map.gif"}};
+    std::printf("Map images in %s:\n", folder.c_str());
+    for (const auto& file : files) {
+        map->put_ImageFormat(file.format);
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        Text path(lib, folder + "/" + file.name);
+        map->SaveImage(path.get(), &saved);
+        std::printf("  %-18s %s\n", file.name, saved ? "written" : "NOT written");
+        ok = ok && saved;
+    }
+
+    // Image hands the encoded bytes back in memory.
+    map->put_ImageFormat(mcPNG);
+    VARIANT image;
+    lib.variantInit(&image);
+    if (SUCCEEDED(map->get_Image(&image)) && image.vt == (VT_ARRAY | VT_UI1)) {
+        LONG upper = -1;
+        void* data = nullptr;
+        lib.safeArrayGetUBound(image.parray, 1, &upper);
+        const std::string path = folder + "/map-from-memory.png";
+        if (SUCCEEDED(lib.safeArrayAccessData(image.parray, &data))) {
+            if (FILE* out = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(data, 1, static_cast<size_t>(upper + 1), out);
+                std::fclose(out);
+            } else {
+                ok = false;
+            }
+            lib.safeArrayUnaccessData(image.parray);
+        }
+        std::printf("  %-18s %ld bytes from Image\n", "map-from-memory.png", static_cast<long>(upper + 1));
+    } else {
+        std::printf("  Image failed\n");
+        ok = false;
+    }
+    lib.variantClear(&image);
+
+    BSTR temp = nullptr;
+    Text dir(lib, folder);
+    if (SUCCEEDED(map->SaveTempImage(dir.get(), &temp)) && temp && lib.sysStringLen(temp)) {
+        std::printf("  %s (SaveTempImage)\n", Narrow(temp, lib.sysStringLen(temp)).c_str());
+    } else {
+        std::printf("  SaveTempImage failed\n");
+        ok = false;
+    }
+    lib.sysFreeString(temp);
+
+    // A device context over the host's own pixels.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 320, 200, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = lib.createCompatibleDC(nullptr);
+    HBITMAP section = lib.createDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = lib.selectObject(dc, section);
+    if (dc && section && previous && bits) {
+        map->DrawMapHdc(reinterpret_cast<intptr_t>(dc), 0, 0, VARIANT_FALSE);
+        lib.gdiFlush();
+        const unsigned char* pixel = static_cast<const unsigned char*>(bits) + 100 * 960 + 160 * 3;
+        std::printf("  DrawMapHdc: a pixel in the middle of the host's bitmap is red %d, green %d, blue %d\n",
+                    pixel[2], pixel[1], pixel[0]);
+    } else {
+        std::printf("  no device context for DrawMapHdc\n");
+        ok = false;
+    }
+    lib.selectObject(dc, previous);
+    lib.deleteObject(section);
+    lib.deleteDC(dc);
+
+    map->Release();
+    return ok;
+}
+
+
+// A Map over the real shapefiles of the test data: the world's countries
+// coloured by continent with the cities as markers, and the North Carolina
+// counties with a fill, an outline and their names. Written in every image
+// format and with and without antialiasing.
+class Maps {
+public:
+    Maps(const Library& lib, std::string data, std::string folder)
+        : lib_(lib), data_(std::move(data)), folder_(std::move(folder)) {}
+
+    bool WriteAll() {
+        std::printf("Maps of the test data in %s:\n", folder_.c_str());
+        bool ok = true;
+        const struct {
+            const char* name;
+            eImageFormat format;
+            int smoothing;
+        } world[] = {{"world-antialias.png", mcPNG, 1},
+                     {"world-plain.png", mcPNG, 0},
+                     {"world.jpg", mcJPEG, 1},
+                     {"world.gif", mcGIF, 0}};
+        for (const auto& file : world) ok = WriteWorld(file.name, file.format, file.smoothing) && ok;
+        ok = WriteCounties("nc-counties.png", mcPNG, 1) && ok;
+        ok = WriteCounties("nc-counties.bmp", mcBMP, 0) && ok;
+        return ok;
+    }
+
+private:
+    ICMap* NewMap(int width, int height, int smoothing) {
+        IUnknown* object = nullptr;
+        if (!lib_.createUtil(&CLSID_Map, &object) || !object) return nullptr;
+        ICMap* map = nullptr;
+        object->QueryInterface(IID_ICMap, reinterpret_cast<void**>(&map));
+        object->Release();
+        if (!map) return nullptr;
+        map->put_Width(width);
+        map->put_Height(height);
+        map->put_SmoothingMode(static_cast<eSmoothingMode>(smoothing));
+        return map;
+    }
+
+    // The layer of the file, now on top, or null.
+    ICLayer* Add(ICMap* map, const std::string& relative) {
+        Text path(lib_, data_ + "/" + relative);
+        VARIANT source;
+        lib_.variantInit(&source);
+        source.vt = VT_BSTR;
+        source.bstrVal = path.get();
+        VARIANT_BOOL added = VARIANT_FALSE;
+        map->AddLayer(source, &added);
+        if (!added) {
+            BSTR error = nullptr;
+            map->get_FileError(&error);
+            std::printf("  %s not added: %s\n", relative.c_str(), Narrow(error, lib_.sysStringLen(error)).c_str());
+            lib_.sysFreeString(error);
+            return nullptr;
+        }
+        VARIANT index;
+        lib_.variantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = 0;
+        ICLayer* layer = nullptr;
+        map->get_Layer(index, &layer);
+        return layer;
+    }
+
+    bool Save(ICMap* map, const std::string& name, eImageFormat format) {
+        map->put_ImageFormat(format);
+        Text path(lib_, folder_ + "/" + name);
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        map->SaveImage(path.get(), &saved);
+        std::printf("  %-22s %s\n", name.c_str(), saved ? "written" : "NOT written");
+        return saved == VARIANT_TRUE;
+    }
+
+    static void Style(ISymbol* symbol, OLE_COLOR fill, OLE_COLOR line, int32_t size) {
+        symbol->put_FillColor(fill);
+        symbol->put_LineColor(line);
+        symbol->put_Size(size);
+    }
+
+    bool WriteWorld(const char* name, eImageFormat format, int smoothing) {
+        ICMap* map = NewMap(1024, 512, smoothing);
+        if (!map) return false;
+        map->put_BackColor(0x00F0DCB4);  // COLORREF: sea blue
+        bool ok = false;
+        if (ICLayer* countries = Add(map, "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp")) {
+            ISymbol* symbol = nullptr;
+            countries->get_Symbol(&symbol);
+            Style(symbol, 0x00D0D0D0, 0x00707070, 1);
+            symbol->Release();
+            IFeatureRenderer* renderer = nullptr;
+            countries->get_Renderer(&renderer);
+            Text field(lib_, "continent");
+            renderer->put_Field(field.get());
+            const struct {
+                const char* continent;
+                OLE_COLOR color;
+            } colours[] = {{"Africa", 0x0060B4E6},        {"Asia", 0x0070C890},
+                           {"Europe", 0x00D2A08C},        {"North America", 0x0078A0F0},
+                           {"South America", 0x00A0D2C8}, {"Oceania", 0x00B48CDC},
+                           {"Antarctica", 0x00F5F5F5}};
+            for (const auto& c : colours) {
+                IFeature* feature = nullptr;
+                renderer->Add(&feature);
+                Text value(lib_, c.continent);
+                VARIANT v;
+                lib_.variantInit(&v);
+                v.vt = VT_BSTR;
+                v.bstrVal = value.get();
+                feature->put_Value(v);
+                ISymbol* fill = nullptr;
+                feature->get_Symbol(&fill);
+                Style(fill, c.color, 0x00505050, 1);
+                fill->Release();
+                feature->Release();
+            }
+            renderer->Release();
+            countries->Release();
+            if (ICLayer* cities = Add(map, "python3-geopandas/naturalearth_cities/naturalearth_cities.shp")) {
+                ISymbol* marker = nullptr;
+                cities->get_Symbol(&marker);
+                Style(marker, 0x000000B4, 0x00FFFFFF, 6);
+                marker->Release();
+                cities->Release();
+                ok = Save(map, name, format);
+            }
+        }
+        map->Release();
+        return ok;
+    }
+
+    bool WriteCounties(const char* name, eImageFormat format, int smoothing) {
+        ICMap* map = NewMap(1200, 500, smoothing);
+        if (!map) return false;
+        map->put_BackColor(0x00FFFFFF);
+        bool ok = false;
+        if (ICLayer* counties = Add(map, "r-cran-sf/nc.shp")) {
+            ISymbol* symbol = nullptr;
+            counties->get_Symbol(&symbol);
+            Style(symbol, 0x0090D8B0, 0x00305030, 1);
+            symbol->Release();
+            Text field(lib_, "NAME");
+            counties->put_LabelField(field.get());
+            counties->put_ShowLabels(VARIANT_TRUE);
+            counties->Release();
+            ok = Save(map, name, format);
+        }
+        map->Release();
+        return ok;
+    }
+
+    const Library& lib_;
+    std::string data_;
+    std::string folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,8 +363,19 @@ int main(int argc, char** argv) {
     }
     Library lib;
     if (!Bind(handle, "CreateUtil", lib.createUtil) || !Bind(handle, "InitUtil", lib.initUtil) ||
-        !Bind(handle, "LatLongToDouble", lib.latLongToDouble) || !Bind(handle, "SysFreeString", lib.sysFreeString))
+        !Bind(handle, "LatLongToDouble", lib.latLongToDouble) ||
+        !Bind(handle, "SysAllocStringLen", lib.sysAllocStringLen) || !Bind(handle, "SysStringLen", lib.sysStringLen) ||
+        !Bind(handle, "SysFreeString", lib.sysFreeString) || !Bind(handle, "VariantInit", lib.variantInit) ||
+        !Bind(handle, "VariantClear", lib.variantClear) ||
+        !Bind(handle, "SafeArrayGetUBound", lib.safeArrayGetUBound) ||
+        !Bind(handle, "SafeArrayAccessData", lib.safeArrayAccessData) ||
+        !Bind(handle, "SafeArrayUnaccessData", lib.safeArrayUnaccessData) ||
+        !Bind(handle, "CreateCompatibleDC", lib.createCompatibleDC) ||
+        !Bind(handle, "CreateDIBSection", lib.createDIBSection) || !Bind(handle, "SelectObject", lib.selectObject) ||
+        !Bind(handle, "DeleteObject", lib.deleteObject) || !Bind(handle, "DeleteDC", lib.deleteDC) ||
+        !Bind(handle, "GdiFlush", lib.gdiFlush))
         return 1;
+    const std::string folder = argc > 2 ? argv[2] : ".";
 
     std::printf("Korvel loaded from %s; InitUtil() = %d\n", path, lib.initUtil());
 
@@ -75,5 +395,13 @@ int main(int argc, char** argv) {
     const char* samples[] = {"45 30 0 N", "122\xC2\xB0" "15'30 W", "-73.5", "10.5S"};
     std::printf("LatLongToDouble:\n");
     for (const char* text : samples) std::printf("  %-14s -> %.7f\n", text, lib.latLongToDouble(text));
-    return 0;
+
+    bool ok = WriteMapImages(lib, folder);
+    // The real maps need the test data that scripts/fetch-test-data caches.
+    if (const char* data = std::getenv("KORVEL_TEST_DATA"); data && *data) {
+        ok = Maps(lib, data, folder).WriteAll() && ok;
+    } else {
+        std::printf("KORVEL_TEST_DATA is not set: no maps of real data\n");
+    }
+    return ok ? 0 : 1;
 }

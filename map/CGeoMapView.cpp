@@ -33,6 +33,12 @@ int32_t TruncToInt32(double v, int32_t fallback) {
     return static_cast<int32_t>(v);
 }
 
+// A rectangle with a NaN or infinite side has no place on the map; kept as
+// a full or cached extent it would leave every later view empty.
+bool IsFinite(const DRect& r) {
+    return std::isfinite(r.xmin) && std::isfinite(r.ymax) && std::isfinite(r.xmax) && std::isfinite(r.ymin);
+}
+
 bool ScaleOutside(double scale, double minScale, double maxScale) {
     if (minScale > 0 && std::floor(minScale) > std::floor(scale)) return true;
     if (maxScale > 0 && std::floor(maxScale) < std::floor(scale)) return true;
@@ -155,7 +161,7 @@ HRESULT CGeoMap::putref_FullExtent(IRectangle* newVal) {
         const double scale = m_scaler.GetMapScale();
         if (newVal) {
             const DRect full = ReadRectangle(newVal);
-            if (!full.IsEmpty()) {
+            if (!full.IsEmpty() && IsFinite(full)) {
                 m_hostFullExtent = full;
                 ZoomFullStep();
             }
@@ -227,10 +233,11 @@ HRESULT CGeoMap::put_MapScale(double newVal) {
 
 HRESULT CGeoMap::SetCachedLayersExtent(IRectangle* extent) {
     return Guarded([&] {
-        if (extent)
-            m_cachedLayersExtent = ReadRectangle(extent);
-        else
+        if (!extent) {
             m_cachedLayersExtent.SetEmpty();
+        } else if (const DRect cached = ReadRectangle(extent); IsFinite(cached)) {
+            m_cachedLayersExtent = cached;
+        }
         return S_OK;
     });
 }

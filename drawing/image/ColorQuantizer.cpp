@@ -2,7 +2,9 @@
 
 #include "drawing/image/EncoderShims.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace korvel {
@@ -29,6 +31,50 @@ const unsigned char* ReadRow(void* context, int row) noexcept {
     return out;
 }
 
+// Pixel colour as 0x00RRGGBB from blue, green, red bytes.
+uint32_t PackedColour(const uint8_t* p) { return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]; }
+
+// An image of at most 256 colours keeps them exactly: the median cut works
+// on a reduced-precision histogram and would turn a white background into
+// an off-white one. Answers false, leaving `out` to the quantiser, as soon
+// as a 257th colour turns up.
+bool TryExactPalette(const ImagePixels& pixels, PaletteImage* out) {
+    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    constexpr size_t kSlots = 1024;  // a power of two, well above 256
+    uint32_t keys[kSlots];
+    uint8_t slotIndex[kSlots];
+    std::fill(std::begin(keys), std::end(keys), kEmpty);
+    int colours = 0;
+    const int step = pixels.BytesPerPixel();
+    for (int row = 0; row < pixels.height; ++row) {
+        const uint8_t* source = pixels.StoredRow(row);
+        uint8_t* target = out->indices.data() + row * out->rowBytes;
+        uint32_t lastColour = kEmpty;
+        uint8_t lastIndex = 0;
+        for (int x = 0; x < pixels.width; ++x, source += step) {
+            const uint32_t colour = PackedColour(source);
+            if (colour != lastColour) {
+                size_t slot = (colour * 2654435761u) >> 22 & (kSlots - 1);
+                while (keys[slot] != kEmpty && keys[slot] != colour) slot = (slot + 1) & (kSlots - 1);
+                if (keys[slot] == kEmpty) {
+                    if (colours == 256) return false;
+                    keys[slot] = colour;
+                    slotIndex[slot] = static_cast<uint8_t>(colours);
+                    out->palette[colours][0] = static_cast<uint8_t>(colour >> 16);
+                    out->palette[colours][1] = static_cast<uint8_t>(colour >> 8);
+                    out->palette[colours][2] = static_cast<uint8_t>(colour);
+                    ++colours;
+                }
+                lastColour = colour;
+                lastIndex = slotIndex[slot];
+            }
+            target[x] = lastIndex;
+        }
+    }
+    out->colours = colours;
+    return true;
+}
+
 }  // namespace
 
 bool QuantizeImage(const ImagePixels& pixels, PaletteImage* out) {
@@ -38,6 +84,9 @@ bool QuantizeImage(const ImagePixels& pixels, PaletteImage* out) {
         out->height = pixels.height;
         out->rowBytes = static_cast<ptrdiff_t>((pixels.width + 3) / 4 * 4);
         out->indices.assign(static_cast<size_t>(out->rowBytes) * pixels.height, 0);
+        std::memset(out->palette, 0, sizeof out->palette);
+        if (TryExactPalette(pixels, out)) return true;
+        std::memset(out->palette, 0, sizeof out->palette);
         RowReader reader{&pixels, {}};
         if (pixels.bitsPerPixel == 32) reader.scratch.resize(static_cast<size_t>(pixels.width) * 3);
         unsigned char palette[256][3];

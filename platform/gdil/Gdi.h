@@ -25,6 +25,9 @@
 #define KORVEL_PLATFORM_GDIL_GDI_H
 
 #include <korvel/automation.h>
+// The handles, DIB headers and functions a host needs for device contexts
+// over its own pixels are public.
+#include <korvel/hostdc.h>
 
 #include <cstdint>
 
@@ -112,19 +115,6 @@ struct BITMAP {
     void* bmBits;
 };
 
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;  // positive: rows stored bottom-up
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "the info header is 40 bytes in files and packed DIBs");
 
 // The 12-byte header of old-style DIBs; its colour table has 3-byte entries.
@@ -134,18 +124,6 @@ struct BITMAPCOREHEADER {
     WORD bcHeight;
     WORD bcPlanes;
     WORD bcBitCount;
-};
-
-struct RGBQUAD {
-    BYTE rgbBlue;
-    BYTE rgbGreen;
-    BYTE rgbRed;
-    BYTE rgbReserved;
-};
-
-struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
 };
 
 struct DIBSECTION {
@@ -301,9 +279,6 @@ constexpr int RGN_AND = 1;
 constexpr int RGN_COPY = 5;
 
 // Bitmaps and blits.
-constexpr DWORD BI_RGB = 0;
-constexpr UINT DIB_RGB_COLORS = 0;
-constexpr UINT DIB_PAL_COLORS = 1;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;

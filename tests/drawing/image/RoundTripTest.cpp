@@ -25,12 +25,13 @@ struct Case {
     const char* name;
 };
 
-// JPEG is lossy; the palette formats lose up to half a histogram cell.
+// JPEG is lossy; the palette formats keep the picture's twelve colours
+// exactly (only images of more than 256 colours go through the median cut).
 const Case kCases[] = {
     {mcBMP, 24, 0, 0, "bmp24"},         {mcBMP, 32, 0, 0, "bmp32"},         {mcJPEG, 24, 0, 24, "jpeg24"},
-    {mcJPEG, 32, 0, 24, "jpeg32"},      {mcPNG, 24, 0, 4, "png24"},         {mcPNG, 32, 0, 4, "png32"},
-    {mcPNG, 24, 1, 4, "png-adam7"},     {mcGIF, 24, 0, 4, "gif24"},         {mcGIF, 32, 0, 4, "gif32"},
-    {mcGIF, 24, 1, 4, "gif-interlaced"},
+    {mcJPEG, 32, 0, 24, "jpeg32"},      {mcPNG, 24, 0, 0, "png24"},         {mcPNG, 32, 0, 0, "png32"},
+    {mcPNG, 24, 1, 0, "png-adam7"},     {mcGIF, 24, 0, 0, "gif24"},         {mcGIF, 32, 0, 0, "gif32"},
+    {mcGIF, 24, 1, 0, "gif-interlaced"},
 };
 
 const char* Extension(int format) {
