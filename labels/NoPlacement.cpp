@@ -1,12 +1,8 @@
-// Label and callout placement as long as the label engine is not part of
-// the build: a render places no labels and draws no callouts, and layers
-// draw their features without handing labels over.
+// Callouts as long as their placement is not part of the build: a render
+// draws no callouts.
 #include "labels/ICalloutList.h"
-#include "labels/ILabeler.h"
 
 namespace korvel {
-
-std::unique_ptr<ILabeler> CreateLabeler() { return nullptr; }
 
 void PlaceAndDrawCallouts(SLayerDrawContext*, ICalloutList*) {}
 
