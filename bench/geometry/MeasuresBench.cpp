@@ -121,11 +121,16 @@ void BM_PointInPolygon_Geos(benchmark::State& state) {
         GEOSCoordSeq_setXY_r(geos.handle(), seq, 0, p.x, p.y);
         points.push_back(geos.Own(GEOSGeom_createPoint_r(geos.handle(), seq)));
     }
+    // GEOS prepared once, as any caller testing many points would: the plain
+    // GEOSContains_r rebuilds its topology for every point and takes minutes
+    // on this polygon.
+    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(geos.handle(), set.geos[0].get());
     for (auto _ : state) {
         int inside = 0;
-        for (const auto& p : points) inside += GEOSContains_r(geos.handle(), set.geos[0].get(), p.get()) == 1;
+        for (const auto& p : points) inside += GEOSPreparedContains_r(geos.handle(), prepared, p.get()) == 1;
         benchmark::DoNotOptimize(inside);
     }
+    GEOSPreparedGeom_destroy_r(geos.handle(), prepared);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
 }
 

@@ -19,7 +19,10 @@ public:
     HRESULT put_Width(int32_t) override { return S_OK; }
     HRESULT get_Name(BSTR* v) override { return *v = nullptr, S_OK; }
     HRESULT put_Name(BSTR) override { return S_OK; }
-    HRESULT Add(int32_t a, int32_t b, int32_t* sum) override {
+    // Out of line, as a member reached from a host through the vtable of a
+    // shared library always is; inlined, the vtable side would measure an
+    // empty loop.
+    [[gnu::noinline]] HRESULT Add(int32_t a, int32_t b, int32_t* sum) override {
         *sum = a + b;
         return S_OK;
     }
@@ -43,6 +46,7 @@ void VtableCall(benchmark::State& state) {
     benchmark::DoNotOptimize(sample);
     int32_t sum = 0;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(sample);
         sample->Add(3, 4, &sum);
         benchmark::DoNotOptimize(sum);
     }

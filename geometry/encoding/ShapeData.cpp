@@ -35,6 +35,9 @@ int ParseShapeData(const uint8_t* data, size_t length, CShapeImpl** shape) {
             const int kind = ShpTypeToShapeKind(bytes::LoadI32(data));
             result->SetData(kind, 0, data + 4, length - 4);
         }
+        // Content that promises more parts or points than the blob holds is
+        // refused, not handed out as a shape without geometry.
+        if (!result->HasConsistentContent()) return 0;
         result->AddRef();
         *shape = result.release();
         return 1;

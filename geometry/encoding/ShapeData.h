@@ -22,8 +22,11 @@ namespace korvel {
 int ShapeToShapeDataBytes(IShape* shape, std::vector<uint8_t>& blob);
 
 // Reads either form. A complete record whose head announces more content
-// than the blob holds, a record below two words, and a written form shorter
-// than its four-byte code are refused. On success `shape` receives a new
+// than the blob holds, a record below two words, a written form shorter
+// than its four-byte code, and content whose counts or part starts promise
+// more than it holds (a point of fewer than 16 bytes, a line cut inside its
+// box) are refused. Content may be absent (the code alone) or longer than
+// its counts need; the rest is ignored. On success `shape` receives a new
 // shape with one reference and the answer is 1; otherwise 0 and null.
 int ParseShapeData(const uint8_t* data, size_t length, CShapeImpl** shape);
 

@@ -39,7 +39,10 @@ HRESULT CPointObj::DistanceTo(IDispatch* Shape, double* pVal) {
 
 bool CPointObj::QueryPrivateInterface(REFIID riid, void** object) {
     if (riid != IID_IShape) return false;
-    view_.SetPoints(&point_, 1, ShapeKind::Point);
+    // A copy, as the rectangle's ring is: points and extent of a view handed
+    // out earlier stay together when the coordinates are set again.
+    viewPoint_ = point_;
+    view_.SetPoints(&viewPoint_, 1, ShapeKind::Point);
     view_.AddRef();
     *object = static_cast<IShape*>(&view_);
     return true;

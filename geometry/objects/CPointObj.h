@@ -33,6 +33,7 @@ public:
 
 private:
     CPointFloat64 point_;
+    CPointFloat64 viewPoint_;
     CSinglePartOfShape view_{this};
 };
 

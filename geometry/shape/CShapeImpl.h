@@ -57,6 +57,12 @@ public:
     // The content bytes as stored (null when there is none).
     [[nodiscard]] const uint8_t* GetContent() const { return content_; }
     [[nodiscard]] size_t GetContentLength() const { return length_; }
+    // False when content of a point, line, polygon or multipoint announces
+    // more than it holds (or its part starts run backwards or past the
+    // points); such a shape answers as if it had no content.
+    [[nodiscard]] bool HasConsistentContent() const {
+        return !content_ || indexed_ || kind_ < ShapeKind::Point || kind_ > ShapeKind::MultiPoint;
+    }
 
     // A block for `length` content bytes whose point block, starting
     // `pointOffset` bytes into the content, is 8-byte aligned: the content

@@ -125,6 +125,66 @@ TEST(ShapeData, TellsTheTwoFormsApartByTheFirstWord) {
     EXPECT_FALSE(FromShapeData(tiny));
 }
 
+// The content's own counts are checked against the blob in both forms: a
+// blob that promises more than it holds is refused, not read as a shape
+// without geometry.
+TEST(ShapeData, RefusesContentThatPromisesMoreThanItHolds) {
+    auto source = MakeShape(ShapeKind::Polygon, kTwoRings);
+    std::vector<uint8_t> content(ShapeRecordSize(source.get()));
+    WriteShapeRecord(source.get(), content.data(), content.size());
+    auto patched = [&](size_t offset, int32_t value) {
+        std::vector<uint8_t> c = content;
+        bytes::StoreI32(c.data() + offset, value);
+        return c;
+    };
+    auto written = [](int32_t code, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> blob(4);
+        bytes::StoreI32(blob.data(), code);
+        blob.insert(blob.end(), body.begin(), body.end());
+        return blob;
+    };
+    auto record = [](int32_t code, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> blob = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+        const uint32_t words = uint32_t(body.size() + 4) / 2;
+        for (int i = 0; i < 4; ++i) blob[size_t(4 + i)] = uint8_t(words >> (24 - 8 * i));
+        bytes::StoreI32(blob.data() + 8, code);
+        blob.insert(blob.end(), body.begin(), body.end());
+        return blob;
+    };
+    std::vector<uint8_t> multipoint(36 + 16, 0);
+    bytes::StoreI32(multipoint.data() + 32, 3);
+    std::vector<uint8_t> longer = content;
+    longer.insert(longer.end(), 16, 0xAB);
+
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> blob;
+        bool read;
+        int parts;
+    } cases[] = {
+        {"more points than follow", written(5, patched(36, 100)), false, 0},
+        {"more parts than follow", written(5, patched(32, 1000)), false, 0},
+        {"a part starting past the points", written(5, patched(44, 11)), false, 0},
+        {"part starts running back", written(5, patched(44, -1)), false, 0},
+        {"cut inside the box", written(5, std::vector<uint8_t>(content.begin(), content.begin() + 20)), false, 0},
+        {"a point of 8 bytes", written(1, std::vector<uint8_t>(8, 0)), false, 0},
+        {"a multipoint of 3 holding 1", written(8, multipoint), false, 0},
+        {"a whole record whose points lie", record(5, patched(36, 100)), false, 0},
+        {"the code alone: no geometry", written(5, {}), true, 0},
+        {"a null shape ignores what follows", written(0, content), true, 0},
+        {"bytes after the points are ignored", written(5, longer), true, 2},
+        {"a whole record", record(5, content), true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto shape = FromShapeData(c.blob);
+        ASSERT_EQ(bool(shape), c.read);
+        if (shape) {
+            EXPECT_EQ(shape->GetPartCount(), c.parts);
+        }
+    }
+}
+
 TEST(ShapeData, RefusesWhatIsNotABlob) {
     for (size_t n = 1; n <= 3; ++n) EXPECT_FALSE(FromShapeData(std::vector<uint8_t>(n, 5))) << n;
 

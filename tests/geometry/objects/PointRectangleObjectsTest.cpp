@@ -201,6 +201,13 @@ TEST(ShapeView, ReflectsTheObjectAtQueryTime) {
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->GetShapeType(), ShapeKind::Point);
     EXPECT_EQ(PartsOf(shape.get()), (Parts{{{3, 4}}}));
+    point->put_X(30);  // the view keeps its point and extent together
+    EXPECT_EQ(PartsOf(shape.get()), (Parts{{{3, 4}}}));
+    DRect pointExtent;
+    shape->GetExtent(&pointExtent);
+    EXPECT_EQ(pointExtent, DRect(3, 4, 3, 4));
+    shape = point.query<IShape>(IID_IShape);
+    EXPECT_EQ(PartsOf(shape.get()), (Parts{{{30, 4}}}));
 
     auto rect = NewRect(DRect(0, 2, 3, -1));
     ComPtr<IShape> ring = rect.query<IShape>(IID_IShape);

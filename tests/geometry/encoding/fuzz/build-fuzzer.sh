@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target over the WKB and ShapeData readers with clang,
 # then runs it on a scratch copy of the corpus for the given seconds (60 by
-# default). The checked-in corpus stays a few hand-made seeds: an input that
-# crashes is minimised and added to it under a name that says what it is.
+# default). The checked-in corpus stays small: hand-made seeds plus the few
+# fuzz-found inputs that add the most coverage. An input that crashes is
+# minimised and added under a name that starts with its reader ("wkb-" or
+# "shapedata-") and says what it is; names with "beyond", "negative",
+# "truncated" or "one-word" must be refused (CorpusReplayTest).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../../.." && pwd)"
 out="${FUZZ_OUT:-/tmp/korvel-shape-fuzz}"
 seconds="${1:-60}"
 mkdir -p "$out/scratch"
+if ! command -v clang++ >/dev/null; then
+  echo "build-fuzzer.sh: clang++ with libFuzzer is needed (Debian package clang)" >&2
+  exit 1
+fi
 
 sources=(
   "$here/ShapeReaderFuzz.cpp"
