@@ -8,29 +8,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "drawing/image/JpegErrors.h"
+
 enum { kBlockBytes = 4096 };
-
-struct error_manager {
-    struct jpeg_error_mgr pub;
-    jmp_buf jump;
-    char* message;
-    size_t message_size;
-};
-
-static void fail(j_common_ptr cinfo) {
-    struct error_manager* errors = (struct error_manager*)cinfo->err;
-    if (errors->message && errors->message_size) {
-        char text[JMSG_LENGTH_MAX];
-        cinfo->err->format_message(cinfo, text);
-        snprintf(errors->message, errors->message_size, "%s", text);
-    }
-    longjmp(errors->jump, 1);
-}
-
-static void quiet(j_common_ptr cinfo, int level) {
-    (void)cinfo;
-    (void)level;
-}
 
 struct destination {
     struct jpeg_destination_mgr pub;
@@ -66,13 +46,8 @@ int korvel_jpeg_write(const struct korvel_jpeg_params* params, char* message, si
     volatile int created = 0;
     int y;
 
-    if (message && message_size) message[0] = 0;
     memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = fail;
-    errors.pub.emit_message = quiet;
-    errors.message = message;
-    errors.message_size = message_size;
+    cinfo.err = korvel_jpeg_errors(&errors, message, message_size);
     if (setjmp(errors.jump)) {
         if (created) jpeg_destroy_compress(&cinfo);
         return 0;

@@ -12,27 +12,7 @@
 #include <jerror.h>
 #include <jpegint.h>
 
-struct error_manager {
-    struct jpeg_error_mgr pub;
-    jmp_buf jump;
-    char* message;
-    size_t message_size;
-};
-
-static void fail(j_common_ptr cinfo) {
-    struct error_manager* errors = (struct error_manager*)cinfo->err;
-    if (errors->message && errors->message_size) {
-        char text[JMSG_LENGTH_MAX];
-        cinfo->err->format_message(cinfo, text);
-        snprintf(errors->message, errors->message_size, "%s", text);
-    }
-    longjmp(errors->jump, 1);
-}
-
-static void quiet(j_common_ptr cinfo, int level) {
-    (void)cinfo;
-    (void)level;
-}
+#include "drawing/image/JpegErrors.h"
 
 int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_context, unsigned char* indices,
                         ptrdiff_t stride, unsigned char palette[256][3], int* colours, char* message,
@@ -42,13 +22,8 @@ int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_con
     volatile int created = 0;
     int pass, y, i;
 
-    if (message && message_size) message[0] = 0;
     memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = fail;
-    errors.pub.emit_message = quiet;
-    errors.message = message;
-    errors.message_size = message_size;
+    cinfo.err = korvel_jpeg_errors(&errors, message, message_size);
     if (setjmp(errors.jump)) {
         if (created) jpeg_destroy_decompress(&cinfo);
         return 0;
