@@ -77,7 +77,9 @@ bool TransformPointsBetween(ICoordSys* from, ICoordSys* to, CPointFloat64* point
 
 // The shape in the target system without altering it: `shape` itself when
 // no transformation applies or it fails, else `scratch` holding the
-// transformed copy. No reference is added to what is returned.
+// transformed copy. No reference is added to what is returned. The copy is
+// made to be drawn: points the target cannot hold are left out of it
+// (unless none is left), where TransformShape keeps them as HUGE_VAL.
 IShape* TransformShapeCopy(ICoordSys* from, ICoordSys* to, IShape* shape, IShapeEx* scratch);
 
 // Frees the scratch arrays of a target system when the scope ends.

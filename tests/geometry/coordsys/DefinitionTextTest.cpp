@@ -269,10 +269,20 @@ TEST(DefinitionText, IndependentOfTheHostLocale) {
         "PROJCS[\"x\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137.5,298.25]],PRIMEM[\"Greenwich\",0],"
         "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator\"],PARAMETER[\"Central_Meridian\",1.5],"
         "UNIT[\"Meter\",1]]");
+    // PROJ reads the definition while the host's locale is in effect too.
+    auto wgs84 = testsupport::CoordSysFromCode(4326);
+    auto swiss = testsupport::CoordSysFromCode(2056);
+    CPointFloat64 underLocale{7.44, 46.95};
+    const bool transformedUnderLocale = swiss->TransformPoint(wgs84.get(), &underLocale);
     std::setlocale(LC_NUMERIC, previous.c_str());
     unsetenv("LOCPATH");
     EXPECT_STREQ(probe, "1,5") << "the locale is in effect";
     EXPECT_EQ(text, kGolden[4].text);
+    ASSERT_TRUE(transformedUnderLocale);
+    auto swissAgain = testsupport::CoordSysFromCode(2056);
+    CPointFloat64 expected{7.44, 46.95};
+    ASSERT_TRUE(swissAgain->TransformPoint(wgs84.get(), &expected));
+    EXPECT_EQ(underLocale, expected);
     ASSERT_TRUE(wkt);
     EXPECT_EQ(static_cast<CCommonCoordSysImpl*>(wkt.get())->Params().semiMajor, 6378137.5);
     EXPECT_EQ(static_cast<CCommonCoordSysImpl*>(wkt.get())->Params().parameters[6], 1.5);

@@ -43,6 +43,22 @@ const std::vector<PrjCase> kCases = {
     {"EPSG:3857", 3785, "Mercator_Auxiliary_Sphere is the spherical Web Mercator"},
     {"ESRI:102001", 102001, "ESRI Albers"},
     {"ESRI:54030", 54030, "Robinson"},
+    {"EPSG:31300", 31300, "Lambert_Conformal_Conic_2SP_Belgium"},
+    {"EPSG:3395", 3395, "Mercator variant A"},
+    {"EPSG:3068", 3068, "Cassini"},
+    {"EPSG:32661", 32661, "Polar_Stereographic, variant A"},
+    {"EPSG:27200", 27200, "New_Zealand_Map_Grid"},
+    {"EPSG:29702", 29702, "Laborde as Hotine_Oblique_Mercator_Azimuth_Center, Paris meridian"},
+    {"EPSG:5880", 5880, "Polyconic"},
+    {"EPSG:5070", 5070, "Albers"},
+    {"EPSG:2065", 2065, "Krovak on the Ferro meridian"},
+    {"EPSG:2193", 2193, "transverse Mercator, NZGD2000"},
+    {"EPSG:3576", 3576, "Lambert_Azimuthal_Equal_Area, polar"},
+    {"EPSG:21781", 21781, "Swiss LV03, Hotine B"},
+    {"EPSG:3067", 3067, "ETRS89 TM35FIN"},
+    {"EPSG:2180", 2180, "Poland CS92"},
+    {"EPSG:3112", 3112, "Lambert 2SP, GDA94"},
+    {"EPSG:7855", 7855, "GDA2020 MGA zone 55"},
 };
 
 double Azimuth(double degrees) { return std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0); }

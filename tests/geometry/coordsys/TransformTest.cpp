@@ -5,6 +5,8 @@
 #include <proj.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "CoordSysTestSupport.h"
 #include "geometry/coordsys/CNativeProjection.h"
@@ -43,6 +45,17 @@ const std::vector<CodeCase> kCodes = {
     {2051, {{25, -30}, {26, -29}}, 1e-6, "south-orientated"},
     {31467, {{9, 50}, {10, 48}}, 1e-6, "Gauss-Kruger zone"},
     {27700, {{-2, 52}, {0, 51.5}}, 0.1, "British grid: scale written with six decimals"},
+    // One system for each further method the EPSG import draws.
+    {31300, {{4.4, 50.8}, {5.5, 50.2}}, 1e-6, "Lambert conic, Belgian variant"},
+    {3395, {{10, 50}, {-100, -40}}, 1e-6, "Mercator variant A"},
+    {3068, {{13.4, 52.5}}, 1e-6, "Cassini-Soldner"},
+    {32661, {{0, 85}, {100, 70}}, 1e-6, "polar stereographic variant A"},
+    {27200, {{174.8, -41.3}, {170.5, -45.9}}, 1e-6, "New Zealand Map Grid"},
+    {29702, {{47.5, -18.9}, {44, -23}}, 1e-6, "Laborde, drawn as PROJ draws it; Paris meridian"},
+    {5880, {{-47.9, -15.8}, {-60, -3}}, 1e-6, "polyconic"},
+    {3035, {{10, 52}, {-5, 40}}, 1e-6, "Lambert azimuthal equal area"},
+    {5070, {{-96, 40}, {-120, 35}}, 1e-6, "Albers"},
+    {3410, {{10, 52}, {-100, -40}}, 1e-6, "cylindrical equal area on a sphere"},
 };
 
 // Our transform from the system's geographic half into the system equals
@@ -105,6 +118,12 @@ TEST(Transform, MatchesCs2csOnOurDefinitions) {
         // And back, point by point.
         const auto back = testsupport::Cs2cs(DefinitionOf(system.get()), DefinitionOf(wgs84.get()), {forward[0]});
         CPointFloat64 p = forward[0];
+        if (back[0].x == HUGE_VAL) {
+            // Far from New Zealand its grid does not invert: cs2cs fails too.
+            EXPECT_FALSE(wgs84->TransformPoint(system.get(), &p));
+            EXPECT_EQ(p, forward[0]) << "a failed point is left as it was";
+            continue;
+        }
         ASSERT_TRUE(wgs84->TransformPoint(system.get(), &p));
         EXPECT_NEAR(p.x, back[0].x, 1e-9);
         EXPECT_NEAR(p.y, back[0].y, 1e-9);
@@ -121,29 +140,51 @@ TEST(Transform, WebMercatorNumbers) {
 }
 
 // The bounding box of a transformed rectangle equals PROJ's
-// proj_trans_bounds on the same pair of definitions.
+// proj_trans_bounds on the same pair of definitions. 99 added points make
+// PROJ sample each edge at width / 100, as TransformRect does.
 TEST(Transform, RectangleMatchesProjTransBounds) {
-    auto wgs84 = CoordSysFromCode(4326);
+    struct Case {
+        int from, to;
+        DRect rect;
+        const char* why;
+    };
+    const Case cases[] = {
+        {4326, 32633, DRect(14, 50, 16, 48), "UTM: widest at the southern corners"},
+        {4326, 3413, DRect(-60, 80, -30, 65), "polar: the far edge bulges"},
+        {4326, 3785, DRect(-10, 60, 30, 35), "Mercator"},
+        {32633, 4326, DRect(300000, 6000000, 700000, 5000000), "into geographic"},
+        {4267, 2227, DRect(-122, 38.5, -120, 37), "NAD27 into NAD83 feet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + ": " + c.why);
+        auto from = CoordSysFromCode(c.from);
+        auto to = CoordSysFromCode(c.to);
+        DRect rect = c.rect;
+        ASSERT_TRUE(to->TransformRect(from.get(), &rect));
+
+        PJ_CONTEXT* ctx = proj_context_create();
+        proj_log_level(ctx, PJ_LOG_NONE);
+        PJ* source = proj_create(ctx, (DefinitionOf(from.get()) + "+type=crs").c_str());
+        PJ* target = proj_create(ctx, (DefinitionOf(to.get()) + "+type=crs").c_str());
+        PJ* op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        const int ok = proj_trans_bounds(ctx, op, PJ_FWD, c.rect.xmin, c.rect.ymin, c.rect.xmax, c.rect.ymax, &xmin,
+                                         &ymin, &xmax, &ymax, 99);
+        proj_destroy(op);
+        proj_destroy(target);
+        proj_destroy(source);
+        proj_context_destroy(ctx);
+        ASSERT_TRUE(ok);
+        const double tolerance = to->IsProjected() ? 1e-6 : 1e-11;
+        EXPECT_NEAR(rect.xmin, xmin, tolerance);
+        EXPECT_NEAR(rect.xmax, xmax, tolerance);
+        EXPECT_NEAR(rect.ymin, ymin, tolerance);
+        EXPECT_NEAR(rect.ymax, ymax, tolerance);
+    }
+    // The numbers themselves for the first case.
     auto utm = CoordSysFromCode(32633);
     DRect rect(14, 50, 16, 48);
-    ASSERT_TRUE(utm->TransformRect(wgs84.get(), &rect));
-
-    PJ_CONTEXT* ctx = proj_context_create();
-    proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* from = proj_create(ctx, (DefinitionOf(wgs84.get()) + "+type=crs").c_str());
-    PJ* to = proj_create(ctx, (DefinitionOf(utm.get()) + "+type=crs").c_str());
-    PJ* op = proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr);
-    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-    ASSERT_TRUE(proj_trans_bounds(ctx, op, PJ_FWD, 14, 48, 16, 50, &xmin, &ymin, &xmax, &ymax, 101));
-    proj_destroy(op);
-    proj_destroy(to);
-    proj_destroy(from);
-    proj_context_destroy(ctx);
-
-    EXPECT_NEAR(rect.xmin, xmin, 1e-6);
-    EXPECT_NEAR(rect.xmax, xmax, 1e-6);
-    EXPECT_NEAR(rect.ymin, ymin, 1e-6);
-    EXPECT_NEAR(rect.ymax, ymax, 1e-6);
+    ASSERT_TRUE(utm->TransformRect(CoordSysFromCode(4326).get(), &rect));
     EXPECT_NEAR(rect.xmin, 425404.888, 1e-3);
     EXPECT_NEAR(rect.ymax, 5539109.815, 1e-3);
     EXPECT_NEAR(rect.xmax, 574595.112, 1e-3);
@@ -187,6 +228,54 @@ TEST(Transform, FailedPointsAreHugeVal) {
     DRect hidden(120, 10, 170, -10);
     EXPECT_FALSE(ortho->TransformRect(wgs84.get(), &hidden));
     EXPECT_EQ(hidden, DRect(120, 10, 170, -10)) << "nothing transformed: unchanged";
+}
+
+// The copy a layer draws holds no failed point: a HUGE_VAL vertex would be
+// drawn at the far edge of the device space and a ring's fill would sweep
+// the map. The source is untouched either way.
+TEST(Transform, DrawingCopyLeavesOutFailedPoints) {
+    auto wgs84 = CoordSysFromCode(4326);
+    auto ortho = CoordSysFromWkt(kOrthographic);
+    CShapeImpl scratch;
+    scratch.AddRef();
+    struct Case {
+        ICoordSys* to;
+        int kind;
+        testsupport::Parts parts;
+        std::vector<size_t> keptCounts;  // points per part of the copy
+        const char* why;
+    };
+    const Case cases[] = {
+        {ortho.get(), ShapeKind::Line, {{{0, 0}, {170, 0}, {10, 10}}}, {2}, "the far side of the globe"},
+        {ortho.get(), ShapeKind::Polygon,
+         {{{170, 0}, {0, 0}, {0, 10}, {10, 10}, {170, 0}}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}}},
+         {4, 4},
+         "a ring that lost its closing point is closed again"},
+        {ortho.get(), ShapeKind::Polygon, {{{170, 0}, {160, 0}, {160, 10}, {170, 0}}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}}},
+         {4},
+         "a ring with nothing left goes"},
+        {ortho.get(), ShapeKind::MultiPoint, {{{170, 0}, {10, 20}}}, {1}, "a multipoint loses the hidden point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto shape = testsupport::MakeShape(c.kind, c.parts);
+        IShape* copy = TransformShapeCopy(wgs84.get(), c.to, shape.get(), &scratch);
+        ASSERT_EQ(copy, &scratch);
+        EXPECT_EQ(testsupport::PartsOf(shape.get()), c.parts) << "the source is untouched";
+        const auto parts = testsupport::PartsOf(copy);
+        ASSERT_EQ(parts.size(), c.keptCounts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].size(), c.keptCounts[i]) << i;
+            for (const CPointFloat64& p : parts[i]) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+            if (c.kind == ShapeKind::Polygon) EXPECT_EQ(parts[i].front(), parts[i].back()) << "closed";
+        }
+    }
+    // Nothing transformable at all: the copy is returned as it is, all of
+    // it at the same far corner.
+    auto hidden = testsupport::MakeShape(ShapeKind::Line, {{{170, 0}, {160, 5}}});
+    IShape* copy = TransformShapeCopy(wgs84.get(), ortho.get(), hidden.get(), &scratch);
+    ASSERT_EQ(copy, &scratch);
+    EXPECT_EQ(testsupport::PartsOf(copy)[0][0].x, HUGE_VAL);
 }
 
 TEST(Transform, DegenerateAndTinyRectangles) {
@@ -262,6 +351,39 @@ TEST(Transform, SameCodeMeansNothingToDo) {
     ASSERT_EQ(moved, &scratch);
     EXPECT_EQ(testsupport::PartsOf(copy.get())[0][0], (CPointFloat64{15, 50})) << "the source shape is untouched";
     EXPECT_NEAR(testsupport::PartsOf(moved)[0][0].x, 500000, 1e-6);
+}
+
+// PROJ reports refused definitions and failed points on standard error
+// unless told otherwise; the library writes nothing there.
+TEST(Transform, ProjWritesNothingToStandardError) {
+    testsupport::TempFolder folder;
+    const std::string path = (folder.Path() / "stderr.txt").string();
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    {
+        auto wgs84 = CoordSysFromCode(4326);
+        auto tunisia = CoordSysFromCode(22300);  // a definition PROJ refuses
+        tunisia->GetNativeProjection();
+        auto ortho = CoordSysFromWkt(kOrthographic);
+        CPointFloat64 far{170, 0};
+        ortho->TransformPoint(wgs84.get(), &far);
+        auto nad27 = CoordSysFromCode(4267);
+        CPointFloat64 p{-100, 40};
+        wgs84->TransformPoint(nad27.get(), &p);
+        CNativeProjection refused;
+        refused.Make("+proj=nonsense +no_defs");
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "");
 }
 
 TEST(CoordSys, CodesAndUnits) {
