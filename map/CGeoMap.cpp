@@ -218,21 +218,9 @@ HRESULT CGeoMap::FillBackColor() {
     return S_OK;
 }
 
-// Members that belong to the layer list and the queued drawing items. They
-// answer E_NOTIMPL until those are part of the Map.
+// Members that belong to the queued drawing items. They answer E_NOTIMPL
+// until those are part of the Map.
 
-HRESULT CGeoMap::get_Layer(VARIANT, ICLayer**) { return E_NOTIMPL; }
-HRESULT CGeoMap::get_LayerCount(int32_t*) { return E_NOTIMPL; }
-HRESULT CGeoMap::AddLayerEx(VARIANT, VARIANT_BOOL, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CGeoMap::AddLayer(VARIANT, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CGeoMap::AddLayerEnc(VARIANT, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CGeoMap::RemoveLayer(int32_t) { return E_NOTIMPL; }
-HRESULT CGeoMap::MoveLayer(int32_t, int32_t) { return E_NOTIMPL; }
-HRESULT CGeoMap::RemoveAllLayers() { return E_NOTIMPL; }
-HRESULT CGeoMap::RemoveLayerByID(ICLayer*) { return E_NOTIMPL; }
-HRESULT CGeoMap::IsLayerVisible(VARIANT, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CGeoMap::get_FileError(BSTR*) { return E_NOTIMPL; }
-HRESULT CGeoMap::Dispose() { return E_NOTIMPL; }
 HRESULT CGeoMap::DrawPoint(double, double, ISymbol*) { return E_NOTIMPL; }
 HRESULT CGeoMap::DrawRectangle(double, double, double, double, ISymbol*) { return E_NOTIMPL; }
 HRESULT CGeoMap::DrawLine(double, double, double, double, ISymbol*) { return E_NOTIMPL; }

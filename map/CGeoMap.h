@@ -185,6 +185,11 @@ private:
         CGeoMap* m_owner;
     };
 
+    // The add of AddLayer, AddLayerEx and AddLayerEnc: true when a layer
+    // was added; any failure leaves the list, the view and the counter as
+    // they were.
+    bool AddLayerFrom(const VARIANT& source, const std::u16string& password, bool setInitExtent);
+
     // Rendering.
     void Render(IDrawBreaker* breaker);
     int DrawPasses(CDrawDC* surface, IDrawBreaker* breaker, int prePass);

@@ -1,9 +1,15 @@
 #include "map/ClassTable.h"
 
+#include "drawing/symbols/CCSymbol.h"
+#include "datasources/recordset/CCRecordset.h"
+#include "datasources/recordset/CCStatistics.h"
 #include "drawing/text/CCFont.h"
 #include "geometry/objects/CCoordSystem.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
+#include "map/CFeature.h"
+#include "map/CFeatureRenderer.h"
+#include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
 
 namespace korvel {
@@ -17,6 +23,12 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_CoordSystem, &CreateCoordSystemObject},
     {&CLSID_Font, &CreateFontObject},
     {&CLSID_Map, &CreateMapObject},
+    {&CLSID_Recordset, &CreateRecordsetObject},
+    {&CLSID_Statistics, &CreateStatisticsObject},
+    {&CLSID_Symbol, &CreateSymbolObject},
+    {&CLSID_Feature, &CreateFeatureObject},
+    {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
+    {&CLSID_Layer, &CreateLayerObject},
 };
 
 }  // namespace

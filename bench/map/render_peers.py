@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Times one shapefile rendered into a 1024 x 768 PNG by this library,
+MapServer (map2img) and Mapnik, and prints a table with the median
+milliseconds per render (5 renders after a warm one) and the peak resident
+memory of each engine's process (/usr/bin/time).
+
+MapServer draws the map N times inside one map2img run (-c N): its time
+per render is (time with 6 draws - time with 1 draw) / 5, so the process
+start is not counted.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+RUNS = 5
+WIDTH, HEIGHT = 1024, 768
+
+MAPNIK_SCRIPT = r'''
+import mapnik, statistics, sys, time
+shp, out, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+m = mapnik.Map(%d, %d)
+m.background = mapnik.Color("white")
+style = mapnik.Style()
+rule = mapnik.Rule()
+fill = mapnik.PolygonSymbolizer()
+fill.fill = mapnik.Color("#d0d0d0")
+rule.symbols.append(fill)
+line = mapnik.LineSymbolizer()
+line.stroke = mapnik.Color("#505050")
+line.stroke_width = 1.0
+rule.symbols.append(line)
+style.rules.append(rule)
+m.append_style("s", style)
+layer = mapnik.Layer("l")
+layer.datasource = mapnik.Shapefile(file=shp)
+layer.styles.append("s")
+m.layers.append(layer)
+m.zoom_all()
+times = []
+for i in range(runs + 1):
+    start = time.perf_counter()
+    mapnik.render_to_file(m, out, "png")
+    if i:
+        times.append((time.perf_counter() - start) * 1000)
+print("%%.2f" %% statistics.median(times))
+''' % (WIDTH, HEIGHT)
+
+MAPFILE = """MAP
+  SIZE %d %d
+  EXTENT %s
+  IMAGECOLOR 255 255 255
+  IMAGETYPE png
+  OUTPUTFORMAT
+    NAME png
+    DRIVER AGG/PNG
+    IMAGEMODE RGB
+  END
+  LAYER
+    NAME l
+    TYPE POLYGON
+    STATUS DEFAULT
+    DATA "%s"
+    CLASS
+      STYLE
+        COLOR 208 208 208
+        OUTLINECOLOR 80 80 80
+        WIDTH 1
+      END
+    END
+  END
+END
+"""
+
+
+def peak_kb(command):
+    """Runs the command under /usr/bin/time; returns (stdout, peak KB)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, capture_output=True, text=True, check=True)
+    return result.stdout.strip(), int(result.stderr.strip().splitlines()[-1])
+
+
+def extent_of(shp):
+    info = subprocess.run(["ogrinfo", "-so", "-al", shp], capture_output=True, text=True, check=True).stdout
+    line = next(l for l in info.splitlines() if l.startswith("Extent:"))
+    values = [float(v) for v in re.findall(r"-?[0-9.]+", line)]
+    return "%f %f %f %f" % (values[0], values[1], values[2], values[3])
+
+
+def map2img_ms(mapfile, out, draws):
+    start = time.perf_counter()
+    subprocess.run(["map2img", "-m", mapfile, "-o", out, "-c", str(draws)], check=True, capture_output=True)
+    return (time.perf_counter() - start) * 1000
+
+
+def main():
+    ours, work, shapefiles = sys.argv[1], sys.argv[2], sys.argv[3:]
+    script = os.path.join(work, "mapnik_render.py")
+    with open(script, "w") as f:
+        f.write(MAPNIK_SCRIPT)
+    print("data,engine,ms_per_render,peak_MB,ratio_to_korvel")
+    for shp in shapefiles:
+        name = os.path.splitext(os.path.basename(shp))[0]
+        rows = []
+        for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
+            ms, kb = peak_kb([ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing)])
+            rows.append((label, float(ms), kb))
+        ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS)])
+        rows.append(("mapnik", float(ms), kb))
+        mapfile = os.path.join(work, name + ".map")
+        with open(mapfile, "w") as f:
+            f.write(MAPFILE % (WIDTH, HEIGHT, extent_of(shp), shp))
+        out = os.path.join(work, name + "-mapserver.png")
+        map2img_ms(mapfile, out, 1)  # warm the file cache
+        one = min(map2img_ms(mapfile, out, 1) for _ in range(3))
+        many = min(map2img_ms(mapfile, out, RUNS + 1) for _ in range(3))
+        _, kb = peak_kb(["map2img", "-m", mapfile, "-o", out, "-c", str(RUNS + 1)])
+        rows.append(("mapserver", (many - one) / RUNS, kb))
+        base = rows[0][1]
+        for engine, ms, kb in rows:
+            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, ms, kb / 1024.0, ms / base if base else 0))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,41 @@
+// Converting one shape in map coordinates into screen points and drawing
+// it: what the vector layer does per record and the Map's queue of drawing
+// items does per item.
+#ifndef KORVEL_MAP_SHAPETOSCREEN_H
+#define KORVEL_MAP_SHAPETOSCREEN_H
+
+#include "platform/gdil/Gdi.h"
+
+#include <vector>
+
+namespace korvel {
+
+class CDrawDC;
+class CShape32scr;
+class IScaler;
+struct IDrawer;
+struct IShape;
+
+// Two point buffers reused from shape to shape within one draw.
+struct ScreenPointBuffers {
+    std::vector<POINT> converted;
+    std::vector<POINT> clipped;
+};
+
+// Converts `shape` (map coordinates) to device points through the scaler
+// and draws it with `drawer` (null: convert only). Points and multipoints
+// are drawn point by point, lines part by part, polygons all rings at once
+// from `screen` (so a polygon is drawn only when `screen` is given). With
+// `clip` set, lines and rings are clipped to `device` grown by the
+// drawer's margin. Every part goes into `screen` when it is given.
+//
+// False when a line or polygon lies wholly off the device rectangle
+// (nothing is drawn; markers of points outside may still reach in, so
+// points go on), for a shape kind that cannot be drawn, and when the work
+// throws.
+bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler* scaler, IDrawer* drawer,
+                   ScreenPointBuffers& buffers, bool clip, CShape32scr* screen);
+
+}  // namespace korvel
+
+#endif
