@@ -1,0 +1,118 @@
+#include "map/CLayerFilters.h"
+
+#include "datasources/ISearchRegion.h"
+#include "datasources/regions/CreateShapeSearchRegion.h"
+#include "resources/StringTable.h"
+#include "typelib/ErrorReport.h"
+
+namespace korvel {
+
+namespace {
+
+// {00000556-0000-0010-8000-00AA006D2EA4}: ADO's Recordset.
+constexpr IID kIIDAdoRecordset = {0x00000556, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+
+const char16_t* TextOf(BSTR text) { return text ? text : u""; }
+
+}  // namespace
+
+HRESULT CLayerFilters::GetFilterShape(ICShape** out) const {
+    if (!out) return E_INVALIDARG;
+    *out = state_.shape.get();
+    if (*out) (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT CLayerFilters::PutFilterShape(ICShape* shape) {
+    return Guarded([&]() -> HRESULT {
+        if (!layer_) return E_FAIL;
+        if (!shape) {
+            layer_->SetFilterShape(nullptr, state_.method);
+            state_.shape = nullptr;
+            return S_OK;
+        }
+        ComPtr<ISearchRegion> region;
+        if (const HRESULT hr = ShapeArgToSearch(shape, region.put()); FAILED(hr)) return hr;
+        layer_->SetFilterShape(region.get(), state_.method);
+        state_.shape = ComPtr<ICShape>(shape);
+        return S_OK;
+    });
+}
+
+HRESULT CLayerFilters::GetFilterMethod(eSearchMethod* out) const {
+    if (!out) return E_POINTER;
+    *out = static_cast<eSearchMethod>(state_.method);
+    return S_OK;
+}
+
+HRESULT CLayerFilters::PutFilterMethod(eSearchMethod method) {
+    if (method != mcInside && method != mcIntersect) {
+        ReportError(CLSID_Layer, kMsgInvalidFilterMethod);
+        return E_INVALIDARG;
+    }
+    state_.method = method;
+    return S_OK;
+}
+
+HRESULT CLayerFilters::GetFilterExpression(BSTR* out) const {
+    if (!out) return E_INVALIDARG;
+    const std::u16string& text = state_.expression ? *state_.expression : std::u16string();
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CLayerFilters::PutFilterExpression(BSTR text) {
+    return Guarded([&]() -> HRESULT {
+        if (!layer_) return E_FAIL;
+        if (!text) {
+            state_.expression.reset();
+            layer_->SetFilterExpression(nullptr);
+            return S_OK;
+        }
+        state_.expression = std::u16string(text, SysStringLen(text));
+        layer_->SetFilterExpression(state_.expression->c_str());
+        return S_OK;
+    });
+}
+
+HRESULT CLayerFilters::AddRelate(BSTR fromField, const VARIANT& dataSource, BSTR toField, VARIANT_BOOL* result) {
+    return Guarded([&]() -> HRESULT {
+        if (result) *result = VARIANT_FALSE;
+        if (!layer_) return E_FAIL;
+        IDispatch* object = nullptr;
+        if (dataSource.vt == VT_DISPATCH)
+            object = dataSource.pdispVal;
+        else if (dataSource.vt == (VT_BYREF | VT_DISPATCH) && dataSource.ppdispVal)
+            object = *dataSource.ppdispVal;
+        if (!object) return S_OK;
+        ComPtr<IUnknown> recordset;
+        if (FAILED(object->QueryInterface(kIIDAdoRecordset, reinterpret_cast<void**>(recordset.put()))) || !recordset)
+            return S_OK;
+        // No data source over ADO recordsets exists in this build, so there
+        // is nothing the layer could join: the relate is refused.
+        (void)fromField;
+        (void)toField;
+        return S_OK;
+    });
+}
+
+HRESULT CLayerFilters::AddRelateDT(BSTR fromField, intptr_t dataTable, BSTR toField, VARIANT_BOOL* result) {
+    return Guarded([&]() -> HRESULT {
+        if (result) *result = VARIANT_FALSE;
+        if (!layer_) return E_FAIL;
+        const int ok = layer_->AddRelateTable(TextOf(fromField), TextOf(toField),
+                                              reinterpret_cast<ITableReader*>(dataTable));
+        if (result) *result = ok ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT CLayerFilters::RemoveRelates() {
+    return Guarded([&]() -> HRESULT {
+        if (!layer_) return E_FAIL;
+        layer_->RemoveRelates();
+        return S_OK;
+    });
+}
+
+}  // namespace korvel
