@@ -196,9 +196,10 @@ bool WriteMapImages(const Library& lib, const std::string& folder) {
 }
 
 
-// A Map over the real shapefiles of the test data: the world's countries
-// coloured by continent with the cities as markers, and the North Carolina
-// counties with a fill, an outline and their names. Written in every image
+// Maps over the real shapefiles of the test data: the world's countries
+// coloured by continent with the cities as markers, both named; the North
+// Carolina counties with a fill, an outline and their names; and the
+// counties over the countries on a projected Map. Written in every image
 // format and with and without antialiasing.
 class Maps {
 public:
@@ -219,10 +220,21 @@ public:
         for (const auto& file : world) ok = WriteWorld(file.name, file.format, file.smoothing) && ok;
         ok = WriteCounties("nc-counties.png", mcPNG, 1) && ok;
         ok = WriteCounties("nc-counties.bmp", mcBMP, 0) && ok;
+        ok = WriteCountiesOverWorld("nc-over-world.png") && ok;
         return ok;
     }
 
 private:
+    template <class T>
+    T* New(const CLSID& clsid, const IID& iid) {
+        IUnknown* object = nullptr;
+        if (!lib_.createUtil(&clsid, &object) || !object) return nullptr;
+        T* typed = nullptr;
+        object->QueryInterface(iid, reinterpret_cast<void**>(&typed));
+        object->Release();
+        return typed;
+    }
+
     ICMap* NewMap(int width, int height, int smoothing) {
         IUnknown* object = nullptr;
         if (!lib_.createUtil(&CLSID_Map, &object) || !object) return nullptr;
@@ -233,6 +245,9 @@ private:
         map->put_Width(width);
         map->put_Height(height);
         map->put_SmoothingMode(static_cast<eSmoothingMode>(smoothing));
+        // Grey antialiased text for the smooth pictures: colour fringes meant
+        // for one screen's subpixels do not belong in an image file.
+        map->put_FontQuality(smoothing ? mcAntialiasedQuality : mcDefaultQuality);
         return map;
     }
 
@@ -276,8 +291,26 @@ private:
         symbol->put_Size(size);
     }
 
+    // Labels from the field, in a font of the given pixel height with a
+    // white halo.
+    void Label(ICLayer* layer, const char* field, int32_t size, bool bold, OLE_COLOR color) {
+        Text name(lib_, field);
+        layer->put_LabelField(name.get());
+        layer->put_ShowLabels(VARIANT_TRUE);
+        ICFont* font = nullptr;
+        if (FAILED(layer->get_LabelFont(&font)) || !font) return;
+        Text face(lib_, "DejaVu Sans");
+        font->put_Name(face.get());
+        font->put_Size(size);
+        font->put_Bold(bold ? VARIANT_TRUE : VARIANT_FALSE);
+        font->put_Color(color);
+        font->put_Outline(VARIANT_TRUE);
+        font->put_OutlineColor(0x00FFFFFF);
+        font->Release();
+    }
+
     bool WriteWorld(const char* name, eImageFormat format, int smoothing) {
-        ICMap* map = NewMap(1024, 512, smoothing);
+        ICMap* map = NewMap(1280, 640, smoothing);
         if (!map) return false;
         map->put_BackColor(0x00F0DCB4);  // COLORREF: sea blue
         bool ok = false;
@@ -313,12 +346,16 @@ private:
                 feature->Release();
             }
             renderer->Release();
+            // Country names in dark grey on a white halo; the labeler
+            // leaves out those that would overlap.
+            Label(countries, "name", 11, true, 0x00303030);
             countries->Release();
             if (ICLayer* cities = Add(map, "python3-geopandas/naturalearth_cities/naturalearth_cities.shp")) {
                 ISymbol* marker = nullptr;
                 cities->get_Symbol(&marker);
                 Style(marker, 0x000000B4, 0x00FFFFFF, 6);
                 marker->Release();
+                Label(cities, "name", 10, false, 0x00000080);
                 cities->Release();
                 ok = Save(map, name, format);
             }
@@ -344,6 +381,74 @@ private:
             ok = Save(map, name, format);
         }
         map->Release();
+        return ok;
+    }
+
+    // The North Carolina counties (NAD 27) over the world's countries
+    // (WGS 84) on a Map in Conus Albers metres, zoomed to the state. The
+    // countries' outlines are drawn a second time over the counties, so the
+    // coast of the USA polygon can be compared with the counties' own.
+    bool WriteCountiesOverWorld(const char* name) {
+        ICMap* map = NewMap(1200, 640, 1);
+        if (!map) return false;
+        map->put_BackColor(0x00F0DCB4);
+        bool ok = false;
+        ICoordSystem* albers = New<ICoordSystem>(CLSID_CoordSystem, IID_ICoordSystem);
+        if (albers && SUCCEEDED(albers->put_Code(mcPCS_NAD1983ContiguousUSAAlbers))) {
+            map->putref_CoordinateSystem(albers);
+            const char* world = "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp";
+            ICLayer* land = Add(map, world);
+            ICLayer* counties = land ? Add(map, "r-cran-sf/nc.shp") : nullptr;
+            ICLayer* coast = counties ? Add(map, world) : nullptr;
+            if (coast) {
+                ISymbol* symbol = nullptr;
+                land->get_Symbol(&symbol);
+                Style(symbol, 0x00C8E6F0, 0x00808080, 1);
+                symbol->Release();
+                counties->get_Symbol(&symbol);
+                Style(symbol, 0x0090D8B0, 0x00305030, 1);
+                symbol->Release();
+                Label(counties, "NAME", 10, false, 0x00203020);
+                coast->get_Symbol(&symbol);
+                Style(symbol, 0x00000000, 0x000000C0, 2);
+                symbol->put_FillStyle(mcTransparentFill);
+                symbol->Release();
+                ok = ZoomTo(map, counties, albers) && Save(map, name, mcPNG);
+            }
+            for (ICLayer* layer : {land, counties, coast})
+                if (layer) layer->Release();
+        } else {
+            std::printf("  %s: no Albers coordinate system\n", name);
+        }
+        if (albers) albers->Release();
+        map->Release();
+        return ok;
+    }
+
+    // Shows the layer's extent, in the Map's system, with a margin.
+    bool ZoomTo(ICMap* map, ICLayer* layer, ICoordSystem* mapSystem) {
+        IRectangle* extent = nullptr;
+        ICoordSystem* layerSystem = nullptr;
+        IRectangle* view = nullptr;
+        bool ok = SUCCEEDED(layer->get_Extent(&extent)) && extent &&
+                  SUCCEEDED(layer->get_CoordinateSystem(&layerSystem)) && layerSystem &&
+                  SUCCEEDED(mapSystem->TransformRect(layerSystem, extent, &view)) && view;
+        if (ok) {
+            double left = 0, top = 0, right = 0, bottom = 0;
+            view->get_Left(&left);
+            view->get_Top(&top);
+            view->get_Right(&right);
+            view->get_Bottom(&bottom);
+            const double margin = 0.06 * (right - left);
+            view->put_Left(left - margin);
+            view->put_Right(right + margin);
+            view->put_Top(top + (top > bottom ? margin : -margin));
+            view->put_Bottom(bottom + (top > bottom ? -margin : margin));
+            ok = SUCCEEDED(map->putref_Extent(view));
+        }
+        if (view) view->Release();
+        if (layerSystem) layerSystem->Release();
+        if (extent) extent->Release();
         return ok;
     }
 
