@@ -9,29 +9,6 @@
 
 namespace korvel {
 
-int CLineSearchRegion::Init(const CPointFloat64* points, int count, const DRect* bounds) {
-    if (!points || count <= 0) return 0;
-    try {
-        std::vector<CPointFloat64> copy(points, points + count);
-        DRect box;
-        if (bounds)
-            box = *bounds;
-        else
-            box.ExtendToPoints(copy.data(), copy.size());
-        points_ = std::move(copy);
-        bounds_ = box;
-        return 1;
-    } catch (...) {
-        return 0;
-    }
-}
-
-int CLineSearchRegion::GetBounds(DRect* bounds) {
-    if (!bounds) return 0;
-    *bounds = bounds_;
-    return 1;
-}
-
 int CLineSearchRegion::IntersectsRect(const DRect& rect) {
     if (Count() < 2 || rect.IsEmpty() || !RectsIntersect(rect, bounds_)) return 0;
     CPointFloat64 box[5];
@@ -81,12 +58,6 @@ int CLineSearchRegion::ContainsSegment(const CPointFloat64& p, const CPointFloat
         if (overlap && p == s && q == t) return 1;
     }
     return 0;
-}
-
-int CLineSearchRegion::GetAnchorPoint(CPointFloat64* point) {
-    if (!point || points_.empty()) return 0;
-    *point = points_.front();
-    return 1;
 }
 
 }  // namespace korvel

@@ -2,23 +2,18 @@
 #ifndef KORVEL_DATASOURCES_REGIONS_CLINESEARCHREGION_H
 #define KORVEL_DATASOURCES_REGIONS_CLINESEARCHREGION_H
 
-#include "datasources/regions/CBaseSearchRegion.h"
+#include "datasources/regions/CPointListSearchRegion.h"
 
 #include <vector>
 
 namespace korvel {
 
-class CLineSearchRegion final : public CBaseSearchRegion {
+class CLineSearchRegion final : public CPointListSearchRegion {
 public:
     // Points closer to the polyline than this lie on it.
     static constexpr double kTolerance = 1e-6;
 
     CLineSearchRegion() = default;
-    // Copies the points; the bounds are computed from them when `bounds` is
-    // null. Answers 0, keeping the region as it was, for no points.
-    int Init(const CPointFloat64* points, int count, const DRect* bounds);
-
-    int GetBounds(DRect* bounds) override;
     // Some segment meets the rectangle; false for fewer than two points.
     int IntersectsRect(const DRect& rect) override;
     // Within kTolerance of the polyline.
@@ -30,15 +25,10 @@ public:
     // The segment is one of the polyline's own segments, in the same
     // direction.
     int ContainsSegment(const CPointFloat64& p, const CPointFloat64& q) override;
-    // The first point.
-    int GetAnchorPoint(CPointFloat64* point) override;
     int IsConvex() override { return 0; }
 
 private:
     [[nodiscard]] int Count() const { return static_cast<int>(points_.size()); }
-
-    std::vector<CPointFloat64> points_;
-    DRect bounds_;
 };
 
 }  // namespace korvel
