@@ -4,9 +4,11 @@
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "drawing/text/CCFont.h"
+#include "geometry/objects/CCShape.h"
 #include "geometry/objects/CCoordSystem.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
+#include "geometry/objects/CPointsObj.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
@@ -20,6 +22,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {nullptr, nullptr},
     {&CLSID_MyRectangle, &CreateMyRectangleObject},
     {&CLSID_Point, &CreatePointObject},
+    {&CLSID_points, &CreatePointsObject},
+    {&CLSID_Shape, &CreateShapeObject},
     {&CLSID_CoordSystem, &CreateCoordSystemObject},
     {&CLSID_Font, &CreateFontObject},
     {&CLSID_Map, &CreateMapObject},

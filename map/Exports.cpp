@@ -6,11 +6,16 @@
 
 #include "geometry/latlong/CLatLongParser.h"
 #include "map/ClassTable.h"
+#include "map/Module.h"
 #include "map/RemoveTiles.h"
 
 KORVEL_API int CreateUtil(const GUID* clsid, IUnknown** object) {
     // A null identifier or out-pointer is refused without touching anything.
     if (!clsid || !object) return 0;
+    // Objects rely on the module's start-up having run. Naming the module
+    // here keeps it, and its start-up, in programs that link the libraries
+    // statically as well.
+    (void)korvel::Module();
     for (const korvel::ClassFactoryEntry& entry : korvel::ClassFactoryTable()) {
         if (std::memcmp(entry.clsid, clsid, sizeof(GUID)) != 0) continue;
         // Null when memory ran out: the class is still known.

@@ -10,7 +10,9 @@ namespace korvel {
 // The application object. On this platform the library is its own module:
 // there is no framework state to start, no stream limit to raise (the C
 // library has none) and no ECW SDK; GEOS contexts are made per thread on
-// first use, with handlers that discard its messages.
+// first use, with handlers that discard its messages. Its start-up hands
+// the points and Shape objects the search regions and the label point they
+// cannot link to from geometry.
 struct CKorvelApp {
     CKorvelApp();
     ~CKorvelApp();

@@ -3,6 +3,7 @@
 #include "datasources/export/ExportShapefile.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "datasources/recordset/FieldLookup.h"
+#include "geometry/objects/CCShape.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "platform/comrt/VariantValue.h"
 #include "resources/StringTable.h"
@@ -227,7 +228,11 @@ HRESULT CCRecordset::get_Shape(ICShape** pVal) {
         ComPtr<IShape> shape;
         if (!cursor_->GetShape(shape.put(), 1) || !shape)
             return Fail(cursor_->GetRecordCount() == 0 ? kMsgNoRecords : kMsgAfterLastRecord, E_INVALIDARG);
-        return E_NOTIMPL;
+        // The cursor's new shape is the Shape's geometry, not copied.
+        ICShape* object = WrapShapeObject(shape.get());
+        if (!object) return E_OUTOFMEMORY;
+        *pVal = object;
+        return S_OK;
     });
 }
 

@@ -40,8 +40,7 @@ public:
     HRESULT MoveNext() override;
     HRESULT get_RecordCount(int32_t* pVal) override;
     HRESULT Export(BSTR Filename, VARIANT_BOOL* pVal) override;
-    // Needs the Shape automation object, which this build does not have yet:
-    // E_NOTIMPL after the state checks.
+    // A new Shape with the current record's shape attached.
     HRESULT get_Shape(ICShape** pVal) override;
     HRESULT putref_Shape(IDispatch* shape) override;
     HRESULT get_Value(VARIANT Index, VARIANT* pVal) override;

@@ -1,5 +1,6 @@
 #include "geometry/objects/CCoordSystem.h"
 
+#include "geometry/objects/CCShape.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/ObjectConversions.h"
@@ -8,12 +9,6 @@
 #include "typelib/ErrorReport.h"
 
 namespace korvel {
-
-// The Shape object's maker: a new Shape whose parts are copies of the
-// shape's, with one reference, or null. It belongs to the Shape object;
-// declared weak here so that this object links before that one exists,
-// and then answers E_OUTOFMEMORY as for a Shape that cannot be made.
-ICShape* MakeShapeObject(IShape* shape) __attribute__((weak));
 
 namespace {
 
@@ -65,7 +60,7 @@ HRESULT CCoordSystem::TransformShape(ICoordSystem* fromCoordSystem, IDispatch* f
             result = copy.get();
             if (fromCoordSystem) TransformShapeBetween(GetCoordSysImpl(fromCoordSystem), system_.get(), copy.get());
         }
-        ICShape* object = MakeShapeObject ? MakeShapeObject(result) : nullptr;
+        ICShape* object = MakeShapeObject(result);
         if (!object) return E_OUTOFMEMORY;
         *pVal = object;
         return S_OK;

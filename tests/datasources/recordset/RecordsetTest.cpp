@@ -291,6 +291,43 @@ TEST(RecordsetTest, RefusedEditsReport528) {
     EXPECT_EQ(r->SetShape(other.get()), E_INVALIDARG);
 }
 
+TEST(RecordsetTest, ShapeOfTheCurrentRecord) {
+    auto source = Points(3);
+    auto r = Over(source.get());
+    auto pointOf = [](ICShape* shape) {
+        ComPtr<IPoint> point;
+        EXPECT_EQ(shape->GetPoint(0, point.put()), S_OK);
+        double x = -1, y = -1;
+        if (point) point->get_X(&x), point->get_Y(&y);
+        return CPointFloat64{x, y};
+    };
+    ComPtr<ICShape> first;
+    ASSERT_EQ(r->get_Shape(first.put()), S_OK);
+    ASSERT_TRUE(first);
+    eShapeType type = mcLineShape;
+    first->get_ShapeType(&type);
+    EXPECT_EQ(type, mcPointShape);
+    r->MoveNext();
+    ComPtr<ICShape> second;
+    ASSERT_EQ(r->get_Shape(second.put()), S_OK);
+    EXPECT_EQ(pointOf(second.get()), (CPointFloat64{1, 1}));
+    EXPECT_EQ(pointOf(first.get()), (CPointFloat64{0, 0})) << "each Shape keeps its own record";
+
+    ClearError();
+    ASSERT_EQ(r->Delete(), S_OK);
+    EXPECT_EQ(r->get_Shape(second.put()), E_FAIL);
+    EXPECT_EQ(ErrorText(), kDeleted);
+    EXPECT_FALSE(second);
+    r->MoveNext();
+    r->MoveNext();
+    ASSERT_TRUE(Eof(r.get()));
+    EXPECT_EQ(r->get_Shape(second.put()), E_INVALIDARG);
+    EXPECT_EQ(ErrorText(), kAfterLast);
+    EXPECT_EQ(r->get_Shape(nullptr), E_POINTER);
+    EXPECT_EQ(FromFactory()->get_Shape(second.put()), E_INVALIDARG);
+    EXPECT_EQ(ErrorText(), kNoRecords);
+}
+
 TEST(RecordsetTest, MovesByIdAndIndexKeepTheEndFlag) {
     auto source = Points(3);
     auto r = Over(source.get());

@@ -13,9 +13,6 @@
 
 namespace korvel {
 
-// Defined by the Shape object; null until it is part of the library.
-ICShape* MakeShapeObject(IShape* shape) __attribute__((weak));
-
 namespace {
 
 ComPtr<ICoordSystem> NewCoordSystem(int code = 0) {
@@ -178,13 +175,7 @@ TEST(CoordSystemObject, TransformShape) {
     EXPECT_EQ(ErrorDescription(), u"Korvel.CoordSystem.1: Shape required.");
 
     auto point = ComPtr<IPoint>::Adopt(NewPointObject({15, 50}));
-    const HRESULT hr = utm->TransformShape(wgs84.get(), point.get(), &result);
-    if (!MakeShapeObject) {
-        EXPECT_EQ(hr, E_OUTOFMEMORY) << "no Shape object to hand back yet";
-        EXPECT_EQ(result, nullptr);
-        GTEST_SKIP() << "the Shape object is not part of the library yet";
-    }
-    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(utm->TransformShape(wgs84.get(), point.get(), &result), S_OK);
     auto shape = ComPtr<ICShape>::Adopt(result);
     IPoint* first = nullptr;
     ASSERT_EQ(shape->GetPoint(0, &first), S_OK);
