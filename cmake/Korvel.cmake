@@ -1,5 +1,19 @@
 # Helpers shared by every folder.
 
+# Where the tests find the real data sets scripts/fetch-test-data unpacks.
+# Kept in the cache, so that a later reconfigure from a shell without the
+# variable does not quietly turn the real-data tests into skips.
+if(NOT "$ENV{KORVEL_TEST_DATA}" STREQUAL "")
+  set(KORVEL_TEST_DATA "$ENV{KORVEL_TEST_DATA}" CACHE PATH "Folder of the real test data" FORCE)
+elseif(NOT KORVEL_TEST_DATA)
+  if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(default_data "$ENV{XDG_CACHE_HOME}/korvel-test-data")
+  else()
+    set(default_data "$ENV{HOME}/.cache/korvel-test-data")
+  endif()
+  set(KORVEL_TEST_DATA "${default_data}" CACHE PATH "Folder of the real test data")
+endif()
+
 # korvel_library(NAME SOURCES... [DEPS targets...])
 # A static library of the module. Every module library joins libkorvel.so
 # whole, so objects that register themselves are kept.
@@ -25,7 +39,7 @@ function(korvel_test name)
   target_compile_definitions(${name} PRIVATE
       KORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KORVEL_TEST_DATA=$ENV{KORVEL_TEST_DATA}")
+      PROPERTIES ENVIRONMENT "KORVEL_TEST_DATA=${KORVEL_TEST_DATA}")
 endfunction()
 
 # korvel_folder_library(NAME [DEPS targets...])
