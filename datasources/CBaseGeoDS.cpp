@@ -4,17 +4,6 @@
 
 namespace korvel {
 
-HRESULT CBaseGeoDS::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CBaseGeoDS::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 CBaseGeoDS::~CBaseGeoDS() {
     if (coordSys_) coordSys_->Release();
 }

@@ -5,18 +5,13 @@
 #define KORVEL_DATASOURCES_CBASEGEODS_H
 
 #include "datasources/IGeoDS.h"
-
-#include <atomic>
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
 // Starts with no reference, code page 0 and no coordinate system.
-class CBaseGeoDS : public IGeoDS {
+class CBaseGeoDS : public CInternalObject<IGeoDS> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
-
     int SearchRectForDraw(const DRect& query, IRecset** result) override { return SearchRect(query, result); }
     int SetCoordSys(ICoordSys* system) override;
     ICoordSys* GetCoordSys() override { return coordSys_; }
@@ -34,7 +29,6 @@ protected:
     CBaseGeoDS& operator=(const CBaseGeoDS&) = delete;
 
 private:
-    std::atomic<ULONG> refs_{0};
     ICoordSys* coordSys_ = nullptr;  // counted
     int codePage_ = 0;
 };

@@ -58,17 +58,6 @@ void DrawShield(CDrawDC* surface, IDrawer* shield, const SLABEL& label) {
 
 }  // namespace
 
-HRESULT CLabelArray::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CLabelArray::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 SLABEL* CLabelArray::GetAt(int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_labels.size()) throw CInvalidArgException();
     return &m_labels[static_cast<size_t>(index)];

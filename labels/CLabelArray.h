@@ -6,20 +6,17 @@
 
 #include "labels/ILabeler.h"
 #include "labels/SLABEL.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <vector>
 
 namespace korvel {
 
-class CLabelArray final : public ILabelArray {
+class CLabelArray final : public CInternalObject<ILabelArray, 1> {
 public:
     // Created with one reference.
     explicit CLabelArray(int kind) : m_kind(kind) { m_labels.reserve(128); }
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
     // Writes the centred text position of shielded labels back into their
     // records.
     void Draw(CDrawDC* surface) override;
@@ -32,7 +29,6 @@ public:
 private:
     ~CLabelArray() = default;
 
-    std::atomic<ULONG> m_refs{1};
     int m_kind;
     std::vector<SLABEL> m_labels;
 };

@@ -103,17 +103,6 @@ CLayerImp::CLayerImp(IGeoDS* source) : m_source(source) {}
 
 CLayerImp::~CLayerImp() = default;
 
-HRESULT CLayerImp::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CLayerImp::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
 int CLayerImp::GetDataSourceType() { return m_source ? m_source->GetSourceKind() : 0; }
 
 int CLayerImp::GetShapeKind() { return m_source ? m_source->GetShapeKind() : -1; }

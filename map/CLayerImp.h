@@ -13,8 +13,7 @@
 #include "geometry/DRect.h"
 #include "map/ILayer.h"
 #include "platform/comrt/ComPtr.h"
-
-#include <atomic>
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
@@ -23,17 +22,13 @@ struct IShape;
 struct IRecset;
 struct IShapeAttr;
 
-class CLayerImp final : public ILayer {
+class CLayerImp final : public CInternalObject<ILayer> {
 public:
     // Over `source` (one reference held).
     explicit CLayerImp(IGeoDS* source);
     ~CLayerImp() override;
     CLayerImp(const CLayerImp&) = delete;
     CLayerImp& operator=(const CLayerImp&) = delete;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
 
     int GetDataSourceType() override;
     int GetShapeKind() override;
@@ -87,7 +82,6 @@ private:
     // The record's label text; false when it has none.
     bool ReadLabelText(IShapeAttr* attributes, CIStr* text);
 
-    std::atomic<ULONG> m_refs{0};
     ComPtr<IGeoDS> m_source;
     int m_showLabels = 0;
     FieldOrExpression m_label;

@@ -4,12 +4,6 @@
 
 namespace korvel {
 
-ULONG CMapProxy::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
 int CMapProxy::GetPixelSize(double* size) {
     if (!m_map || !size) return 0;
     double value = 0;

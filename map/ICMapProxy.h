@@ -7,7 +7,7 @@
 
 #include <korvel/automation.h>
 
-#include <atomic>
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
@@ -24,21 +24,13 @@ struct ICMapProxy : IUnknown {
     virtual ~ICMapProxy() = default;
 };
 
-class CMapProxy final : public ICMapProxy {
+class CMapProxy final : public CInternalObject<ICMapProxy> {
 public:
-    // Internal: no interface is handed out.
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_ABORT;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
     int GetPixelSize(double* size) override;
     void SetMap(CGeoMap* map) override { m_map = map; }
     void LayerCoordSysChanged() override;
 
 private:
-    std::atomic<ULONG> m_refs{0};
     CGeoMap* m_map = nullptr;
 };
 

@@ -4,32 +4,11 @@
 #define KORVEL_DATASOURCES_CURSORS_CBASERECSET_H
 
 #include "datasources/IRecset.h"
-
-#include <atomic>
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
-class CBaseRecset : public IRecset {
-public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_ABORT;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-
-protected:
-    CBaseRecset() = default;
-    CBaseRecset(const CBaseRecset&) = delete;
-    CBaseRecset& operator=(const CBaseRecset&) = delete;
-
-private:
-    std::atomic<ULONG> refs_{0};
-};
+using CBaseRecset = CInternalObject<IRecset>;
 
 // A feature id as a 32-bit record number, the way the cursors take it: the
 // value converted to VT_I4. False when it does not convert.

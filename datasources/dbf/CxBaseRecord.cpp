@@ -118,17 +118,6 @@ CxBaseRecord::CxBaseRecord(CxBaseDatabase* table, int32_t record) : table_(table
     }
 }
 
-HRESULT CxBaseRecord::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CxBaseRecord::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 std::string_view CxBaseRecord::Text(int field) const {
     return {texts_.get() + starts_[static_cast<size_t>(field)], lengths_[static_cast<size_t>(field)]};
 }

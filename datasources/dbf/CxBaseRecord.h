@@ -7,8 +7,8 @@
 #define KORVEL_DATASOURCES_DBF_CXBASERECORD_H
 
 #include "datasources/IRecset.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -17,15 +17,11 @@ namespace korvel {
 
 class CxBaseDatabase;
 
-class CxBaseRecord final : public IShapeAttr {
+class CxBaseRecord final : public CInternalObject<IShapeAttr> {
 public:
     // Reads record `record` of `table`; raises the table's read errors.
     CxBaseRecord(CxBaseDatabase* table, int32_t record);
     ~CxBaseRecord() override = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     // "F" fields are formatted as fixed-point numbers with the field's
     // decimals; every other type hands its trimmed text to SetTextA in the
@@ -47,7 +43,6 @@ public:
     [[nodiscard]] int32_t RecordNumber() const { return record_; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     CxBaseDatabase* table_;
     int32_t record_;
     int fieldCount_;

@@ -41,17 +41,6 @@ CExprProcessor::~CExprProcessor() {
     if (result_) result_->Delete();
 }
 
-HRESULT CExprProcessor::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CExprProcessor::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 std::u16string CExprProcessor::ProgramText(const std::u16string& expression) {
     std::u16string program(kProgram);
     program.replace(program.find(u"%s"), 2, expression);

@@ -14,27 +14,23 @@
 
 #include <korvel/automation.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "datasources/IExpression.h"
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
 class CExprResImpl;
 class CScriptEngine;
 
-class CExprProcessor final : public IExpression {
+class CExprProcessor final : public CInternalObject<IExpression> {
 public:
     CExprProcessor();
     ~CExprProcessor() override;
     CExprProcessor(const CExprProcessor&) = delete;
     CExprProcessor& operator=(const CExprProcessor&) = delete;
-
-    HRESULT QueryInterface(REFIID, void** object) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     // E_INVALIDARG for an empty text; S_OK, or the failing HRESULT with the
     // reason kept for GetErrorText (E_FAIL when translating raised).
@@ -53,7 +49,6 @@ public:
 private:
     bool Run(IShapeAttr* record, const VARIANT& preset);
 
-    std::atomic<ULONG> refs_{0};
     // The engine goes first: it still references the result object.
     std::unique_ptr<CScriptEngine> engine_;
     CExprResImpl* result_ = nullptr;  // owned; destroyed with Delete

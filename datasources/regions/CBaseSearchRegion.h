@@ -4,35 +4,15 @@
 #define KORVEL_DATASOURCES_REGIONS_CBASESEARCHREGION_H
 
 #include "datasources/ISearchRegion.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <vector>
 
 namespace korvel {
 
 // Counting shared by every region: starts at 0, deletes itself at 0, hands
 // out no interface.
-class CCountedSearchRegion : public ISearchRegion {
-public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_ABORT;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-
-protected:
-    CCountedSearchRegion() = default;
-    CCountedSearchRegion(const CCountedSearchRegion&) = delete;
-    CCountedSearchRegion& operator=(const CCountedSearchRegion&) = delete;
-
-private:
-    std::atomic<ULONG> refs_{0};
-};
+using CCountedSearchRegion = CInternalObject<ISearchRegion>;
 
 class CBaseSearchRegion : public CCountedSearchRegion {
 public:

@@ -4,19 +4,6 @@
 
 namespace korvel {
 
-HRESULT CCommonDrawer::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CCommonDrawer::AddRef() { return static_cast<ULONG>(++m_refs); }
-
-ULONG CCommonDrawer::Release() {
-    int32_t left = --m_refs;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 CCommonDrawer::~CCommonDrawer() = default;
 
 void CCommonDrawer::SetSize(int width, int height) {

@@ -6,22 +6,19 @@
 
 #include "drawing/IDCInit.h"
 #include "drawing/IDrawer.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace korvel {
 
-class CCommonDrawer : public IDrawer, public IDCInit {
+class CCommonDrawer : public CInternalObject<IDrawer>, public IDCInit {
 public:
     // 8 x 8, fill and line colour 0xFF0000, angle 0, no references.
     CCommonDrawer() = default;
     CCommonDrawer(const CCommonDrawer&) = delete;
     CCommonDrawer& operator=(const CCommonDrawer&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     void SetSize(int width, int height) override;
     SIZE GetSize() override;
     int GetMargin() override;
@@ -54,9 +51,6 @@ protected:
     COLORREF m_fillColor = 0xFF0000;
     COLORREF m_lineColor = 0xFF0000;
     double m_angle = 0;
-
-private:
-    std::atomic<int32_t> m_refs{0};
 };
 
 }  // namespace korvel

@@ -18,19 +18,6 @@ CShape32scr::CShape32scr() { ResetParts(); }
 
 CShape32scr::~CShape32scr() = default;
 
-HRESULT CShape32scr::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CShape32scr::AddRef() { return static_cast<ULONG>(++m_refs); }
-
-ULONG CShape32scr::Release() {
-    int32_t left = --m_refs;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 int CShape32scr::GetKind() { return m_kind; }
 
 BOOL CShape32scr::GetBounds(RECT* bounds) {

@@ -16,9 +16,9 @@
 
 #include <korvel/automation.h>
 
+#include "platform/comrt/InternalObject.h"
 #include "platform/gdil/Gdi.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -31,15 +31,12 @@ struct GrpInfo {
     int32_t flag = 0;
 };
 
-class CShape32scr : public IUnknown {
+class CShape32scr : public CInternalObject<IUnknown> {
 public:
     CShape32scr();
     CShape32scr(const CShape32scr&) = delete;
     CShape32scr& operator=(const CShape32scr&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     virtual int GetKind();
     virtual BOOL GetBounds(RECT* bounds);
     // The same as GetBounds.
@@ -86,7 +83,6 @@ private:
     BOOL ComputeLineAnchor(POINT* point) const;
     void ComputeRingAnchor(POINT* point) const;
 
-    std::atomic<int32_t> m_refs{0};
     int32_t m_kind = -1;
     RECT m_bounds{0, 0, 0, 0};
     std::vector<GrpInfo> m_parts;

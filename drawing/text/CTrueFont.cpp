@@ -34,19 +34,6 @@ CTrueFont::~CTrueFont() {
     if (m_font) DeleteObject(m_font);
 }
 
-HRESULT CTrueFont::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CTrueFont::AddRef() { return static_cast<ULONG>(++m_refs); }
-
-ULONG CTrueFont::Release() {
-    int32_t count = --m_refs;
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 SIZE CTrueFont::GetTextSize(CDrawDC* dc, std::u16string_view text) {
     if (!dc) return SIZE{0, 0};
     RECT rect{0, 0, 0, 0};

@@ -12,12 +12,11 @@
 
 #include "drawing/IDCInit.h"
 #include "drawing/text/ITrueFontOut.h"
-
-#include <atomic>
+#include "platform/comrt/InternalObject.h"
 
 namespace korvel {
 
-class CTrueFont final : public ITrueFontOut, public IDCInit {
+class CTrueFont final : public CInternalObject<ITrueFontOut>, public IDCInit {
 public:
     // 12-pixel "Arial", black, no outline (outline colour white), proof
     // quality; created with no references.
@@ -26,11 +25,6 @@ public:
     // The CTrueFont behind an interface handed out by a Font object or a
     // label record (every ITrueFontOut here is one).
     static CTrueFont* FromInterface(ITrueFontOut* font) { return static_cast<CTrueFont*>(font); }
-
-    // IUnknown: no interface is handed out (E_ABORT).
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // ITrueFontOut.
     SIZE GetTextSize(CDrawDC* dc, std::u16string_view text) override;
@@ -84,7 +78,6 @@ private:
     COLORREF m_oldTextColor = 0;
     int m_oldBkMode = 0;
     int32_t m_glyph = 0;
-    std::atomic<int32_t> m_refs{0};
     int32_t m_quality = 0;
 };
 

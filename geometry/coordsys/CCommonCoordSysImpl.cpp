@@ -20,17 +20,6 @@ bool IsTransformed(const CPointFloat64& p) { return p.x != HUGE_VAL && p.y != HU
 
 }  // namespace
 
-HRESULT CCommonCoordSysImpl::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CCommonCoordSysImpl::Release() {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 int CCommonCoordSysImpl::Commit(const CoordSysParams& params) {
     params_ = params;
     native_.Free();

@@ -6,23 +6,19 @@
 #include "geometry/coordsys/CNativeProjection.h"
 #include "geometry/coordsys/CoordSysParams.h"
 #include "geometry/coordsys/ICoordSys.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace korvel {
 
-class CCommonCoordSysImpl final : public ICoordSys {
+class CCommonCoordSysImpl final : public CInternalObject<ICoordSys> {
 public:
     // Projection files larger than this are refused unread: real ones hold
     // a few hundred bytes.
     static constexpr int64_t kMaximumFileSize = 1 << 20;
 
     CCommonCoordSysImpl() = default;
-
-    HRESULT QueryInterface(REFIID, void** object) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     int SetCode(int code) override;
     int GetCode() override;
@@ -52,7 +48,6 @@ private:
     // Both systems known and made: the source's PROJ side, else null.
     CNativeProjection* SourceFor(ICoordSys* from);
 
-    std::atomic<ULONG> refs_{0};
     CoordSysParams params_;
     CNativeProjection native_;
 };

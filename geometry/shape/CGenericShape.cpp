@@ -5,19 +5,6 @@
 
 namespace korvel {
 
-HRESULT CGenericShape::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CGenericShape::AddRef() { return ++refs_; }
-
-ULONG CGenericShape::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 int CGenericShape::GetExtent(DRect* extent) {
     *extent = bounds_;
     return 1;

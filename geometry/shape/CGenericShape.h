@@ -3,24 +3,20 @@
 #define KORVEL_GEOMETRY_SHAPE_CGENERICSHAPE_H
 
 #include "geometry/IShape.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <vector>
 
 namespace korvel {
 
 // Starts with no references, no parts, no points and empty bounds. Points
 // added before the first AddPart belong to no part. Ring types are all 0.
-class CGenericShape final : public IShape {
+class CGenericShape final : public CInternalObject<IShape> {
 public:
     explicit CGenericShape(int kind) : kind_(kind) {}
     CGenericShape(const CGenericShape&) = delete;
     CGenericShape& operator=(const CGenericShape&) = delete;
     ~CGenericShape() override = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     int GetShapeType() override { return kind_; }
     int GetExtent(DRect* extent) override;
@@ -45,7 +41,6 @@ public:
     void Reserve(size_t points, size_t parts);
 
 private:
-    std::atomic<ULONG> refs_{0};
     int kind_;
     DRect bounds_;
     std::vector<CPointFloat64> points_;

@@ -54,19 +54,6 @@ bool IsPointAligned(const uint8_t* content, size_t pointOffset) {
 
 }  // namespace
 
-HRESULT CShapeImpl::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CShapeImpl::AddRef() { return ++refs_; }
-
-ULONG CShapeImpl::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 std::unique_ptr<uint8_t[]> CShapeImpl::AllocateContent(size_t length, size_t pointOffset, size_t* offset) {
     auto block = std::make_unique_for_overwrite<uint8_t[]>(length + alignof(double));
     const uintptr_t at = reinterpret_cast<uintptr_t>(block.get()) + pointOffset;

@@ -4,8 +4,8 @@
 #define KORVEL_GEOMETRY_SHAPE_CSHAPEIMPL_H
 
 #include "geometry/IShape.h"
+#include "platform/comrt/InternalObject.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,16 +20,12 @@ namespace korvel {
 // Content whose counts announce more than it holds (a corrupt record) is
 // kept as it is but answers like absent content: no parts, no points, the
 // empty extent. No operation reads past the content.
-class CShapeImpl final : public IShapeEx {
+class CShapeImpl final : public CInternalObject<IShapeEx> {
 public:
     CShapeImpl() = default;
     CShapeImpl(const CShapeImpl&) = delete;
     CShapeImpl& operator=(const CShapeImpl&) = delete;
     ~CShapeImpl() override = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     int GetShapeType() override { return kind_; }
     int GetExtent(DRect* extent) override;
@@ -75,7 +71,6 @@ private:
     // Re-reads the counts of the content and checks them against its length.
     void Index();
 
-    std::atomic<ULONG> refs_{0};
     int kind_ = ShapeKind::Point;
     int recordNumber_ = 0;
     std::unique_ptr<uint8_t[]> block_;

@@ -16,17 +16,6 @@ const tagLabelInfoStruct& CLabelInfo::At(int i) const {
     return m_placements[static_cast<size_t>(i)];
 }
 
-HRESULT CLabelResult::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_ABORT;
-}
-
-ULONG CLabelResult::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 BOOL CLabelResult::Lookup(UINT id, CLabelInfo** info) {
     CLabelInfo* found = nullptr;
     if (id < m_dense.size()) {

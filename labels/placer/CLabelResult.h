@@ -11,9 +11,9 @@
 
 #include <korvel/automation.h>
 
+#include "platform/comrt/InternalObject.h"
 #include "platform/gdil/Gdi.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -83,14 +83,11 @@ struct CLabelResultI {
     virtual void RemoveAll() = 0;
 };
 
-class CLabelResult final : public CLabelResultI {
+class CLabelResult final : public CInternalObject<CLabelResultI, 1> {
 public:
     static constexpr UINT kDenseIdLimit = 1u << 22;
 
     CLabelResult() : m_enumSparse(m_sparse.begin()) {}
-    HRESULT QueryInterface(REFIID, void** object) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
     // The info stays owned by the result.
     BOOL Lookup(UINT id, CLabelInfo** info) override;
     void BeginEnum() override;
@@ -110,7 +107,6 @@ private:
     template <typename Visit>
     void ForEach(Visit visit);
 
-    std::atomic<ULONG> m_refs{1};
     std::vector<std::unique_ptr<CLabelInfo>> m_dense;
     std::map<UINT, std::unique_ptr<CLabelInfo>> m_sparse;
     int m_count = 0;

@@ -213,17 +213,10 @@ TEST(SearchRecsetTest, SortsByDistance) {
 
 // A region that passes the records listed for each test, and a filter that
 // passes even record numbers.
-class ListRegion final : public ISearchRegion {
+class ListRegion final : public CInternalObject<ISearchRegion> {
 public:
     ListRegion(DRect bounds, std::set<int> inside, std::set<int> meeting)
         : bounds_(bounds), inside_(std::move(inside)), meeting_(std::move(meeting)) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int GetBounds(DRect* b) override {
         *b = bounds_;
         return 1;
@@ -241,20 +234,12 @@ private:
         shape->GetCenter(&p);
         return static_cast<int>(p.x);
     }
-    std::atomic<ULONG> refs_{0};
     DRect bounds_;
     std::set<int> inside_, meeting_;
 };
 
-class EvenFilter final : public IExpression {
+class EvenFilter final : public CInternalObject<IExpression> {
 public:
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT Compile(IFieldDesc*, const char16_t*) override { return S_OK; }
     int EvaluateBool(IShapeAttr* record, int* result) override {
         int32_t n = 0;
@@ -264,9 +249,6 @@ public:
     }
     int GetErrorText(IString*) override { return 0; }
     int EvaluateString(IShapeAttr*, IString*) override { return 0; }
-
-private:
-    std::atomic<ULONG> refs_{0};
 };
 
 TEST(RegionSearchTest, RegionAndFilterDecideOnce) {

@@ -10,6 +10,7 @@
 #include "datasources/cursors/RegionSearch.h"
 #include "geometry/shape/CShapeImpl.h"
 #include "platform/comrt/ComPtr.h"
+#include "platform/comrt/InternalObject.h"
 
 #include <optional>
 #include <vector>
@@ -17,16 +18,9 @@
 namespace korvel::testsupport {
 
 // The attributes of a fake record: field 0 holds the record number.
-class FakeAttributes final : public IShapeAttr {
+class FakeAttributes final : public CInternalObject<IShapeAttr> {
 public:
     explicit FakeAttributes(int32_t record) : record_(record) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int GetString(int, IString* text) override { return text->SetText(u"x"); }
     int GetInteger(int, int32_t* value) override {
         *value = record_;
@@ -49,7 +43,6 @@ public:
     int GetFieldType(int) override { return FieldType::Integer; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     int32_t record_;
 };
 

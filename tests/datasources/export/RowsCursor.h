@@ -5,9 +5,9 @@
 
 #include "datasources/IRecset.h"
 #include "platform/comrt/ComPtr.h"
+#include "platform/comrt/InternalObject.h"
 #include "platform/comrt/VariantValue.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,17 +26,10 @@ struct Row {
     std::vector<Variant> values;
 };
 
-class RowAttributes final : public IShapeAttr {
+class RowAttributes final : public CInternalObject<IShapeAttr> {
 public:
     RowAttributes(std::shared_ptr<const std::vector<RowField>> fields, const Row& row)
         : fields_(std::move(fields)), row_(row) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int GetString(int field, IString* text) override {
         Variant copy = row_.values.at(static_cast<size_t>(field));
         if (copy.IsNull() || FAILED(copy.ChangeType(VT_BSTR))) return 0;
@@ -65,22 +58,14 @@ public:
     int GetFieldType(int i) override { return fields_->at(size_t(i)).type; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     std::shared_ptr<const std::vector<RowField>> fields_;
     const Row& row_;
 };
 
-class RowsCursor final : public IRecset {
+class RowsCursor final : public CInternalObject<IRecset> {
 public:
     RowsCursor(std::vector<RowField> fields, std::vector<Row> rows)
         : fields_(std::make_shared<const std::vector<RowField>>(std::move(fields))), rows_(std::move(rows)) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int MoveFirst() override {
         position_ = 0;
         return rows_.empty() ? 0 : 1;
@@ -115,7 +100,6 @@ public:
     int Delete() override { return 0; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     std::shared_ptr<const std::vector<RowField>> fields_;
     std::vector<Row> rows_;
     int position_ = -1;

@@ -4,23 +4,16 @@
 #define KORVEL_TESTS_DATASOURCES_RECORDSET_VALUECURSOR_H
 
 #include "datasources/IRecset.h"
+#include "platform/comrt/InternalObject.h"
 #include "platform/comrt/VariantValue.h"
 
-#include <atomic>
 #include <vector>
 
 namespace korvel::testsupport {
 
-class ValueAttributes final : public IShapeAttr {
+class ValueAttributes final : public CInternalObject<IShapeAttr> {
 public:
     ValueAttributes(Variant value, int type) : value_(std::move(value)), type_(type) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int GetString(int, IString* text) override {
         Variant copy = value_;
         if (FAILED(copy.ChangeType(VT_BSTR))) return 0;
@@ -47,21 +40,13 @@ public:
     int GetFieldType(int) override { return type_; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     Variant value_;
     int type_;
 };
 
-class ValueCursor final : public IRecset {
+class ValueCursor final : public CInternalObject<IRecset> {
 public:
     ValueCursor(std::vector<Variant> values, int type) : values_(std::move(values)), type_(type) {}
-    HRESULT QueryInterface(REFIID, void**) override { return E_ABORT; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     int MoveFirst() override {
         position_ = 0;
         return values_.empty() ? 0 : 1;
@@ -92,7 +77,6 @@ public:
     int Delete() override { return 0; }
 
 private:
-    std::atomic<ULONG> refs_{0};
     std::vector<Variant> values_;
     int type_;
     int position_ = -1;
