@@ -1,15 +1,22 @@
 #include "datasources/files/CCachedFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace korvel {
 
 namespace {
 constexpr int64_t kMaxOffset = std::numeric_limits<int64_t>::max();
-}
+// The unit in which a window filled on demand is brought in.
+constexpr int64_t kPage = 4096;
+}  // namespace
 
-CCachedFile::CCachedFile(CSysFile* file, int64_t capacity) : file_(file), capacity_(capacity > 0 ? capacity : 1) {}
+CCachedFile::CCachedFile(CSysFile* file, int64_t capacity) : CCachedFile(file, capacity, FillPolicy::onDemand) {}
+
+CCachedFile::CCachedFile(CSysFile* file, int64_t capacity, FillPolicy policy)
+    : file_(file), capacity_(capacity > 0 ? capacity : 1), policy_(policy) {}
 
 void CCachedFile::TakePositionFromFile() {
     if (positionKnown_) return;
@@ -24,28 +31,85 @@ uint32_t CCachedFile::Read(void* buffer, uint32_t count) {
         throw CArchiveException(CArchiveException::badFormat);
     const int64_t last = position_ + count - 1;
     if (windowEnd_ >= 0 && position_ >= windowStart_ && last <= windowEnd_) {
-        std::memcpy(buffer, window_.get() + (position_ - windowStart_), count);
-        position_ += count;
-        return count;
+        if (last >= heldEnd_) BringIn(last);
+        // Not held after all when the file has shrunk since the refill; the
+        // refill below then reads what the file has now.
+        if (last < heldEnd_) return CopyOut(buffer, count);
     }
+    if (static_cast<int64_t>(count) <= capacity_) return Refill(buffer, count);
     file_->Seek(position_, CSysFile::begin);
-    if (static_cast<int64_t>(count) <= capacity_) {
-        EmptyWindow();
-        if (!window_) window_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity_));
-        int64_t want = capacity_;
-        if (position_ > kMaxOffset - want) want = kMaxOffset - position_;
-        const uint32_t got = RawRead(window_.get(), static_cast<uint32_t>(want));
-        if (got == 0) return 0;
-        windowStart_ = position_;
-        windowEnd_ = position_ + got - 1;
-        const uint32_t copied = std::min(count, got);
-        std::memcpy(buffer, window_.get(), copied);
-        position_ += copied;
-        return copied;
-    }
     const uint32_t got = RawRead(buffer, count);
     position_ += got;
     return got;
+}
+
+uint32_t CCachedFile::Refill(void* buffer, uint32_t count) {
+    // Whole windows stop paying when one is left after a page's worth.
+    if (readsAhead_ && windowEnd_ >= 0 && usedEnd_ - windowStart_ <= kPage) readsAhead_ = false;
+    EmptyWindow();
+    if (!window_) window_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity_));
+    int64_t want = capacity_;
+    if (position_ > kMaxOffset - want) want = kMaxOffset - position_;
+    if (policy_ == FillPolicy::onDemand && position_ + want > lengthSeen_) {
+        // The window would reach past the end as last seen: look again, the
+        // file may have grown.
+        const std::optional<int64_t> length = file_->GetRegularFileLength();
+        // Pipes and devices have no length to set the window by.
+        if (!length) policy_ = FillPolicy::wholeWindow;
+        lengthSeen_ = length.value_or(-1);
+    }
+    if (policy_ == FillPolicy::onDemand) {
+        if (lengthSeen_ <= position_) return 0;
+        want = std::min(want, lengthSeen_ - position_);
+        windowStart_ = heldEnd_ = position_;
+        windowEnd_ = position_ + want - 1;
+        BringIn(position_ + count - 1);
+        const int64_t got = heldEnd_ - windowStart_;
+        if (got == 0) {
+            EmptyWindow();
+            return 0;
+        }
+        return CopyOut(buffer, static_cast<uint32_t>(std::min<int64_t>(count, got)));
+    }
+    file_->Seek(position_, CSysFile::begin);
+    const uint32_t got = RawRead(window_.get(), static_cast<uint32_t>(want));
+    if (got == 0) return 0;
+    windowStart_ = position_;
+    windowEnd_ = position_ + got - 1;
+    heldEnd_ = windowEnd_ + 1;
+    return CopyOut(buffer, std::min(count, got));
+}
+
+void CCachedFile::BringIn(int64_t last) {
+    // windowEnd_ < kMaxOffset, so the sum below cannot overflow.
+    const int64_t limit = windowEnd_ + 1;
+    int64_t target = limit;
+    if (heldEnd_ == windowStart_ && !readsAhead_) {
+        // A fresh window: whole pages up to the read, as the next read may
+        // well be far away.
+        target = last + 1;
+        const int64_t partial = target % kPage;
+        if (partial != 0) target = limit - target < kPage - partial ? limit : target + (kPage - partial);
+    } else if (heldEnd_ != windowStart_) {
+        // The reader came back for more of this window: bring in the rest,
+        // and the whole of the next windows at once.
+        readsAhead_ = true;
+    }
+    const auto want = static_cast<uint32_t>(target - heldEnd_);
+    const uint32_t got = file_->ReadAt(heldEnd_, window_.get() + (heldEnd_ - windowStart_), want);
+    heldEnd_ += got;
+    if (got < want) {
+        // The file has shrunk since its length was taken.
+        windowEnd_ = heldEnd_ - 1;
+        lengthSeen_ = -1;
+    }
+}
+
+uint32_t CCachedFile::CopyOut(void* buffer, uint32_t count) {
+    std::memcpy(buffer, window_.get() + (position_ - windowStart_), count);
+    position_ += count;
+    usedEnd_ = std::max(usedEnd_, position_);
+    return count;
 }
 
 void CCachedFile::Write(const void*, uint32_t) { throw CNotSupportedException(); }
@@ -77,6 +141,7 @@ void CCachedFile::Close() {
 
 void CCachedFile::SetLength(int32_t length) {
     EmptyWindow();
+    lengthSeen_ = -1;
     file_->SetLength(static_cast<int64_t>(length));
 }
 

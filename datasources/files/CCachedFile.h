@@ -4,6 +4,18 @@
 // read after it was last emptied; reads inside it cost a copy, others refill
 // it from the file at the current position, and reads larger than the
 // window bypass it. The underlying file is not owned: its creator closes it.
+//
+// Over a regular file the window is filled on demand: a refill takes the
+// window's extent from the file's length but reads only the pages the
+// caller asked for, and later reads inside the window bring in the rest as
+// they reach it. Records read here and there in a large file thus cost a
+// page or two each instead of a whole window; once a reader comes back for
+// more of a window, later windows are read whole until one is left after
+// its first page. These fills read at the window's offsets without moving
+// the underlying file's position. Bytes once brought in are
+// served from memory, as with a window read at once; should the file have
+// shrunk before the rest is brought in, the window ends where the file now
+// ends.
 #ifndef KORVEL_DATASOURCES_FILES_CCACHEDFILE_H
 #define KORVEL_DATASOURCES_FILES_CCACHEDFILE_H
 
@@ -43,19 +55,44 @@ public:
     [[nodiscard]] int64_t WindowEnd() const { return windowEnd_; }
 
 protected:
+    // How a refill brings in the window. Filling on demand reads the file
+    // directly at the window's offsets, bypassing RawRead; a variant whose
+    // raw reads transform the bytes (deciphering) must fill the whole window
+    // with one raw read, since only that read knows what it can deliver.
+    enum class FillPolicy { onDemand, wholeWindow };
+    CCachedFile(CSysFile* file, int64_t capacity, FillPolicy policy);
+
     CSysFile* file_;
 
 private:
     void EmptyWindow() {
         windowStart_ = 0;
         windowEnd_ = -1;
+        heldEnd_ = 0;
+        usedEnd_ = 0;
     }
     void TakePositionFromFile();
+    // Sets the window at the position and copies up to `count` bytes out.
+    uint32_t Refill(void* buffer, uint32_t count);
+    // Reads on from the held bytes of the window so that they reach `last`.
+    void BringIn(int64_t last);
+    uint32_t CopyOut(void* buffer, uint32_t count);
 
     int64_t capacity_;
     std::unique_ptr<uint8_t[]> window_;
     int64_t windowStart_ = 0;
     int64_t windowEnd_ = -1;
+    // The bytes [windowStart_, heldEnd_) of the window are in the buffer.
+    int64_t heldEnd_ = 0;
+    FillPolicy policy_;
+    // The file's length when last taken; -1 before. A window is set by it
+    // and the length is taken again only when the window would pass it.
+    int64_t lengthSeen_ = -1;
+    // Set once a reader has come back for more of a window filled on
+    // demand: reads are dense enough for whole windows to pay.
+    bool readsAhead_ = false;
+    // The end of the bytes of this window handed out so far.
+    int64_t usedEnd_ = 0;
     bool positionKnown_ = false;
     int64_t position_ = 0;
 };

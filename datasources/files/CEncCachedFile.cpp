@@ -12,7 +12,7 @@ constexpr int64_t kBlock = static_cast<int64_t>(Crypt::kBlockSize);
 }  // namespace
 
 CEncCachedFile::CEncCachedFile(CSysFile* file, int64_t capacity, std::u16string_view password)
-    : CCachedFile(file, capacity) {
+    : CCachedFile(file, capacity, FillPolicy::wholeWindow) {
     crypt_.SetKey(password, 0);
 }
 

@@ -68,6 +68,23 @@ uint32_t CSysFile::Read(void* buffer, uint32_t count) {
     return done;
 }
 
+uint32_t CSysFile::ReadAt(int64_t offset, void* buffer, uint32_t count) {
+    if (fd_ < 0) RaiseError(EBADF);
+    if (offset < 0) RaiseError(EINVAL);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseError(errno);
+        }
+        if (got == 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
 void CSysFile::Write(const void* buffer, uint32_t count) {
     if (fd_ < 0) RaiseError(EBADF);
     const auto* in = static_cast<const uint8_t*>(buffer);
@@ -102,6 +119,14 @@ int64_t CSysFile::GetLength() const {
     struct stat st {};
     if (fstat(fd_, &st) != 0) RaiseError(errno);
     return st.st_size;
+}
+
+std::optional<int64_t> CSysFile::GetRegularFileLength() const {
+    if (fd_ < 0) RaiseError(EBADF);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) RaiseError(errno);
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<int64_t>(st.st_size);
 }
 
 void CSysFile::SetLength(int64_t length) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,10 +55,16 @@ public:
 
     // Reads up to `count` bytes; fewer only at the end of the file.
     uint32_t Read(void* buffer, uint32_t count);
+    // Reads up to `count` bytes at `offset` (fewer only at the end of the
+    // file) and leaves the file's position where it was.
+    uint32_t ReadAt(int64_t offset, void* buffer, uint32_t count);
     void Write(const void* buffer, uint32_t count);
     int64_t Seek(int64_t offset, int origin);
     [[nodiscard]] int64_t GetPosition() const;
     [[nodiscard]] int64_t GetLength() const;
+    // The length of a regular file; nothing for pipes, devices and other
+    // files whose size does not bound what a read brings.
+    [[nodiscard]] std::optional<int64_t> GetRegularFileLength() const;
     void SetLength(int64_t length);
     void Flush();
     // Raises when the system reports an error on closing (the file is closed

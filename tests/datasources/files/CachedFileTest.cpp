@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace korvel {
@@ -120,6 +121,110 @@ TEST_F(CachedFileTest, StartsAtTheFilesOwnPosition) {
     char b[3];
     ASSERT_EQ(cached.Read(b, 3), 3u);
     EXPECT_EQ(std::string(b, 3), Expected(500, 3));
+}
+
+// A window larger than a page is filled as reads reach it; whatever the
+// order of the reads, every answer and every window must be those of a
+// window read whole.
+TEST(CachedFileWindowTest, LargeWindowsAnswerAsIfReadWhole) {
+    TempFolder temp;
+    std::string content(100000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    temp.Write("big.bin", content);
+    CSysFile file;
+    ASSERT_TRUE(file.Open(temp.Wide("big.bin"), CSysFile::modeRead));
+    constexpr int64_t kCapacity = 30720;
+    CCachedFile cached(&file, kCapacity);
+    struct Step {
+        const char* why;
+        int64_t position;
+        uint32_t count;
+    };
+    const Step steps[] = {
+        {"scattered: a fresh window", 5000, 28},
+        {"the same window, past its first page", 12000, 28},
+        {"crossing a page boundary in the window", 8190, 12},
+        {"the last byte of the window", 5000 + kCapacity - 1, 1},
+        {"straddling the window's end", 5000 + kCapacity - 4, 8},
+        {"far ahead", 70000, 100},
+        {"backwards", 100, 8},
+        {"up to the window's end in one read", 200, static_cast<uint32_t>(kCapacity - 100)},
+        {"near the end of the file", 99990, 28},
+        {"dense reads, one after another", 40000, 3000},
+        {"", 43000, 3000},
+        {"", 46000, 3000},
+        {"a sparse read after dense ones", 90000, 20},
+        {"exactly the capacity", 1, static_cast<uint32_t>(kCapacity)},
+        {"larger than the window", 3, static_cast<uint32_t>(kCapacity + 1)},
+    };
+    int64_t start = 0, end = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        SCOPED_TRACE(step.position);
+        cached.Seek(step.position, 0);
+        std::string buffer(step.count, '\0');
+        const uint32_t expectedCount =
+            static_cast<uint32_t>(std::min<int64_t>(step.count, static_cast<int64_t>(content.size()) - step.position));
+        ASSERT_EQ(cached.Read(buffer.data(), step.count), expectedCount);
+        EXPECT_EQ(buffer.substr(0, expectedCount), content.substr(static_cast<size_t>(step.position), expectedCount));
+        const int64_t last = step.position + step.count - 1;
+        if (step.count <= kCapacity && !(end >= 0 && step.position >= start && last <= end)) {
+            start = step.position;
+            end = std::min<int64_t>(step.position + kCapacity, static_cast<int64_t>(content.size())) - 1;
+        }
+        EXPECT_EQ(cached.WindowStart(), start);
+        EXPECT_EQ(cached.WindowEnd(), end);
+    }
+}
+
+// Files that change length while open: reads must see the file as it is
+// now where the window does not already hold the bytes, and never fail
+// hard.
+TEST(CachedFileWindowTest, FollowsAFileThatGrowsOrShrinks) {
+    TempFolder temp;
+    std::string content(30000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+    temp.Write("change.bin", content.substr(0, 100));
+    CSysFile file;
+    ASSERT_TRUE(file.Open(temp.Wide("change.bin"), CSysFile::modeRead));
+    CCachedFile cached(&file, 16384);
+    char b[8];
+    cached.Seek(96, 0);
+    ASSERT_EQ(cached.Read(b, 8), 4u);
+    EXPECT_EQ(cached.WindowEnd(), 99);
+
+    // Grown: a read past the old end finds the new bytes.
+    temp.Write("change.bin", content);
+    cached.Seek(5000, 0);
+    ASSERT_EQ(cached.Read(b, 8), 8u);
+    EXPECT_EQ(std::string(b, 8), content.substr(5000, 8));
+    EXPECT_EQ(cached.WindowEnd(), 5000 + 16384 - 1);
+
+    // Shrunk, with other bytes, below what the window has not brought in
+    // yet: bytes it holds are still served, as from a window read whole,
+    // and nothing is found past the new end.
+    const std::string shrunk(6000, 'z');
+    temp.Write("change.bin", shrunk);
+    cached.Seek(5004, 0);
+    ASSERT_EQ(cached.Read(b, 4), 4u);
+    EXPECT_EQ(std::string(b, 4), content.substr(5004, 4));
+    cached.Seek(12000, 0);
+    EXPECT_EQ(cached.Read(b, 8), 0u);
+    EXPECT_EQ(cached.WindowEnd(), -1);
+    cached.Seek(5996, 0);
+    ASSERT_EQ(cached.Read(b, 8), 4u);
+    EXPECT_EQ(std::string(b, 4), "zzzz");
+}
+
+// A device has no length to set a window by: the window is read whole.
+TEST(CachedFileWindowTest, ReadsADeviceWholeWindow) {
+    CSysFile file;
+    ASSERT_TRUE(file.Open(u"/dev/zero", CSysFile::modeRead));
+    CCachedFile cached(&file, 10240);
+    char b[16] = {1};
+    ASSERT_EQ(cached.Read(b, 16), 16u);
+    EXPECT_EQ(std::string(b, 16), std::string(16, '\0'));
+    EXPECT_EQ(cached.WindowEnd(), 10239);
 }
 
 TEST(SysFileTest, OpenFailureCarriesTheNameAndTheSystemError) {
