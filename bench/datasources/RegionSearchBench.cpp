@@ -24,6 +24,8 @@
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/WideString.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <geos_c.h>
@@ -44,56 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr int kQueries = 1000;
 
-fs::path WorkFolder() {
-    const char* dir = std::getenv("KORVEL_BENCH_DIR");
-    fs::path p = dir && *dir ? dir : "/tmp/korvel-bench";
-    fs::create_directories(p);
-    return p;
-}
-
-std::string LargestRealFile() {
-    const char* root = std::getenv("KORVEL_TEST_DATA");
-    fs::path base = root && *root ? root
-                                  : fs::path(std::getenv("HOME") ? std::getenv("HOME") : "/root") /
-                                        ".cache/korvel-test-data";
-    fs::path best;
-    uintmax_t bestSize = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
-        if (it->path().extension() != ".shp") continue;
-        if (it->file_size() > bestSize) bestSize = it->file_size(), best = it->path();
-    }
-    if (best.empty()) return {};
-    const fs::path target = WorkFolder() / ("region-" + best.stem().string() + ".shp");
-    for (const char* ext : {".shp", ".shx", ".dbf"}) {
-        fs::path from = best, to = target;
-        from.replace_extension(ext);
-        to.replace_extension(ext);
-        if (fs::exists(from) && !fs::exists(to)) fs::copy_file(from, to);
-    }
-    return target.string();
-}
-
-std::string SyntheticFile() {
-    const fs::path target = WorkFolder() / "region-points1m.shp";
-    if (fs::exists(target) && fs::exists(fs::path(target).replace_extension(".dbf"))) return target.string();
-    const std::string base = (WorkFolder() / "region-points1m").string();
-    SHPHandle shp = SHPCreate(base.c_str(), SHPT_POINT);
-    DBFHandle dbf = DBFCreate(base.c_str());
-    DBFAddField(dbf, "ID", FTInteger, 9, 0);
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> x(-180, 180), y(-90, 90);
-    for (int i = 0; i < 1000000; ++i) {
-        double px = x(random), py = y(random);
-        SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &px, &py, nullptr);
-        SHPWriteObject(shp, -1, o);
-        SHPDestroyObject(o);
-        DBFWriteIntegerAttribute(dbf, i, 0, i);
-    }
-    SHPClose(shp);
-    DBFClose(dbf);
-    return target.string();
-}
+std::string LargestRealFile() { return bench::LargestRealFile("region-"); }
+std::string SyntheticFile() { return bench::SyntheticPointsFile("region-points1m"); }
 
 struct Query {
     double x, y, radius;
