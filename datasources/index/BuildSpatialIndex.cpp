@@ -3,6 +3,7 @@
 #include "datasources/IRecset.h"
 #include "datasources/cursors/CBaseRecset.h"
 #include "datasources/index/CQuadTreeWriter.h"
+#include "datasources/mapinfo/CreateMapInfoSource.h"
 #include "datasources/shape/CShpDS.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "geometry/common/PathHelpers.h"
@@ -15,6 +16,7 @@ namespace korvel {
 namespace {
 
 bool IsShapefilePath(std::u16string_view path) { return ToUpper(GetFileExtension(path)) == u".SHP"; }
+bool IsMapInfoTablePath(std::u16string_view path) { return ToUpper(GetFileExtension(path)) == u".TAB"; }
 
 // Inserts every record with bounds into the writer and writes the file.
 bool BuildFrom(IGeoDS* source, int32_t depth, std::u16string_view indexPath) {
@@ -39,18 +41,20 @@ bool BuildFrom(IGeoDS* source, int32_t depth, std::u16string_view indexPath) {
 }  // namespace
 
 std::u16string SpatialIndexPath(std::u16string_view path) {
-    if (!IsShapefilePath(path)) return {};
-    return FindCompanionFile(path, u".stx");
+    if (IsShapefilePath(path)) return FindCompanionFile(path, u".stx");
+    if (IsMapInfoTablePath(path)) return FindCompanionFile(path, u".ttx");
+    return {};
 }
 
 int BuildSpatialIndex(std::u16string_view path, int32_t depth) {
-    // MapInfo tables (".TAB" with ".ttx") are not read yet.
-    if (!IsShapefilePath(path)) return 0;
     const std::u16string indexPath = SpatialIndexPath(path);
+    if (indexPath.empty()) return 0;
     bool built = false;
     try {
         ComPtr<IGeoDS> source;
-        if (CreateShapefileSourceWithoutIndex(path, u"", source.put(), nullptr) && source) {
+        const int opened = IsShapefilePath(path) ? CreateShapefileSourceWithoutIndex(path, u"", source.put(), nullptr)
+                                                 : CreateMapInfoSourceWithoutIndex(path, source.put());
+        if (opened && source) {
             built = BuildFrom(source.get(), depth, indexPath);
             source->Close();
         }

@@ -8,9 +8,14 @@
 
 namespace korvel {
 
-// The MapInfo table at `path` as a source with one reference; 0 when it
-// cannot be opened.
+// The MapInfo table at `path` (a ".TAB" table, view or seamless table, or a
+// MIF file) as a source with one reference, using its quad-tree index when
+// fresh; 0 when it cannot be opened. Reports no reason.
 int CreateMapInfoSource(std::u16string_view path, IGeoDS** source);
+
+// As CreateMapInfoSource but without using an existing quad-tree index (the
+// index builder reads every record's bounds itself).
+int CreateMapInfoSourceWithoutIndex(std::u16string_view path, IGeoDS** source);
 
 }  // namespace korvel
 

@@ -1,0 +1,503 @@
+// The MapInfo source on TAB and MIF copies of real layers written by GDAL,
+// against GDAL's own reading of the same copies.
+#include "datasources/IRecset.h"
+#include "datasources/SearchArgs.h"
+#include "datasources/index/BuildSpatialIndex.h"
+#include "datasources/mapinfo/CMiTabDS.h"
+#include "datasources/mapinfo/CreateMapInfoSource.h"
+#include "datasources/mapinfo/MapInfoCharset.h"
+#include "datasources/regions/CRectangleSearchRegion.h"
+#include "datasources/shape/OpenVectorDataSource.h"
+#include "datasources/support/DataSourceTestSupport.h"
+#include "datasources/support/MapInfoFixtures.h"
+#include "datasources/files/CSysFile.h"
+#include "geometry/coordsys/ICoordSys.h"
+#include "geometry/encoding/WkbWriter.h"
+#include "geometry/shape/CShapeImpl.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace korvel {
+namespace {
+
+using namespace testsupport;
+
+ComPtr<CMiTabDS> OpenTable(const std::string& path) {
+    ComPtr<IGeoDS> source;
+    if (!CreateMapInfoSource(FromUtf8(path), source.put()) || !source) return {};
+    return ComPtr<CMiTabDS>(static_cast<CMiTabDS*>(source.get()));
+}
+
+// Our record as GDAL geometry, through its WKB.
+OGRGeometryH AsOgrGeometry(IShape* shape) {
+    std::vector<uint8_t> wkb;
+    if (!ShapeToWkbBuffer(shape, wkb)) return nullptr;
+    OGRGeometryH geometry = nullptr;
+    OGR_G_CreateFromWkb(wkb.data(), nullptr, &geometry, static_cast<int>(wkb.size()));
+    return geometry;
+}
+
+int ExpectedType(OGRFieldType type) {
+    switch (type) {
+        case OFTInteger: return FieldType::Integer;
+        case OFTReal: return FieldType::Double;
+        case OFTString: return FieldType::Char;
+        default: return FieldType::Unknown;
+    }
+}
+
+// GEOS's equality (GDAL's Equals compares structure only).
+bool GeosEqual(OGRGeometryH a, OGRGeometryH b) {
+    return OGR_G_Equals(a, b) || (OGR_G_Within(a, b) && OGR_G_Within(b, a));
+}
+
+// How GDAL's text should read: recoded text is UTF-8, raw text is in the
+// table's code page.
+std::u16string ExpectedText(const MiReading& gdal, const std::string& text, int codePage) {
+    return gdal.utf8 ? FromUtf8(text) : WidenWithCodePage(text, codePage);
+}
+
+// Every count, extent, field, value and geometry of `path` as GDAL reads it.
+void ExpectReadsAsGdal(const std::string& path) {
+    const MiReading gdal(path);
+    ASSERT_TRUE(gdal.opened);
+    auto table = OpenTable(path);
+    ASSERT_TRUE(table);
+    IDirectAccess* access = table.get();
+    ASSERT_EQ(access->GetRecordCount(), static_cast<int>(gdal.features.size()));
+    DRect extent;
+    ASSERT_EQ(table->GetExtent(&extent), 1);
+    EXPECT_EQ(extent, DRect(gdal.extent[0], gdal.extent[3], gdal.extent[2], gdal.extent[1]));
+
+    ASSERT_EQ(table->GetFieldCount(), static_cast<int>(gdal.fields.size()));
+    const int page = gdal.utf8 ? 65001 : table->GetCodePage();
+    for (size_t f = 0; f < gdal.fields.size(); ++f) {
+        const int i = static_cast<int>(f);
+        CIStr name;
+        ASSERT_EQ(table->GetFieldName(i, &name), 1);
+        EXPECT_EQ(name.Text(), ExpectedText(gdal, gdal.fields[f].name, page));
+        EXPECT_EQ(table->GetFieldType(i), ExpectedType(gdal.fields[f].type)) << gdal.fields[f].name;
+        if (gdal.fields[f].width > 0) {
+            EXPECT_EQ(table->GetFieldWidth(i), gdal.fields[f].width);
+        }
+    }
+
+    ComPtr<CShapeImpl> shape(new CShapeImpl());
+    for (int r = 0; r < access->GetRecordCount(); ++r) {
+        const MiFeature& want = gdal.features[static_cast<size_t>(r)];
+        SCOPED_TRACE("record " + std::to_string(r) + ", GDAL's feature " + std::to_string(want.fid));
+        // Collections read as no shape.
+        const bool hasGeometry = want.geometry && !OGR_G_IsEmpty(want.geometry) &&
+                                 wkbFlatten(OGR_G_GetGeometryType(want.geometry)) != wkbGeometryCollection;
+        DRect bounds;
+        ASSERT_EQ(access->GetBounds(r, &bounds), hasGeometry ? 1 : 0);
+        ASSERT_EQ(access->ReadShape(r, shape.get()), hasGeometry ? 1 : 0);
+        if (hasGeometry) {
+            OGREnvelope e;
+            OGR_G_GetEnvelope(want.geometry, &e);
+            EXPECT_EQ(bounds, DRect(e.MinX, e.MaxY, e.MaxX, e.MinY));
+            OGRGeometryH ours = AsOgrGeometry(shape.get());
+            ASSERT_TRUE(ours);
+            EXPECT_TRUE(GeosEqual(ours, want.geometry)) << "not GEOS-equal";
+            OGR_G_DestroyGeometry(ours);
+        }
+
+        ComPtr<IShapeAttr> record;
+        ASSERT_EQ(access->GetAttributes(r, record.put()), 1);
+        VARIANT id;
+        VariantInit(&id);
+        ASSERT_EQ(record->GetFeatureID(&id), 1);
+        EXPECT_EQ(id.vt, VT_I4);
+        EXPECT_EQ(id.lVal, r);
+        for (size_t f = 0; f < gdal.fields.size(); ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            ASSERT_EQ(record->GetValue(static_cast<int>(f), &v), 1);
+            switch (ExpectedType(gdal.fields[f].type)) {
+                case FieldType::Integer:
+                    ASSERT_EQ(v.vt, VT_I4);
+                    EXPECT_EQ(v.lVal, want.integer[f]) << gdal.fields[f].name;
+                    break;
+                case FieldType::Double:
+                    ASSERT_EQ(v.vt, VT_R8);
+                    EXPECT_EQ(v.dblVal, want.real[f]) << gdal.fields[f].name;
+                    break;
+                default:
+                    ASSERT_EQ(v.vt, VT_BSTR);
+                    EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)),
+                              ExpectedText(gdal, want.text[f], page))
+                        << gdal.fields[f].name;
+            }
+            VariantClear(&v);
+        }
+    }
+}
+
+struct Copy {
+    const char* why;
+    const char* source;
+    const char* file;  // name of the copy; its extension picks TAB or MIF
+    std::vector<std::string> options;
+};
+
+const Copy kCopies[] = {
+    {"countries, Latin-1 names recoded", "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp",
+     "countries.tab", {"-unsetFieldWidth", "-lco", "ENCODING=CP1252"}},
+    {"countries as MIF", "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp", "countries.mif",
+     {"-unsetFieldWidth", "-lco", "ENCODING=CP1252"}},
+    {"counties, reals of no width", "r-cran-sf/nc.shp", "nc.tab", {"-unsetFieldWidth"}},
+    {"counties as MIF", "r-cran-sf/nc.shp", "nc.mif", {"-unsetFieldWidth"}},
+    {"cities, points", "python3-geopandas/naturalearth_cities/naturalearth_cities.shp", "cities.tab", {}},
+    {"storm tracks, lines", "r-cran-sf/storms_xyz.shp", "storms.tab", {"-dim", "XY"}},
+};
+
+TEST(MiTabSourceTest, CopiesOfRealLayersReadAsGdalReadsThem) {
+    for (const Copy& c : kCopies) {
+        SCOPED_TRACE(c.why);
+        KORVEL_REQUIRE_DATA(original, c.source);
+        TempFolder temp;
+        const std::string path = (temp.Path() / c.file).string();
+        ASSERT_TRUE(Ogr2Ogr(original, path, c.options));
+        ExpectReadsAsGdal(path);
+    }
+}
+
+TEST(MiTabSourceTest, KindComesFromTheGeometriesPresent) {
+    const struct {
+        const char* source;
+        int kind;
+    } cases[] = {
+        {"r-cran-sf/nc.shp", ShapeKind::Polygon},
+        {"python3-geopandas/naturalearth_cities/naturalearth_cities.shp", ShapeKind::Point},
+        {"r-cran-sf/storms_xyz.shp", ShapeKind::Line},
+    };
+    for (const auto& c : cases) {
+        KORVEL_REQUIRE_DATA(original, c.source);
+        TempFolder temp;
+        const std::string path = (temp.Path() / "t.tab").string();
+        ASSERT_TRUE(Ogr2Ogr(original, path, {"-unsetFieldWidth", "-dim", "XY"}));
+        auto table = OpenTable(path);
+        ASSERT_TRUE(table) << c.source;
+        EXPECT_EQ(table->GetShapeKind(), c.kind) << c.source;
+        EXPECT_EQ(table->GetSourceKind(), SourceKind::MapInfo);
+    }
+}
+
+// A table from WKT rows: mixed kinds, multipoints, holes, no geometry.
+std::string TableFromCsv(const TempFolder& temp, const std::string& name, const std::string& csv,
+                         const std::vector<std::string>& options = {}) {
+    temp.Write(name + ".csv", csv);
+    const std::string path = (temp.Path() / (name + ".tab")).string();
+    std::vector<std::string> all = options;
+    all.insert(all.end(), {"-a_srs", "EPSG:4326"});
+    EXPECT_TRUE(Ogr2Ogr((temp.Path() / (name + ".csv")).string(), path, all));
+    return path;
+}
+
+// Every object a MIF file can hold, written by hand.
+constexpr const char* kEveryObjectMif =
+    "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nCoordSys Earth Projection 1, 104\n"
+    "Columns 1\n  n Integer\nData\n\n"
+    "Point 1 2\n"
+    "Pline 3\n0 0\n1 1\n2 0\n"
+    "Region 2\n  5\n0 0\n0 10\n10 10\n10 0\n0 0\n  5\n2 2\n4 2\n4 4\n2 4\n2 2\n"
+    "Multipoint 2\n5 5\n6 7\n"
+    "none\n"
+    "Pline Multiple 2\n  2\n0 0\n1 1\n  3\n5 5\n6 6\n7 5\n"
+    "Region 2\n  4\n20 20\n20 21\n21 21\n20 20\n  4\n30 30\n30 31\n31 31\n30 30\n"
+    "Collection 2\nMultipoint 1\n 1 1\nPline 2\n 0 0\n 3 3\n";
+
+TEST(MiTabSourceTest, EveryKindOfObject) {
+    TempFolder temp;
+    temp.Write("every.mif", kEveryObjectMif);
+    temp.Write("every.mid", "1\n2\n3\n4\n5\n6\n7\n8\n");
+    const std::string path = (temp.Path() / "every.mif").string();
+    ExpectReadsAsGdal(path);
+    auto table = OpenTable(path);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetShapeKind(), ShapeKind::Polygon) << "any region makes a polygon layer";
+
+    const struct {
+        int record;
+        int kind;  // -1: no shape
+        std::vector<int> partSizes;
+    } cases[] = {
+        {0, ShapeKind::Point, {1}},
+        {1, ShapeKind::Line, {3}},
+        {2, ShapeKind::Polygon, {5, 5}},  // the hole is a part of its own
+        {3, ShapeKind::MultiPoint, {2}},
+        {4, -1, {}},
+        {5, ShapeKind::Line, {2, 3}},
+        {6, ShapeKind::Polygon, {4, 4}},
+        {7, -1, {}},  // a collection
+    };
+    ComPtr<CShapeImpl> shape(new CShapeImpl());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        if (c.kind < 0) {
+            EXPECT_EQ(table->ReadShape(c.record, shape.get()), 0);
+            DRect bounds;
+            EXPECT_EQ(table->GetBounds(c.record, &bounds), 0);
+            continue;
+        }
+        ASSERT_EQ(table->ReadShape(c.record, shape.get()), 1);
+        EXPECT_EQ(shape->GetShapeType(), c.kind);
+        std::vector<int> sizes;
+        if (c.kind == ShapeKind::Point || c.kind == ShapeKind::MultiPoint) {
+            int n = 0;
+            shape->GetPointCount(&n);
+            sizes.push_back(n);
+        } else {
+            for (int p = 0; p < shape->GetPartCount(); ++p) {
+                int n = 0;
+                shape->GetPartPointCount(p, &n);
+                sizes.push_back(n);
+            }
+        }
+        EXPECT_EQ(sizes, c.partSizes);
+    }
+
+    // A table of multipoints is a point layer.
+    temp.Write("mp.mif", "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n  n Integer\nData\n\n"
+                         "Multipoint 2\n5 5\n6 7\n");
+    temp.Write("mp.mid", "1\n");
+    auto mp = OpenTable((temp.Path() / "mp.mif").string());
+    ASSERT_TRUE(mp);
+    EXPECT_EQ(mp->GetShapeKind(), ShapeKind::Point);
+}
+
+// Rows deleted from a table leave gaps in GDAL's ids: every remaining
+// feature keeps its values and none is lost at the end.
+TEST(MiTabSourceTest, TableWithDeletedRows) {
+    KORVEL_REQUIRE_DATA(original, "python3-geopandas/naturalearth_cities/naturalearth_cities.shp");
+    TempFolder temp;
+    const std::string path = (temp.Path() / "cities.tab").string();
+    ASSERT_TRUE(Ogr2Ogr(original, path, {}));
+    const int before = static_cast<int>(MiReading(path).features.size());
+    ASSERT_TRUE(DeleteMapInfoFeatures(path, {2, 5, 6, before}));
+    const MiReading gdal(path);
+    ASSERT_EQ(static_cast<int>(gdal.features.size()), before - 4);
+    ASSERT_NE(gdal.features.back().fid, static_cast<int64_t>(gdal.features.size())) << "the ids have gaps";
+    ExpectReadsAsGdal(path);
+}
+
+TEST(MiTabSourceTest, CharacterSets) {
+    TempFolder temp;
+    const std::string csv = "WKT,name\n\"POINT (1 2)\",Москва\n\"POINT (3 4)\",Київ\n";
+    // GDAL recodes a Cyrillic table itself.
+    const std::string cyrillic = TableFromCsv(temp, "cyr", csv, {"-lco", "ENCODING=CP1251"});
+    // A UTF-8 table as newer MapInfo versions write it, which this GDAL reads
+    // as raw bytes.
+    const std::string utf8 = TableFromCsv(temp, "utf", csv);
+    {
+        std::string text = ReadFile(utf8);
+        for (const char* neutral : {"!charset Neutral", "Charset \"Neutral\""}) {
+            const size_t at = text.find(neutral);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, std::strlen(neutral),
+                         neutral[0] == '!' ? std::string("!charset UTF-8") : std::string("Charset \"UTF-8\""));
+        }
+        WriteFile(utf8, text);
+    }
+    const std::string neutral = TableFromCsv(temp, "neutral", "WKT,name\n\"POINT (1 2)\",caf\xc3\xa9\n");
+    const struct {
+        const std::string& path;
+        int codePage;
+        std::u16string second;
+    } cases[] = {
+        {cyrillic, 1251, u"Київ"},
+        {utf8, 65001, u"Київ"},
+        {neutral, 0, u""},
+    };
+    for (const auto& c : cases) {
+        auto table = OpenTable(c.path);
+        ASSERT_TRUE(table) << c.path;
+        EXPECT_EQ(table->GetCodePage(), c.codePage) << c.path;
+        if (c.second.empty()) {
+            // "Neutral" keeps the system's page: the bytes read as ANSI.
+            ComPtr<IShapeAttr> record;
+            ASSERT_EQ(table->GetAttributes(0, record.put()), 1);
+            CIStr text;
+            ASSERT_EQ(record->GetString(1, &text), 1);
+            EXPECT_EQ(text.Text(), u"caf\u00c3\u00a9");
+            continue;
+        }
+        ComPtr<IShapeAttr> record;
+        ASSERT_EQ(table->GetAttributes(1, record.put()), 1);
+        CIStr text;
+        ASSERT_EQ(record->GetString(1, &text), 1);
+        EXPECT_EQ(text.Text(), c.second) << c.path;
+    }
+}
+
+TEST(MiTabSourceTest, CharsetNames) {
+    const struct {
+        const char* name;
+        int codePage;
+    } cases[] = {
+        {"WindowsCyrillic", 1251}, {"windowscyrillic", 1251}, {"Neutral", -1},   {"ANSI", 0},
+        {"ISO8859_7", 28597},      {"PackedEUCJapanese", 51932}, {"CodePage869", 869}, {"Klingon", 0},
+        {"", 0},                   {"UTF-8", 65001},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MapInfoCharsetCodePage(c.name), c.codePage) << c.name;
+}
+
+// A seamless table over two base tables: the ids of the second base table
+// do not collide with those of the first.
+TEST(MiTabSourceTest, SeamlessTable) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string a = (temp.Path() / "a.tab").string(), b = (temp.Path() / "b.tab").string();
+    ASSERT_TRUE(Ogr2Ogr(original, a, {"-unsetFieldWidth", "-where", "CNTY_ID < 1900"}));
+    ASSERT_TRUE(Ogr2Ogr(original, b, {"-unsetFieldWidth", "-where", "CNTY_ID >= 1900"}));
+    const std::string index = TableFromCsv(temp, "index",
+                                           "WKT,Table\n"
+                                           "\"POLYGON ((-84.4 33.8,-84.4 36.6,-75.4 36.6,-75.4 33.8,-84.4 33.8))\",a.tab\n"
+                                           "\"POLYGON ((-84.4 33.8,-84.4 36.6,-75.4 36.6,-75.4 33.8,-84.4 33.8))\",b.tab\n");
+    WriteFile(index, ReadFile(index) + "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n");
+    const MiReading gdal(index);
+    ASSERT_EQ(gdal.features.size(), 100u) << "GDAL reads the set as one table";
+    ExpectReadsAsGdal(index);
+    auto table = OpenTable(index);
+    ComPtr<IRecset> all;
+    ASSERT_EQ(table->GetAllRecords(all.put()), 1);
+    const std::vector<int32_t> ids = WalkIds(all.get());
+    EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), 100u);
+}
+
+// The rectangle search without an index keeps exactly the records whose
+// bounds meet the query; with the ".ttx" it keeps whole cells around them.
+// A rectangle region gives GDAL's spatial filter's ids either way.
+TEST(MiTabSourceTest, RectangleSearchesWithAndWithoutIndex) {
+    const Copy tables[] = {
+        {"countries", "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp", "countries.tab",
+         {"-unsetFieldWidth"}},
+        {"cities", "python3-geopandas/naturalearth_cities/naturalearth_cities.shp", "cities.tab", {}},
+        {"counties", "r-cran-sf/nc.shp", "nc.tab", {"-unsetFieldWidth"}},
+    };
+    for (const Copy& c : tables) {
+        SCOPED_TRACE(c.why);
+        KORVEL_REQUIRE_DATA(original, c.source);
+        TempFolder temp;
+        const std::string path = (temp.Path() / c.file).string();
+        ASSERT_TRUE(Ogr2Ogr(original, path, c.options));
+        const MiReading gdal(path);
+        std::map<int64_t, int32_t> recordOf;
+        for (size_t i = 0; i < gdal.features.size(); ++i) recordOf[gdal.features[i].fid] = static_cast<int32_t>(i);
+
+        auto plain = OpenTable(path);
+        ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(path).replace_extension(".ttx")));
+        auto indexed = OpenTable(path);
+        ASSERT_FALSE(plain->HasIndex());
+        ASSERT_TRUE(indexed->HasIndex());
+
+        QuietGdal quiet;
+        const char* drivers[] = {"MapInfo File", nullptr};
+        GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> u(-0.1, 1.1), s(0.0, 0.4);
+        const double w = gdal.extent[2] - gdal.extent[0], h = gdal.extent[3] - gdal.extent[1];
+        for (int q = 0; q < 40; ++q) {
+            const double x = gdal.extent[0] + u(random) * w, y = gdal.extent[1] + u(random) * h;
+            const DRect query(x, y + s(random) * h, x + s(random) * w, y);
+            std::set<int32_t> bounded, filtered;
+            for (size_t i = 0; i < gdal.features.size(); ++i) {
+                OGREnvelope e;
+                OGR_G_GetEnvelope(gdal.features[i].geometry, &e);
+                if (RectsIntersect(DRect(e.MinX, e.MaxY, e.MaxX, e.MinY), query)) bounded.insert(static_cast<int32_t>(i));
+            }
+            OGR_L_SetSpatialFilterRect(layer, query.xmin, query.ymin, query.xmax, query.ymax);
+            OGR_L_ResetReading(layer);
+            while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+                filtered.insert(recordOf.at(OGR_F_GetFID(f)));
+                OGR_F_Destroy(f);
+            }
+
+            ComPtr<IRecset> scan, quick;
+            ASSERT_EQ(plain->SearchRect(query, scan.put()), 1);
+            const std::vector<int32_t> scanned = WalkIds(scan.get());
+            EXPECT_EQ(std::set<int32_t>(scanned.begin(), scanned.end()), bounded);
+            ASSERT_EQ(indexed->SearchRect(query, quick.put()), 1);
+            const std::vector<int32_t> cells = WalkIds(quick.get());
+            const std::set<int32_t> cellSet(cells.begin(), cells.end());
+            for (int32_t id : bounded) EXPECT_TRUE(cellSet.count(id)) << "record " << id << " missing from the index";
+
+            for (CMiTabDS* source : {plain.get(), indexed.get()}) {
+                ComPtr<CRectangleSearchRegion> region(new CRectangleSearchRegion);
+                region->Init(query);
+                const SearchArgs args(region.get(), SearchArgs::kIntersect);
+                ComPtr<IRecset> found;
+                std::set<int32_t> ids;
+                if (source->SearchRegion(args, found.put()) && found) {
+                    const std::vector<int32_t> walked = WalkIdsFromCurrent(found.get());
+                    ids.insert(walked.begin(), walked.end());
+                }
+                EXPECT_EQ(ids, filtered) << (source == plain.get() ? "without" : "with") << " the index";
+            }
+        }
+        GDALClose(ds);
+    }
+}
+
+// An index older than the table's data, or built for another table, is not
+// used; BuildSpatialIndex makes it fresh again.
+TEST(MiTabSourceTest, StaleIndexIsIgnored) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string path = (temp.Path() / "NC.TAB").string();
+    ASSERT_TRUE(Ogr2Ogr(original, path, {"-unsetFieldWidth"}));
+    ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+    ASSERT_TRUE(temp.Has("NC.ttx"));
+    EXPECT_TRUE(OpenTable(path)->HasIndex());
+    const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+    ASSERT_TRUE(SetLastWriteTime(temp.Wide("NC.dat"), later)) << "the data changed after the index";
+    EXPECT_FALSE(OpenTable(path)->HasIndex());
+    ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+    ASSERT_TRUE(SetLastWriteTime(temp.Wide("NC.ttx"), later));
+    EXPECT_TRUE(OpenTable(path)->HasIndex());
+}
+
+TEST(MiTabSourceTest, ProjectionFileBesideTheTable) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string path = (temp.Path() / "nc.tab").string();
+    ASSERT_TRUE(Ogr2Ogr(original, path, {"-unsetFieldWidth"}));
+    EXPECT_EQ(OpenTable(path)->GetCoordSys(), nullptr) << "the table's own CoordSys is not read";
+    std::filesystem::copy_file(std::filesystem::path(original).replace_extension(".prj"), temp.Path() / "nc.TPJ");
+    auto table = OpenTable(path);
+    ASSERT_NE(table->GetCoordSys(), nullptr);
+}
+
+TEST(MiTabSourceTest, WhatDoesNotOpen) {
+    TempFolder temp;
+    temp.Write("junk.tab", "!table\n!version 300\nnothing here\n");
+    temp.Write("empty.mif", "");
+    std::filesystem::create_directory(temp.Path() / "folder.tab");
+    for (const char* name : {"junk.tab", "empty.mif", "folder.tab", "missing.tab"}) {
+        ComPtr<IGeoDS> source;
+        EXPECT_EQ(CreateMapInfoSource(temp.Wide(name), source.put()), 0) << name;
+        EXPECT_FALSE(source);
+    }
+    // A folder of tables is not one table.
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    ASSERT_TRUE(Ogr2Ogr(original, (temp.Path() / "nc.tab").string(), {"-unsetFieldWidth"}));
+    ComPtr<IGeoDS> source;
+    EXPECT_EQ(CreateMapInfoSource(temp.Wide(), source.put()), 0);
+    // Through the vector-file opener a table opens after the shapefile
+    // attempt, which leaves its message.
+    char16_t error[kOpenErrorCapacity] = {};
+    ASSERT_EQ(OpenVectorDataSource(temp.Wide("nc.tab"), u"", source.put(), error), 1);
+    EXPECT_EQ(source->GetSourceKind(), SourceKind::MapInfo);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,128 @@
+// MapInfo tables as Map layers: a TAB copy of a shapefile is added by its
+// path and draws where its shapefile twin draws.
+#include "../object/MapTestSupport.h"
+
+#include "datasources/support/DataSourceTestSupport.h"
+#include "datasources/support/MapInfoFixtures.h"
+#include "support/TempFolder.h"
+
+#include <filesystem>
+
+namespace korvel::test {
+namespace {
+
+using testsupport::TempFolder;
+
+bool Add(ICMap* map, const std::u16string& path) {
+    BStr text = BStrOf(path);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = text.get();
+    VARIANT_BOOL added = VARIANT_FALSE;
+    EXPECT_EQ(map->AddLayer(source, &added), S_OK);
+    return added == VARIANT_TRUE;
+}
+
+ComPtr<ICLayer> Top(ICMap* map) {
+    ComPtr<ICLayer> layer;
+    EXPECT_EQ(map->get_Layer(I4(0), layer.put()), S_OK);
+    return layer;
+}
+
+// One layer alone on a white Map over `view`, filled and outlined in grey.
+void Draw(const std::u16string& path, const DRect& view, HostBitmap& bitmap, int mode) {
+    auto map = NewMap();
+    map->put_Width(600);
+    map->put_Height(300);
+    map->put_BackColor(0xFFFFFF);
+    map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
+    ASSERT_TRUE(Add(map.get(), path));
+    ComPtr<ISymbol> symbol;
+    Top(map.get())->get_Symbol(symbol.put());
+    symbol->put_FillColor(0x808080);
+    symbol->put_LineColor(0x202020);
+    ASSERT_EQ(map->putref_Extent(NewRectangle(view.xmin, view.ymax, view.xmax, view.ymin).get()), S_OK);
+    ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+}
+
+TEST(MapInfoLayer, TableDrawsWhereItsShapefileTwinDraws) {
+    const struct {
+        const char* source;
+        std::vector<std::string> options;
+        DRect view;
+    } cases[] = {
+        {"r-cran-sf/nc.shp", {"-unsetFieldWidth"}, DRect(-84.5, 37, -75, 33.5)},
+        {"python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp", {"-unsetFieldWidth"}, DRect(-20, 60, 50, 25)},
+        {"python3-geopandas/naturalearth_cities/naturalearth_cities.shp", {}, DRect(-20, 60, 50, 25)},
+        {"r-cran-sf/storms_xyz.shp", {"-dim", "XY"}, DRect(-100, 50, -20, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string original = testsupport::RealData(c.source);
+        if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+        TempFolder temp;
+        const std::string table = (temp.Path() / "layer.tab").string();
+        ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, c.options));
+        for (int mode : {0, 1}) {
+            HostBitmap shp(600, 300), tab(600, 300);
+            Draw(FromUtf8(original), c.view, shp, mode);
+            Draw(FromUtf8(table), c.view, tab, mode);
+            // MapInfo stores coordinates on a fixed grid: a few edge pixels
+            // may fall on the other side.
+            int differing = 0, drawn = 0;
+            for (int y = 0; y < 300; ++y) {
+                for (int x = 0; x < 600; ++x) {
+                    differing += shp.At(x, y) != tab.At(x, y);
+                    drawn += shp.At(x, y) != 0xFFFFFF;
+                }
+            }
+            EXPECT_GT(drawn, 500) << "the case should draw something";
+            EXPECT_LT(differing, drawn / 50 + 20) << "mode " << mode;
+        }
+    }
+}
+
+TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
+    const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
+    if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    TempFolder temp;
+    const std::string table = (temp.Path() / "Counties.TAB").string();
+    ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, {"-unsetFieldWidth"}));
+    auto map = NewMap();
+    ASSERT_TRUE(Add(map.get(), FromUtf8(table)));
+    ComPtr<ICLayer> layer = Top(map.get());
+    BSTR name = nullptr;
+    layer->get_Name(&name);
+    EXPECT_EQ(std::u16string(name, SysStringLen(name)), u"Counties");
+    SysFreeString(name);
+    eLayerType type{};
+    layer->get_LayerType(&type);
+    EXPECT_EQ(type, mcPolygonLayer);
+    int32_t sourceType = 0;
+    layer->get_DataSourceType(&sourceType);
+    EXPECT_EQ(sourceType, 4);
+    ComPtr<IRectangle> extent;
+    ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+    // GDAL wrote the table as "Counties.tab"; the Map found it by the name
+    // it was given, whatever the letter case.
+    const testsupport::MiReading gdal((temp.Path() / "Counties.tab").string());
+    ASSERT_TRUE(gdal.opened);
+    const DRect e = ReadRect(extent.get());
+    EXPECT_EQ(e, DRect(gdal.extent[0], gdal.extent[3], gdal.extent[2], gdal.extent[1]));
+
+    // A file that is neither a shapefile nor a table is refused, with the
+    // shapefile opener's reason.
+    temp.Write("notes.txt", "nothing to see");
+    EXPECT_FALSE(Add(map.get(), temp.Wide("notes.txt")));
+    BSTR error = nullptr;
+    map->get_FileError(&error);
+    EXPECT_NE(SysStringLen(error), 0u);
+    SysFreeString(error);
+    int32_t count = 0;
+    map->get_LayerCount(&count);
+    EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+}  // namespace korvel::test
