@@ -3,6 +3,7 @@
 #include "drawing/symbols/CCSymbol.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
+#include "datasources/tools/CTools.h"
 #include "drawing/text/CCFont.h"
 #include "geometry/objects/CCShape.h"
 #include "geometry/objects/CCoordSystem.h"
@@ -33,6 +34,7 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Feature, &CreateFeatureObject},
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
+    {&CLSID_Tools, &CreateToolsObject},
 };
 
 }  // namespace
