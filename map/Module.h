@@ -30,8 +30,8 @@ struct CKorvelModule {
     // Held by every Map while it tears down its drawing objects.
     std::recursive_mutex mapTearDownLock;
     CExtFormats extFormats;
-    // Held around every call into the MapInfo table reader.
-    std::recursive_mutex mapInfoLock;
+    // The lock around every call into the MapInfo table reader lives with
+    // the reader (MapInfoLibraryLock), below the Map.
 };
 
 CKorvelModule& Module();

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace korvel {
 namespace {
@@ -477,26 +478,73 @@ TEST(MiTabSourceTest, ProjectionFileBesideTheTable) {
     ASSERT_NE(table->GetCoordSys(), nullptr);
 }
 
+int gReaderMessages = 0;
+void CountMessage(CPLErr, CPLErrorNum, const char*) { ++gReaderMessages; }
+
 TEST(MiTabSourceTest, WhatDoesNotOpen) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
     TempFolder temp;
+    ASSERT_TRUE(Ogr2Ogr(original, (temp.Path() / "nc.tab").string(), {"-unsetFieldWidth"}));
+    // A table whose attribute file is gone.
+    for (const char* ext : {".tab", ".map", ".id"})
+        std::filesystem::copy_file(temp.Path() / (std::string("nc") + ext), temp.Path() / (std::string("broken") + ext));
     temp.Write("junk.tab", "!table\n!version 300\nnothing here\n");
     temp.Write("empty.mif", "");
     std::filesystem::create_directory(temp.Path() / "folder.tab");
-    for (const char* name : {"junk.tab", "empty.mif", "folder.tab", "missing.tab"}) {
+
+    // The reader's complaints never reach the process's handler.
+    CPLErrorHandler previous = CPLSetErrorHandler(CountMessage);
+    gReaderMessages = 0;
+    for (const char* name : {"broken.tab", "junk.tab", "empty.mif", "folder.tab", "missing.tab", ""}) {
         ComPtr<IGeoDS> source;
         EXPECT_EQ(CreateMapInfoSource(temp.Wide(name), source.put()), 0) << name;
         EXPECT_FALSE(source);
     }
-    // A folder of tables is not one table.
-    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
-    ASSERT_TRUE(Ogr2Ogr(original, (temp.Path() / "nc.tab").string(), {"-unsetFieldWidth"}));
-    ComPtr<IGeoDS> source;
-    EXPECT_EQ(CreateMapInfoSource(temp.Wide(), source.put()), 0);
+    EXPECT_EQ(gReaderMessages, 0);
+    // GDAL itself does complain about the broken table.
+    const char* drivers[] = {"MapInfo File", nullptr};
+    GDALDatasetH direct = GDALOpenEx((temp.Path() / "broken.tab").c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
+    if (direct) GDALClose(direct);
+    CPLSetErrorHandler(previous);
+    EXPECT_GT(gReaderMessages, 0) << "the case should make the reader complain";
+
     // Through the vector-file opener a table opens after the shapefile
     // attempt, which leaves its message.
+    ComPtr<IGeoDS> source;
     char16_t error[kOpenErrorCapacity] = {};
     ASSERT_EQ(OpenVectorDataSource(temp.Wide("nc.tab"), u"", source.put(), error), 1);
     EXPECT_EQ(source->GetSourceKind(), SourceKind::MapInfo);
+}
+
+// Several threads reading one table and its copy at once read what one
+// thread reads alone.
+TEST(MiTabSourceTest, ConcurrentReadersAgree) {
+    KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string a = (temp.Path() / "a.tab").string(), b = (temp.Path() / "b.mif").string();
+    ASSERT_TRUE(Ogr2Ogr(original, a, {"-unsetFieldWidth"}));
+    ASSERT_TRUE(Ogr2Ogr(original, b, {"-unsetFieldWidth"}));
+    auto first = OpenTable(a), second = OpenTable(b);
+    ASSERT_TRUE(first && second);
+    auto walk = [](CMiTabDS* table) {
+        std::u16string all;
+        ComPtr<CShapeImpl> shape(new CShapeImpl());
+        for (int r = 0; r < table->GetRecordCount(); ++r) {
+            ComPtr<IShapeAttr> record;
+            CIStr name;
+            if (table->ReadShape(r, shape.get()) && table->GetAttributes(r, record.put()) && record->GetString(4, &name))
+                all += name.Text() + u"|" + std::u16string(1, char16_t(u'0' + shape->GetPartCount() % 10));
+        }
+        return all;
+    };
+    const std::u16string expected = walk(first.get());
+    ASSERT_EQ(walk(second.get()), expected);
+    std::vector<std::u16string> results(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = walk(i % 2 ? first.get() : second.get()); });
+    for (std::thread& t : threads) t.join();
+    for (const std::u16string& r : results) EXPECT_EQ(r, expected);
 }
 
 }  // namespace
