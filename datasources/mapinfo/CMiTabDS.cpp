@@ -86,20 +86,14 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
             OGRFieldDefnH field = OGR_FD_GetFieldDefn(definition, i);
             const MapInfoFieldShape shape = DescribeMapInfoField(field);
             fields_.push_back({u"", shape.type, shape.width, shape.decimals});
+            narrowNames_.emplace_back(OGR_Fld_GetNameRef(field));
         }
         CollectRecords(KindOfDeclaredType(OGR_FD_GetGeomType(definition)));
     }
 
     // The character set decides how the names (and later the values) read.
     const int codePage = MapInfoCharsetCodePage(ReadMapInfoCharset(path_));
-    if (codePage >= 1) SetCodePage(codePage);
-    {
-        MapInfoCall call;
-        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(static_cast<OGRLayerH>(layer_));
-        const int page = TextCodePage();
-        for (size_t i = 0; i < fields_.size(); ++i)
-            fields_[i].name = WidenWithCodePage(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, static_cast<int>(i))), page);
-    }
+    SetCodePage(codePage >= 1 ? codePage : 0);
 
     if (useIndex) OpenIndex();
     OpenProjection();
@@ -161,6 +155,14 @@ void CMiTabDS::OpenProjection() {
         }
     } catch (const std::exception&) {
     }
+}
+
+void CMiTabDS::SetCodePage(int codePage) {
+    if (codePage < 0) return;
+    CBaseGeoDS::SetCodePage(codePage);
+    const int page = TextCodePage();
+    for (size_t i = 0; i < fields_.size() && i < narrowNames_.size(); ++i)
+        fields_[i].name = WidenWithCodePage(narrowNames_[i], page);
 }
 
 int CMiTabDS::TextCodePage() { return textIsUtf8_ ? kUtf8CodePage : GetCodePage(); }

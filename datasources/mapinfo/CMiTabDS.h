@@ -60,6 +60,9 @@ public:
     int SearchRegion(const SearchArgs& args, IRecset** result) override;
     int GetAllRecords(IRecset** result) override;
     void Close() override;
+    // Text the reader recoded to UTF-8 keeps reading as UTF-8; other text,
+    // field names included, reads in the new page from now on.
+    void SetCodePage(int codePage) override;
 
     // IFieldDesc
     int GetFieldCount() override { return static_cast<int>(fields_.size()); }
@@ -107,6 +110,7 @@ private:
     void* layer_ = nullptr;  // the dataset's only layer, owned by it
     bool textIsUtf8_ = false;
     std::vector<SDsFields> fields_;
+    std::vector<std::string> narrowNames_;  // as the reader gives them
     std::vector<Record> records_;
     CQuadTreeIndex index_;
     int shapeKind_ = -1;

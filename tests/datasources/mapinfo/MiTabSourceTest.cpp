@@ -328,6 +328,12 @@ TEST(MiTabSourceTest, CharacterSets) {
             CIStr text;
             ASSERT_EQ(record->GetString(1, &text), 1);
             EXPECT_EQ(text.Text(), u"caf\u00c3\u00a9");
+            // A host that knows better sets the page: raw text follows it.
+            table->SetCodePage(65001);
+            ComPtr<IShapeAttr> again;
+            ASSERT_EQ(table->GetAttributes(0, again.put()), 1);
+            ASSERT_EQ(again->GetString(1, &text), 1);
+            EXPECT_EQ(text.Text(), u"caf\u00e9");
             continue;
         }
         ComPtr<IShapeAttr> record;

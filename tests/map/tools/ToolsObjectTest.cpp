@@ -213,10 +213,20 @@ TEST(ToolsObject, EncryptedSetReadsWithThePasswordOnly) {
     const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
     if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
     TempFolder temp;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+        std::filesystem::copy_file(std::filesystem::path(original).replace_extension(ext),
+                                   temp.Path() / (std::string("plain") + ext));
     auto tools = NewTools();
-    BStr in = BStrOf(FromUtf8(original)), out = BStrOf(temp.Wide("secret.shp")), pass = BStrOf(u"Zebra 42");
+    // The plain set is indexed first; the index travels with the copy.
+    BStr plainPath = BStrOf(temp.Wide("plain.shp"));
+    VARIANT_BOOL indexed = VARIANT_FALSE;
+    ASSERT_EQ(tools->BuildIndex(plainPath.get(), 0, &indexed), S_OK);
+    EXPECT_EQ(indexed, VARIANT_TRUE);
+    ASSERT_TRUE(temp.Has("plain.stx"));
+    BStr in = BStrOf(temp.Wide("plain.shp")), out = BStrOf(temp.Wide("secret.shp")), pass = BStrOf(u"Zebra 42");
     ASSERT_EQ(tools->Encrypt(in.get(), out.get(), pass.get()), S_OK);
     ASSERT_TRUE(temp.Has("secret.dbf"));
+    ASSERT_TRUE(temp.Has("secret.stx"));
 
     ComPtr<IGeoDS> plain, secret, wrong;
     char16_t error[kOpenErrorCapacity] = {};
