@@ -157,6 +157,7 @@ const Copy kCopies[] = {
     {"counties as MIF", "r-cran-sf/nc.shp", "nc.mif", {"-unsetFieldWidth"}},
     {"cities, points", "python3-geopandas/naturalearth_cities/naturalearth_cities.shp", "cities.tab", {}},
     {"storm tracks, lines", "r-cran-sf/storms_xyz.shp", "storms.tab", {"-dim", "XY"}},
+    {"named storm tracks as MIF", "r-cran-sf/storms_xyz_feature.shp", "tracks.mif", {"-dim", "XY"}},
 };
 
 TEST(MiTabSourceTest, CopiesOfRealLayersReadAsGdalReadsThem) {
@@ -471,6 +472,24 @@ TEST(MiTabSourceTest, StaleIndexIsIgnored) {
     ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
     ASSERT_TRUE(SetLastWriteTime(temp.Wide("NC.ttx"), later));
     EXPECT_TRUE(OpenTable(path)->HasIndex());
+}
+
+// The automatic depth of a table's index stops growing as the shapefile
+// index's does: 5,000 points would otherwise ask for depth 11.
+TEST(MiTabSourceTest, AutomaticIndexDepthIsCapped) {
+    TempFolder temp;
+    std::string csv = "WKT,n\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "\"POINT (" + std::to_string(i % 100) + " " + std::to_string(i / 100) + ")\"," + std::to_string(i) + "\n";
+    const std::string path = TableFromCsv(temp, "grid", csv);
+    ASSERT_EQ(BuildSpatialIndex(FromUtf8(path), 0), 1);
+    const std::string header = ReadFile(temp.Path() / "grid.ttx").substr(0, 13);
+    ASSERT_EQ(header.substr(0, 5), "STX10");
+    int32_t count = 0, depth = 0;
+    std::memcpy(&count, header.data() + 5, 4);
+    std::memcpy(&depth, header.data() + 9, 4);
+    EXPECT_EQ(count, 5000);
+    EXPECT_EQ(depth, 10);
 }
 
 TEST(MiTabSourceTest, ProjectionFileBesideTheTable) {
