@@ -4,6 +4,7 @@
 
 #include "datasources/support/DataSourceTestSupport.h"
 #include "datasources/support/MapInfoFixtures.h"
+#include "datasources/support/OgrOracle.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -122,6 +123,71 @@ TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
     int32_t count = 0;
     map->get_LayerCount(&count);
     EXPECT_EQ(count, 1);
+}
+
+// A table layer searches, exports and labels like a shapefile layer.
+TEST(MapInfoLayer, SearchesExportsAndLabels) {
+    const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
+    if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    TempFolder temp;
+    const std::string table = (temp.Path() / "nc.tab").string();
+    ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, {"-unsetFieldWidth"}));
+    auto map = NewMap();
+    map->put_Width(600);
+    map->put_Height(300);
+    map->put_BackColor(0xFFFFFF);
+    ASSERT_TRUE(Add(map.get(), FromUtf8(table)));
+    ComPtr<ICLayer> layer = Top(map.get());
+
+    // GDAL's answer to the same question.
+    int expected = 0;
+    const testsupport::MiReading gdal(table);
+    size_t births = 0;
+    while (births < gdal.fields.size() && gdal.fields[births].name != "BIR74") ++births;
+    ASSERT_LT(births, gdal.fields.size());
+    for (const auto& f : gdal.features) expected += f.real[births] > 3000;
+    ASSERT_GT(expected, 0);
+
+    BStr expression = BStrOf(u"BIR74 > 3000");
+    ComPtr<IRecordset> found;
+    ASSERT_EQ(layer->SearchExpression(expression.get(), found.put()), S_OK);
+    int32_t count = 0;
+    found->get_RecordCount(&count);
+    EXPECT_EQ(count, expected);
+
+    BStr target = BStrOf(temp.Wide("big.shp"));
+    VARIANT_BOOL exported = VARIANT_FALSE;
+    ASSERT_EQ(found->Export(target.get(), &exported), S_OK);
+    ASSERT_EQ(exported, VARIANT_TRUE);
+    const testsupport::OgrLayer written = testsupport::ReadWithOgr((temp.Path() / "big.shp").string());
+    EXPECT_EQ(written.count, expected);
+
+    // The county names are drawn as on the shapefile twin.
+    auto labelInk = [](const std::u16string& path) {
+        auto labelled = NewMap();
+        labelled->put_Width(600);
+        labelled->put_Height(300);
+        labelled->put_BackColor(0xFFFFFF);
+        EXPECT_TRUE(Add(labelled.get(), path));
+        ComPtr<ICLayer> top = Top(labelled.get());
+        ComPtr<ISymbol> symbol;
+        top->get_Symbol(symbol.put());
+        symbol->put_FillColor(0xFFFFFF);
+        symbol->put_LineColor(0xC0C0C0);
+        BStr field = BStrOf(u"NAME");
+        top->put_LabelField(field.get());
+        top->put_ShowLabels(VARIANT_TRUE);
+        HostBitmap bitmap(600, 300);
+        EXPECT_EQ(labelled->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        int n = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 600; ++x) n += bitmap.At(x, y) == 0x000000;
+        return n;
+    };
+    const int twin = labelInk(FromUtf8(original));
+    const int ours = labelInk(FromUtf8(table));
+    EXPECT_GT(twin, 50);
+    EXPECT_NEAR(ours, twin, twin / 10 + 5);
 }
 
 }  // namespace
