@@ -380,6 +380,29 @@ TEST(MiTabSourceTest, SeamlessTable) {
     EXPECT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), 100u);
 }
 
+// A view joining a table of points to a table of attributes by an indexed
+// field reads as one table.
+TEST(MiTabSourceTest, ViewOfTwoTables) {
+    TempFolder temp;
+    ASSERT_TRUE(MakeViewTables(temp.Path().string(), 12));
+    temp.Write("view.tab",
+               "!Table\n!Version 100\nOpen Table \"geo\" Hide\nOpen Table \"attr\" Hide\n\n"
+               "Create View view As\nSelect NAME, POP\nFrom attr, geo\nWhere attr.CID = geo.ID\n");
+    const std::string path = (temp.Path() / "view.tab").string();
+    ASSERT_EQ(MiReading(path).features.size(), 12u);
+    ExpectReadsAsGdal(path);
+    auto view = OpenTable(path);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetShapeKind(), ShapeKind::Point);
+    ASSERT_EQ(view->GetFieldCount(), 2);
+    EXPECT_EQ(FieldName(view.get(), 1), "POP");
+    ComPtr<IShapeAttr> record;
+    ASSERT_EQ(view->GetAttributes(4, record.put()), 1);
+    int32_t population = 0;
+    ASSERT_EQ(record->GetInteger(1, &population), 1);
+    EXPECT_EQ(population, 500);
+}
+
 // The rectangle search without an index keeps exactly the records whose
 // bounds meet the query; with the ".ttx" it keeps whole cells around them.
 // A rectangle region gives GDAL's spatial filter's ids either way.

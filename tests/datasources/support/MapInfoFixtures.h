@@ -125,6 +125,48 @@ inline bool DeleteMapInfoFeatures(const std::string& path, const std::vector<int
     return ok;
 }
 
+// Two tables for a view: "geo" (ID indexed, NAME, a point per row) and
+// "attr" (CID indexed, POP = 100 * CID), rows 1 to `rows`, in `folder`.
+inline bool MakeViewTables(const std::string& folder, int rows) {
+    QuietGdal quiet;
+    GDALDriverH driver = GDALGetDriverByName("MapInfo File");
+    if (!driver) return false;
+    bool ok = true;
+    for (int t = 0; t < 2; ++t) {
+        const bool attr = t == 1;
+        const std::string path = folder + (attr ? "/attr.tab" : "/geo.tab");
+        GDALDatasetH ds = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        if (!ds) return false;
+        OGRLayerH layer = GDALDatasetCreateLayer(ds, attr ? "attr" : "geo", nullptr, attr ? wkbNone : wkbPoint, nullptr);
+        for (const char* name : {attr ? "CID" : "ID", attr ? "POP" : "NAME"}) {
+            OGRFieldDefnH field = OGR_Fld_Create(name, std::string(name) == "NAME" ? OFTString : OFTInteger);
+            ok = ok && OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
+            OGR_Fld_Destroy(field);
+        }
+        // The join field is indexed before the first row, as the driver
+        // requires.
+        const std::string sql = std::string("CREATE INDEX ON ") + (attr ? "attr USING CID" : "geo USING ID");
+        if (OGRLayerH result = GDALDatasetExecuteSQL(ds, sql.c_str(), nullptr, nullptr))
+            GDALDatasetReleaseResultSet(ds, result);
+        for (int i = 1; i <= rows; ++i) {
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGR_F_SetFieldInteger(feature, 0, i);
+            if (attr) {
+                OGR_F_SetFieldInteger(feature, 1, 100 * i);
+            } else {
+                OGR_F_SetFieldString(feature, 1, ("place " + std::to_string(i)).c_str());
+                OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+                OGR_G_SetPoint_2D(point, 0, i, 2 * i);
+                OGR_F_SetGeometryDirectly(feature, point);
+            }
+            ok = ok && OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(ds);
+    }
+    return ok;
+}
+
 }  // namespace korvel::testsupport
 
 #endif
