@@ -19,7 +19,11 @@ public:
         const auto* b = static_cast<const uint8_t*>(p);
         bytes_.insert(bytes_.end(), b, b + n);
     }
-    void PatchI32(size_t at, int32_t v) { std::memcpy(bytes_.data() + at, &v, 4); }
+    // Room for `n` more bytes at the end; answers where it starts.
+    uint8_t* Grow(size_t n) {
+        bytes_.resize(bytes_.size() + n);
+        return bytes_.data() + bytes_.size() - n;
+    }
     [[nodiscard]] size_t Size() const { return bytes_.size(); }
     [[nodiscard]] const uint8_t* Data() const { return bytes_.data(); }
 
@@ -49,12 +53,12 @@ void AppendBox(RecordBytes& out, const DRect& box) {
     out.F64(box.ymax);
 }
 
+// The points as x, y pairs of doubles, copied by the reader in one call.
 void AppendPoints(RecordBytes& out, OGRGeometryH line) {
     const int count = OGR_G_GetPointCount(line);
-    for (int i = 0; i < count; ++i) {
-        out.F64(OGR_G_GetX(line, i));
-        out.F64(OGR_G_GetY(line, i));
-    }
+    if (count <= 0) return;
+    uint8_t* at = out.Grow(16 * static_cast<size_t>(count));
+    OGR_G_GetPoints(line, at, 16, at + 8, 16, nullptr, 0);
 }
 
 }  // namespace
