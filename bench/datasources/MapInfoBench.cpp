@@ -52,7 +52,7 @@ std::string TablePath(bool withIndex) {
         CPLPushErrorHandler(CPLQuietErrorHandler);
         GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         const std::string limit = std::to_string(kFeatures);
-        const char* argv[] = {"-f", "MapInfo File", "-limit", limit.c_str(), nullptr};
+        const char* argv[] = {"-f", "MapInfo File", "-a_srs", "EPSG:4326", "-limit", limit.c_str(), nullptr};
         GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(argv), nullptr);
         int usage = 0;
         for (const fs::path& target : {plain, indexed})
