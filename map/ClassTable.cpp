@@ -13,6 +13,8 @@
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
+#include "routing/objects/CCTurnRestrictions.h"
+#include "routing/objects/CNetworkBuilder.h"
 
 namespace korvel {
 
@@ -33,6 +35,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Feature, &CreateFeatureObject},
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
+    {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
+    {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
 };
 
 }  // namespace
