@@ -159,9 +159,9 @@ int32_t CRouteNetBuilder::LinkLength(IShape* shape) const {
 
 int CRouteNetBuilder::GetOneWayKind(IShapeAttr* attributes, const SFields& fields) const {
     if (fields.oneWay < 0) return 1;
-    CIStr text;
-    if (!attributes->GetString(fields.oneWay, &text)) ThrowRouteError(u"Can't get a value of the one way road field.");
-    const std::u16string value = Trim(text.Text());
+    std::u16string text;
+    if (!ReadFieldText(attributes, fields.oneWay, &text)) ThrowRouteError(u"Can't get a value of the one way road field.");
+    const std::u16string value = Trim(text);
     if (value.empty()) return 1;
     if (EqualsNoCase(value, fromTo_)) return 2;
     if (EqualsNoCase(value, toFrom_)) return 3;
@@ -177,10 +177,10 @@ uint16_t CRouteNetBuilder::GetLinkSpeed(IShapeAttr* attributes, const SFields& f
         if (value > 0) speed = value;
     }
     if (!(speed > 0) && fields.roadClass >= 0) {
-        CIStr text;
-        if (!attributes->GetString(fields.roadClass, &text))
+        std::u16string text;
+        if (!ReadFieldText(attributes, fields.roadClass, &text))
             ThrowRouteError(u"Can't get a value of the road class field.");
-        const auto it = roadClasses_.find(ToUpper(Trim(text.Text())));
+        const auto it = roadClasses_.find(ToUpper(Trim(text)));
         if (it != roadClasses_.end()) speed = it->second;
     }
     if (!(speed > 0)) speed = defaultSpeed_;

@@ -99,10 +99,10 @@ public:
             }
             const int32_t position = next_++;
             ComPtr<IShapeAttr> attributes;
-            CIStr value;
-            if (!cursor_->GetAttributes(attributes.put()) || !attributes->GetString(field_, &value))
+            std::u16string value;
+            if (!cursor_->GetAttributes(attributes.put()) || !ReadFieldText(attributes.get(), field_, &value))
                 ThrowGenericErrorNum(u"Cannot access the map file record", position + 1);
-            const std::u16string valueKey = ToLower(value.Text());
+            const std::u16string valueKey = ToLower(value);
             seen_.emplace(valueKey, position);
             if (valueKey == key) return position;
         }
