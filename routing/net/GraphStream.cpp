@@ -184,8 +184,8 @@ int ReadGraphStream(dglGraph_s* graph, const GraphStreamReader& read, int64_t by
     });
     if (result != GraphStreamError::None) return result;
 
-    // Edges: records with node offsets on a node record and ids strictly
-    // ascending, then the sets, each a count and that many offsets of edge
+    // Edges: records with node offsets on a node record, costs of 0 or more
+    // and ids strictly ascending, then the sets, each a count and that many offsets of edge
     // records, in pairs (out, in) per node.
     const int64_t edgeWords = edgeBytes / 4;
     const int64_t recordWords = int64_t(edgeCount) * kDglEdgeWords;
@@ -201,6 +201,9 @@ int ReadGraphStream(dglGraph_s* graph, const GraphStreamReader& read, int64_t by
                 edges[i] = dglInt32_t(word) * kWideFactor;
                 return true;
             }
+            // A negative cost would keep the library's search relaxing a
+            // cycle for ever.
+            if (field == 3 && word < 0) return false;
             if (field == 4) {
                 if (word <= previousId) return false;
                 previousId = word;

@@ -22,4 +22,4 @@ clang++ -std=c++20 -O1 -g -DKORVEL_FUZZ -fsanitize=fuzzer,address,undefined -fno
   "$root/routing/dgl/Dgl.cpp" -L"$dgl_lib" -lgrass_dgl -Wl,-rpath,"$dgl_lib" -o "$out/rtn-fuzz"
 
 cp "$here"/corpus/* "$out/scratch/" 2>/dev/null || true
-"$out/rtn-fuzz" -max_total_time="$seconds" -max_len=4096 "$out/scratch"
+"$out/rtn-fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=1024 "$out/scratch"

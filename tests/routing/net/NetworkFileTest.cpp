@@ -240,6 +240,7 @@ TEST(NetworkFile, DamagedFieldsFailToLoad) {
         {"tail offset beyond the node buffer", kEdgeBuffer + 4, 48},
         {"negative head offset", kEdgeBuffer + 20, -12},
         {"edge ids out of order", kEdgeBuffer + 36, -5},
+        {"negative edge cost", kEdgeBuffer + 32, -200},
         {"edge offset in a set between records", kEdgeSets + 4, 21},
         {"edge offset in a set past the records", kEdgeSets + 4, 60},
         {"negative edge offset in a set", kEdgeSets + 4, -20},
