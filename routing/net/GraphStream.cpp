@@ -226,10 +226,23 @@ int ReadGraphStream(dglGraph_s* graph, const GraphStreamReader& read, int64_t by
     });
     if (result != GraphStreamError::None) return result;
     if (entriesLeft != 0 || setCount % 2 != 0) return GraphStreamError::Damaged;
+    // Each node's sets: a pair of the sets read, whose edges leave the node
+    // (out-set, the edge's head) and arrive at it (in-set, its tail). The
+    // library's search fails part way, and leaks, on an edge filed under
+    // another node.
     for (int64_t r = 0; r < nodeCount; ++r) {
         const int64_t offset = nodes[r * kDglNodeWords + 2] / kWideFactor;
         if (offset % 4 != 0 || offset < recordBytes || offset >= edgeBytes) return GraphStreamError::Damaged;
         if (!pairStart[size_t(offset / 4 - recordWords)]) return GraphStreamError::Damaged;
+        const dglInt32_t nodeOffset = dglInt32_t(r * kNodeBytes32 * kWideFactor);
+        int64_t word = offset / 4;
+        for (int end = 0; end < 2; ++end) {
+            const int64_t count = edges[word++];
+            for (int64_t k = 0; k < count; ++k, ++word) {
+                const int64_t edge = edges[word] / int64_t(sizeof(dglInt32_t));
+                if (edges[edge + end] != nodeOffset) return GraphStreamError::Damaged;
+            }
+        }
     }
 
     // An empty graph flattened by the library gives the flat state its own

@@ -247,6 +247,9 @@ TEST(NetworkFile, DamagedFieldsFailToLoad) {
         {"set count past the buffer", kEdgeSets, 100},
         {"negative set count", kEdgeSets, -1},
         {"set count swallowing the next set", kEdgeSets + 8, 3},
+        {"an out-set edge that leaves another node", kEdgeSets + 4, 40},
+        {"an in-set edge that arrives elsewhere", kEdgeSets + 36, 0},
+        {"an edge head moved to another node", kEdgeBuffer + 40, 0},
     };
     TempFolder folder;
     for (const auto& c : cases) {
