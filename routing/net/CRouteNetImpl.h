@@ -84,6 +84,14 @@ public:
     };
     [[nodiscard]] SGraphCounts GetGraphCounts();
 
+    // Runs `work` on the loaded graph under the network's lock; answers 0
+    // when nothing is loaded. For searches, which need the library itself.
+    template <class Work>
+    int WithGraph(Work&& work) {
+        std::lock_guard lock(graphLock_);
+        return loaded_ ? work(&graph_) : 0;
+    }
+
 private:
     // The edge with this id, else with the negated id; null when neither.
     dglInt32_t* FindEdge(int32_t linkId);

@@ -1,6 +1,7 @@
 // The network object and its file: golden bytes worked out by hand, round
 // trips, link queries, and damaged files that must fail to load cleanly.
 #include "routing/net/CRouteNetImpl.h"
+#include "routing/net/CRouteResImpl.h"
 
 #include "geometry/common/Exceptions.h"
 #include "support/TempFolder.h"
@@ -302,6 +303,37 @@ TEST(NetworkFile, ConcurrentQueriesOnOneNetwork) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RouteResult, ArcsInPathOrderWithTheirLinkLengths) {
+    auto net = ThreeLinkNetwork();
+    // From A (node 0) to C (node 3): link 1 then the one-way link 2; the
+    // one-way link -3 runs D to C and cannot be used from C.
+    ComPtr<IRouteRes> result;
+    ASSERT_EQ(net->WithGraph([&](dglGraph_s* graph) {
+        dglSPReport_s* report = nullptr;
+        if (dglShortestPath(graph, &report, 0, 3, nullptr, nullptr, nullptr) <= 0) return 0;
+        result = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(graph, report));
+        return 1;
+    }), 1);
+    ASSERT_EQ(result->GetArcCount(), 2);
+    EXPECT_EQ(result->GetArcLinkId(0), 1);
+    EXPECT_EQ(result->GetArcLength(0), 100);
+    EXPECT_EQ(result->GetArcLinkId(1), 2);
+    EXPECT_EQ(result->GetArcLength(1), 200);
+    EXPECT_EQ(result->GetArcLinkId(2), 0);
+    EXPECT_EQ(net->WithGraph([](dglGraph_s* graph) {
+        dglSPReport_s* report = nullptr;
+        const int found = dglShortestPath(graph, &report, 3, 1, nullptr, nullptr, nullptr);
+        if (report) dglFreeSPReport(graph, report);
+        return found;
+    }), 0) << "nothing leaves C: every link at C is one-way into it";
+    auto empty = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(nullptr, nullptr));
+    EXPECT_EQ(empty->GetArcCount(), 0);
 }
 
 }  // namespace
