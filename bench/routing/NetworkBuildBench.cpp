@@ -9,7 +9,8 @@
 //   grass import   v.in.ogr (GRASS's vector topology of the lines)
 //   grass v.net    v.net.path over the imported map (GRASS's network graph
 //                  and one search)
-// Prints seconds and peak RSS per step, and the ratios to ours.
+// Prints seconds and peak RSS per step, and the ratios to ours. With a
+// second argument "build" it only builds our network, in-process.
 #include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteNetImpl.h"
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
     if (!fs::exists(grid)) WriteGrid(folder / "grid", size);
     const fs::path network = folder / "grid.RTN";
     std::printf("grid %d x %d: %lld links\n", size, size, 2LL * size * (size - 1));
+    // "build" alone runs only our build, in this process, for profiling.
+    if (argc > 2 && std::string(argv[2]) == "build") return BuildOurs(grid, network) ? 0 : 1;
 
     const Result build = Measure([&] { return BuildOurs(grid, network); });
     Report("korvel build", build, build);
