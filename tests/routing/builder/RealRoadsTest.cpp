@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -86,6 +88,14 @@ TEST(RealRoads, WestOakland) {
     // Total length against GDAL's, both truncated per link to decimetres.
     const int64_t gdalDecimetres = OgrCount(roads, "SELECT SUM(CAST(ST_Length(geometry) * 10 AS INTEGER)) FROM roads", "SQLite");
     EXPECT_EQ(info["total-length-dm"], gdalDecimetres);
+    // Loading and saving again gives the same bytes.
+    auto network = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
+    ASSERT_EQ(network->Load(folder.Wide("wo.RTN")), 1);
+    ASSERT_EQ(network->Save(folder.Wide("again.RTN")), 1);
+    std::ifstream a(folder.Path() / "wo.RTN", std::ios::binary), b(folder.Path() / "again.RTN", std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(first, second);
+    EXPECT_GT(first.size(), 1000u);
 }
 
 TEST(RealRoads, PgRoutingSampleNetwork) {
