@@ -111,6 +111,32 @@ TEST(NetworkFile, RandomGraphRoundTripsByteForByteWithTheSameAnswers) {
         EXPECT_EQ(loaded->IsOneWay(link), net->IsOneWay(link)) << link;
         EXPECT_EQ(loaded->NormalizeLinkId(link), net->NormalizeLinkId(link)) << link;
     }
+    // The library searches the loaded graph as it searched the built one:
+    // same answers, same distances, same arcs (ties broken alike).
+    auto search = [](CRouteNetImpl* network, dglInt32_t from, dglInt32_t to) {
+        std::vector<long> path;
+        network->WithGraph([&](dglGraph_s* graph) {
+            dglSPReport_s* report = nullptr;
+            path.push_back(dglShortestPath(graph, &report, from, to, nullptr, nullptr, nullptr));
+            if (report) {
+                path.push_back(report->nDistance);
+                for (dglInt32_t i = 0; i < report->cArc; ++i) path.push_back(dglEdgeGet_Id(graph, report->pArc[i].pnEdge));
+                dglFreeSPReport(graph, report);
+            }
+            return 1;
+        });
+        return path;
+    };
+    const int64_t nodes = net->GetGraphCounts().nodes;
+    int found = 0;
+    for (dglInt32_t from = 0; from < nodes; ++from)
+        for (dglInt32_t to = 0; to < nodes; ++to) {
+            if (from == to) continue;
+            const auto expected = search(net.get(), from, to);
+            EXPECT_EQ(search(loaded.get(), from, to), expected) << from << " to " << to;
+            found += expected[0] > 0;
+        }
+    EXPECT_GT(found, 100);
 }
 
 TEST(NetworkFile, LinkQueries) {
