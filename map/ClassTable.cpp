@@ -14,6 +14,8 @@
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
+#include "routing/objects/CCTurnRestrictions.h"
+#include "routing/objects/CNetworkBuilder.h"
 
 namespace korvel {
 
@@ -35,6 +37,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
     {&CLSID_Tools, &CreateToolsObject},
+    {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
+    {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
 };
 
 }  // namespace

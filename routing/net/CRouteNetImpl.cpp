@@ -1,0 +1,209 @@
+#include "routing/net/CRouteNetImpl.h"
+
+#include "datasources/files/CSysFile.h"
+#include "geometry/common/Exceptions.h"
+#include "platform/kernel/FileSystem.h"
+#include "routing/net/GraphStream.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace korvel {
+
+CRouteNetImpl::CRouteNetImpl() = default;
+
+CRouteNetImpl::~CRouteNetImpl() { Clear(); }
+
+void CRouteNetImpl::Clear() {
+    std::lock_guard lock(graphLock_);
+    nodes_.Clear();
+    if (loaded_ || building_) ReleaseGraph(&graph_);
+    loaded_ = false;
+    building_ = false;
+    speeds_.clear();
+}
+
+void CRouteNetImpl::BeginBuild(int32_t recordCount) {
+    Clear();
+    std::lock_guard lock(graphLock_);
+    if (speedTableEnabled_) speeds_.assign(size_t(std::max(recordCount, 0)), SLinkInfo{});
+    dglInt32_t opaque[16] = {};
+    if (dglInitialize(&graph_, 3, 0, 0, opaque) != 0) throw CMemoryException();
+    building_ = true;
+}
+
+void CRouteNetImpl::ReserveNodes(int64_t capacity) { nodes_.Reserve(capacity); }
+
+void CRouteNetImpl::AddNodePoint(const CPointFloat64& point) { nodes_.Add(point); }
+
+void CRouteNetImpl::SortNodes() { nodes_.Sort(); }
+
+void CRouteNetImpl::AddLink(const SNetLink& link) {
+    const int32_t head = nodes_.Find(link.first);
+    const int32_t tail = nodes_.Find(link.last);
+    if (head < 0 || tail < 0 || !building_) throw CUserException();
+    std::lock_guard lock(graphLock_);
+    const int added = dglAddEdgeX(&graph_, head, tail, link.length, link.linkId, nullptr, nullptr, nullptr,
+                                  link.directed ? kDglEdgeDirected : 0);
+    // Asked for a directed edge, the library stores it, then also tries the
+    // reverse under the same id and refuses that: the edge is in the graph.
+    if (added != 0 && !(link.directed && added == kDglEdgeAlreadyExists)) throw CMemoryException();
+    if (speedTableEnabled_) {
+        const int32_t index = LinkIndexFromId(link.linkId);
+        if (index < 0 || size_t(index) >= speeds_.size()) throw CInvalidArgException();
+        speeds_[size_t(index)].speed = link.speed;
+    }
+}
+
+void CRouteNetImpl::EndBuild() {
+    nodes_.Clear();
+    std::lock_guard lock(graphLock_);
+    if (!building_ || FlattenGraph(&graph_) != 0) throw CMemoryException();
+    building_ = false;
+    loaded_ = true;
+}
+
+int CRouteNetImpl::Save(std::u16string_view path) {
+    CSysFile file;
+    try {
+        CFileException error;
+        if (!file.Open(path, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive, &error))
+            throw CArchiveException(CArchiveException::genericException, path);
+        if (!loaded_) throw CArchiveException(CArchiveException::genericException, path);
+        const uint32_t unit = uint32_t(mapUnit_);
+        const uint32_t count = uint32_t(speeds_.size());
+        file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);
+        file.Write(&unit, 4);
+        file.Write(&defaultSpeed_, 2);
+        file.Write(&count, 4);
+        if (count > 0) file.Write(speeds_.data(), count * 2);
+        std::lock_guard lock(graphLock_);
+        const int result = WriteGraphStream(&graph_, [&file](const void* data, uint32_t size) -> int64_t {
+            try {
+                file.Write(data, size);
+                return size;
+            } catch (...) {
+                return -1;
+            }
+        });
+        if (result != GraphStreamError::None) throw CArchiveException(CArchiveException::genericException, path);
+        file.Close();
+        return 1;
+    } catch (...) {
+        file.Abort();
+        kernel::RemoveFile(path);
+        return 0;
+    }
+}
+
+int CRouteNetImpl::Load(std::u16string_view path) {
+    Clear();
+    CSysFile file;
+    try {
+        CFileException error;
+        if (!file.Open(path, CSysFile::modeRead | CSysFile::shareDenyWrite, &error))
+            throw CArchiveException(CArchiveException::genericException, path);
+        SNetworkFileHeader header;
+        std::vector<SLinkInfo> speeds;
+        std::lock_guard lock(graphLock_);
+        const int result = ReadNetworkFile(
+            [&file](void* data, uint32_t size) -> int64_t {
+                try {
+                    return file.Read(data, size);
+                } catch (...) {
+                    return 0;
+                }
+            },
+            file.GetRegularFileLength().value_or(-1), &header, &speeds, &graph_);
+        if (result != GraphStreamError::None)
+            throw CArchiveException(
+                result == GraphStreamError::Read ? CArchiveException::endOfFile : CArchiveException::badFormat, path);
+        file.Close();
+        mapUnit_ = header.mapUnit;
+        defaultSpeed_ = header.defaultSpeed;
+        speeds_ = std::move(speeds);
+        loaded_ = true;
+        return 1;
+    } catch (...) {
+        file.Abort();
+        return 0;
+    }
+}
+
+dglInt32_t* CRouteNetImpl::FindEdge(int32_t linkId) {
+    if (!loaded_) return nullptr;
+    if (dglInt32_t* edge = dglGetEdge(&graph_, linkId)) return edge;
+    return dglGetEdge(&graph_, -dglInt32_t(linkId));
+}
+
+int32_t CRouteNetImpl::GetLinkLength(int32_t linkId) {
+    std::lock_guard lock(graphLock_);
+    dglInt32_t* edge = FindEdge(linkId);
+    return edge ? int32_t(dglEdgeGet_Cost(&graph_, edge)) : 0;
+}
+
+uint16_t CRouteNetImpl::GetLinkSpeed(int32_t linkId) {
+    if (speeds_.empty()) return defaultSpeed_;
+    const int32_t index = LinkIndexFromId(linkId);
+    if (index < 0 || size_t(index) >= speeds_.size()) throw CInvalidArgException();
+    return speeds_[size_t(index)].speed;
+}
+
+int CRouteNetImpl::IsOneWay(int32_t linkId) {
+    std::lock_guard lock(graphLock_);
+    dglInt32_t* edge = FindEdge(linkId);
+    // The library has no getter for an edge's status; it is the record's
+    // third word.
+    return edge && (edge[2] & kDglEdgeDirected) ? 1 : 0;
+}
+
+int32_t CRouteNetImpl::NormalizeLinkId(int32_t linkId) {
+    std::lock_guard lock(graphLock_);
+    if (!loaded_) return 0;
+    if (dglGetEdge(&graph_, linkId)) return linkId;
+    if (linkId != INT32_MIN && dglGetEdge(&graph_, -linkId)) return -linkId;
+    return linkId;
+}
+
+void CRouteNetImpl::SetTurnRestrictions(ITurnRestrictions* restrictions) {
+    if (!restrictions || restrictions == restrictions_.get()) return;
+    restrictions_ = ComPtr<ITurnRestrictions>(restrictions);
+}
+
+int CRouteNetImpl::GetTurnRestrictions(ITurnRestrictions** restrictions) {
+    if (!restrictions) return 0;
+    *restrictions = restrictions_.get();
+    if (*restrictions) (*restrictions)->AddRef();
+    return 1;
+}
+
+int CRouteNetImpl::FindRoute(int32_t*, int32_t*, int32_t*, int32_t*, const SRouteOptions&, IRouteRes** result) {
+    // Networks answer link queries only; routes are searched by the route
+    // list, which is not part of this library yet.
+    if (result) *result = nullptr;
+    return 0;
+}
+
+int32_t CRouteNetImpl::LinkTravelTime(int32_t linkId) {
+    uint16_t speed = GetLinkSpeed(linkId);
+    // A road whose speed rounded to 0 m/s would take forever; it is driven
+    // at the slowest speed a network stores.
+    if (speed == 0) speed = 1;
+    const double metres = std::trunc(GetLinkLength(linkId) * 0.1);
+    return int32_t(std::floor(metres / speed + 0.5));
+}
+
+CRouteNetImpl::SGraphCounts CRouteNetImpl::GetGraphCounts() {
+    std::lock_guard lock(graphLock_);
+    SGraphCounts counts;
+    if (!loaded_) return counts;
+    counts.nodes = graph_.cNode;
+    counts.edges = graph_.cEdge;
+    counts.totalCost = graph_.nnCost;
+    const auto* edges = reinterpret_cast<const dglInt32_t*>(graph_.pEdgeBuffer);
+    for (int64_t i = 0; i < counts.edges; ++i)
+        if (edges[i * kDglEdgeWords + 2] & kDglEdgeDirected) ++counts.directedEdges;
+    return counts;
+}
+
+}  // namespace korvel

@@ -1,0 +1,113 @@
+// The network object: a DGL graph with the speed table, map unit and default
+// speed, filled by the network builder or loaded from a network file.
+//
+// The network file (".RTN", little-endian): "RTN10", map unit u32, default
+// speed u16 (m/s), n u32, n speeds u16 (one per link index, n = 0 when every
+// link has the default speed), then the graph stream (GraphStream.h).
+//
+// DGL records its last error in the graph on every call, even in lookups
+// and searches, so each network serialises its calls into the library.
+#ifndef KORVEL_ROUTING_NET_CROUTENETIMPL_H
+#define KORVEL_ROUTING_NET_CROUTENETIMPL_H
+
+#include "geometry/CPointFloat64.h"
+#include "platform/comrt/ComPtr.h"
+#include "platform/comrt/InternalObject.h"
+#include "routing/IRouteNet.h"
+#include "routing/dgl/Dgl.h"
+#include "routing/net/CNodePool.h"
+#include "routing/net/NetworkFileFormat.h"
+
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+// One road as the builder hands it over.
+struct SNetLink {
+    CPointFloat64 first;
+    CPointFloat64 last;
+    int32_t length = 0;  // decimetres
+    int32_t linkId = 0;  // record number + 1, negated when reversed
+    int32_t directed = 0;
+    uint16_t speed = 0;  // metres per second
+};
+
+class CRouteNetImpl final : public CInternalObject<IRouteNet> {
+public:
+    CRouteNetImpl();
+    ~CRouteNetImpl() override;
+
+    // IRouteNet
+    int32_t GetLinkLength(int32_t linkId) override;
+    uint16_t GetLinkSpeed(int32_t linkId) override;
+    int IsOneWay(int32_t linkId) override;
+    int32_t NormalizeLinkId(int32_t linkId) override;
+    int32_t GetMapUnit() override { return mapUnit_; }
+    void SetTurnRestrictions(ITurnRestrictions* restrictions) override;
+    int GetTurnRestrictions(ITurnRestrictions** restrictions) override;
+    int FindRoute(int32_t* startLink, int32_t* startSide, int32_t* endLink, int32_t* endSide,
+                  const SRouteOptions& options, IRouteRes** result) override;
+
+    // Building, in this order. Failures raise the framework's exceptions.
+    void BeginBuild(int32_t recordCount);
+    void ReserveNodes(int64_t capacity);
+    void AddNodePoint(const CPointFloat64& point);
+    void SortNodes();
+    void AddLink(const SNetLink& link);
+    void EndBuild();
+
+    // 1 on success. A failed save leaves no file; a failed load leaves the
+    // network cleared.
+    int Save(std::u16string_view path);
+    int Load(std::u16string_view path);
+    void Clear();
+
+    void SetMapUnit(int32_t unit) { mapUnit_ = unit; }
+    void SetDefaultSpeed(uint16_t speed) { defaultSpeed_ = speed; }
+    [[nodiscard]] uint16_t GetDefaultSpeed() const { return defaultSpeed_; }
+    void SetSpeedTableEnabled(bool enabled) { speedTableEnabled_ = enabled; }
+    [[nodiscard]] bool IsLoaded() const { return loaded_; }
+    [[nodiscard]] const std::vector<SLinkInfo>& SpeedTable() const { return speeds_; }
+
+    // Seconds to travel the link at its speed; a speed of 0 counts as 1 m/s.
+    // Raises CInvalidArgException for an id outside a speed table.
+    int32_t LinkTravelTime(int32_t linkId);
+
+    // Counts of the loaded graph, for tools and tests.
+    struct SGraphCounts {
+        int64_t nodes = 0;
+        int64_t edges = 0;
+        int64_t directedEdges = 0;
+        int64_t totalCost = 0;
+    };
+    [[nodiscard]] SGraphCounts GetGraphCounts();
+
+    // Runs `work` on the loaded graph under the network's lock; answers 0
+    // when nothing is loaded. For searches, which need the library itself.
+    template <class Work>
+    int WithGraph(Work&& work) {
+        std::lock_guard lock(graphLock_);
+        return loaded_ ? work(&graph_) : 0;
+    }
+
+private:
+    // The edge with this id, else with the negated id; null when neither.
+    dglInt32_t* FindEdge(int32_t linkId);
+
+    std::mutex graphLock_;
+    CNodePool nodes_;
+    int32_t mapUnit_ = 9093;
+    bool building_ = false;
+    bool loaded_ = false;
+    dglGraph_s graph_{};
+    bool speedTableEnabled_ = true;
+    std::vector<SLinkInfo> speeds_;
+    uint16_t defaultSpeed_ = 1;
+    ComPtr<ITurnRestrictions> restrictions_;
+};
+
+}  // namespace korvel
+
+#endif

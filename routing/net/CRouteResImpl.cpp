@@ -1,0 +1,30 @@
+#include "routing/net/CRouteResImpl.h"
+
+namespace korvel {
+
+CRouteResImpl::CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report) {
+    if (!report) return;
+    try {
+        arcs_.reserve(size_t(std::max<dglInt32_t>(report->cArc, 0)));
+        for (dglInt32_t i = 0; i < report->cArc; ++i) {
+            dglInt32_t* edge = report->pArc[i].pnEdge;
+            // The report's distances are costs after the search's own
+            // weighting; the arc's length is the link's.
+            arcs_.push_back({int32_t(dglEdgeGet_Id(graph, edge)), int32_t(dglEdgeGet_Cost(graph, edge))});
+        }
+    } catch (...) {
+        dglFreeSPReport(graph, report);
+        throw;
+    }
+    dglFreeSPReport(graph, report);
+}
+
+int32_t CRouteResImpl::GetArcLinkId(int index) {
+    return index >= 0 && size_t(index) < arcs_.size() ? arcs_[size_t(index)].linkId : 0;
+}
+
+int32_t CRouteResImpl::GetArcLength(int index) {
+    return index >= 0 && size_t(index) < arcs_.size() ? arcs_[size_t(index)].length : 0;
+}
+
+}  // namespace korvel

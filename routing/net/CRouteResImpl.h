@@ -1,0 +1,36 @@
+// One shortest-path result: the arcs of a path in order from the start
+// node, each with its signed link id and the link's length in decimetres.
+// The arcs are copied out of the library's report, which is freed at once,
+// so a result stays valid whatever happens to its network afterwards.
+#ifndef KORVEL_ROUTING_NET_CROUTERESIMPL_H
+#define KORVEL_ROUTING_NET_CROUTERESIMPL_H
+
+#include "platform/comrt/InternalObject.h"
+#include "routing/IRouteNet.h"
+#include "routing/dgl/Dgl.h"
+
+#include <vector>
+
+namespace korvel {
+
+class CRouteResImpl final : public CInternalObject<IRouteRes, 1> {
+public:
+    // Takes the report (null: no path) and frees it; the caller holds the
+    // graph's lock. Created with one reference.
+    CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report);
+
+    int GetArcCount() override { return int(arcs_.size()); }
+    int32_t GetArcLinkId(int index) override;
+    int32_t GetArcLength(int index) override;
+
+private:
+    struct SArc {
+        int32_t linkId;
+        int32_t length;
+    };
+    std::vector<SArc> arcs_;
+};
+
+}  // namespace korvel
+
+#endif
