@@ -33,21 +33,60 @@ TOKEN = re.compile(r'''
 ''', re.S | re.X)
 
 
+class Token(tuple):
+    """(kind, value, line) with the comments written around it: `lead`, the
+    comment lines right above it, and `trail`, a comment after it on its
+    own line. The generated header carries them."""
+
+    def __new__(cls, kind, value, line, lead=()):
+        self = super().__new__(cls, (kind, value, line))
+        self.lead = list(lead)
+        self.trail = []
+        return self
+
+
+def comment_lines(text):
+    if text.startswith('//'):
+        return [text[2:].strip()]
+    lines = [ln.strip().lstrip('*').strip() for ln in text[2:-2].splitlines()]
+    while lines and not lines[0]:
+        lines.pop(0)
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
 def tokenize(text):
     tokens = []
     pos = 0
     line = 1
+    pending = []  # comment lines waiting for the token they stand above
+    blank_since_comment = False
     while pos < len(text):
         m = TOKEN.match(text, pos)
         if not m:
             raise IdlError(f'line {line}: unexpected character {text[pos]!r}')
         kind = m.lastgroup
         value = m.group(kind)
-        if kind not in ('ws', 'comment'):
-            tokens.append((kind, value, line))
+        if kind == 'comment':
+            if tokens and tokens[-1][2] == line and not pending:
+                tokens[-1].trail += comment_lines(value)
+            else:
+                if blank_since_comment:
+                    pending = []
+                pending += comment_lines(value)
+                blank_since_comment = False
+        elif kind == 'ws':
+            # A blank line parts a comment from what follows it.
+            if value.count('\n') >= 2:
+                blank_since_comment = True
+        else:
+            tokens.append(Token(kind, value, line, [] if blank_since_comment else pending))
+            pending = []
+            blank_since_comment = False
         line += value.count('\n')
         pos = m.end()
-    tokens.append(('eof', '', line))
+    tokens.append(Token('eof', '', line))
     return tokens
 
 
@@ -91,8 +130,9 @@ class Param:
 
 
 class Member:
-    def __init__(self, name, kind, params, line):
+    def __init__(self, name, kind, params, line, doc=()):
         self.name = name
+        self.doc = list(doc)
         self.kind = kind  # method, propget, propput, propputref
         self.params = params
         self.line = line
@@ -106,8 +146,9 @@ class Member:
 
 
 class Interface:
-    def __init__(self, name, base, uuid, members, line):
+    def __init__(self, name, base, uuid, members, line, doc=()):
         self.name = name
+        self.doc = list(doc)
         self.base = base
         self.uuid = uuid
         self.members = members
@@ -115,15 +156,18 @@ class Interface:
 
 
 class Enum:
-    def __init__(self, name, members, line):
+    def __init__(self, name, members, line, doc=(), member_docs=None):
         self.name = name
+        self.doc = list(doc)
+        self.member_docs = member_docs or {}
         self.members = members  # [(name, value)]
         self.line = line
 
 
 class CoClass:
-    def __init__(self, name, uuid, progids, interface, line):
+    def __init__(self, name, uuid, progids, interface, line, doc=()):
         self.name = name
+        self.doc = list(doc)
         self.uuid = uuid
         self.progids = progids
         self.interface = interface
@@ -222,8 +266,11 @@ class Parser:
             name = self.ident()
             self.expect('{')
             members = []
+            member_docs = {}
             value = -1
             while not self.accept('}'):
+                mtok = self.peek()
+                start = self.i
                 mname = self.ident()
                 if self.accept('='):
                     tok = self.next()
@@ -233,14 +280,16 @@ class Parser:
                 else:
                     value += 1
                 members.append((mname, value))
-                if not self.accept(','):
+                last = not self.accept(',')
+                member_docs[mname] = mtok.lead + [ln for t in self.tokens[start:self.i] for ln in t.trail]
+                if last:
                     self.expect('}')
                     break
             alias = self.ident()
             if alias != name:
                 self.error(f"typedef name '{alias}' differs from enum '{name}'")
             self.expect(';')
-            lib.enums.append(Enum(name, members, line_tok[2]))
+            lib.enums.append(Enum(name, members, line_tok[2], line_tok.lead, member_docs))
             return
         attrs = self.attributes()
         kw = self.ident()
@@ -259,7 +308,7 @@ class Parser:
             while not self.accept('}'):
                 members.append(self.member())
             self.accept(';')
-            lib.interfaces.append(Interface(name, base, attrs['uuid'][0][1], members, line_tok[2]))
+            lib.interfaces.append(Interface(name, base, attrs['uuid'][0][1], members, line_tok[2], line_tok.lead))
         elif kw == 'coclass':
             name = self.ident()
             if 'uuid' not in attrs:
@@ -277,7 +326,7 @@ class Parser:
             self.accept(';')
             if interface is None:
                 self.error(f"coclass '{name}' names no interface")
-            lib.coclasses.append(CoClass(name, attrs['uuid'][0][1], progids, interface, line_tok[2]))
+            lib.coclasses.append(CoClass(name, attrs['uuid'][0][1], progids, interface, line_tok[2], line_tok.lead))
         else:
             self.error(f"unexpected '{kw}'")
 
@@ -286,6 +335,7 @@ class Parser:
             self.attributes()
 
     def member(self):
+        first = self.peek()
         attrs = self.attributes()
         tok = self.next()
         if tok[1] != 'HRESULT':
@@ -308,7 +358,7 @@ class Parser:
                         break
                     self.expect(',')
         self.expect(';')
-        return Member(name, kind, params, tok[2])
+        return Member(name, kind, params, tok[2], first.lead + self.tokens[self.i - 1].trail)
 
     def param(self):
         line = self.peek()[2]
@@ -431,7 +481,7 @@ class Model:
     def default_literal(self, p, where):
         if p.default is None:
             return 'VT_EMPTY', None
-        kind, text, line = p.default
+        kind, text, line = p.default[:3]
         if kind == 'string':
             return 'VT_BSTR', bytes(text[1:-1], 'utf-8').decode('unicode_escape')
         if kind == 'number':
@@ -461,6 +511,14 @@ def cpp_string(text):
     return 'u"' + ''.join(out) + '"'
 
 
+def doc_string(lines):
+    return cpp_string('\n'.join(lines)) if lines else 'nullptr'
+
+
+def doc_lines(lines, indent=''):
+    return [f'{indent}// {ln}'.rstrip() for ln in lines]
+
+
 def write_header(model, path, source_name):
     lib = model.lib
     guard = f'KORVEL_GENERATED_{lib.name.upper()}_H'
@@ -469,8 +527,10 @@ def write_header(model, path, source_name):
     out.append(f'inline constexpr GUID LIBID_{lib.name} = {guid_initializer(lib.uuid)};')
     out.append('')
     for e in lib.enums:
+        out += doc_lines(e.doc)
         out.append(f'enum {e.name} : int32_t {{')
         for name, value in e.members:
+            out += doc_lines(e.member_docs.get(name, ()), '    ')
             out.append(f'    {name} = {value},')
         out.append('};')
         out.append('')
@@ -481,13 +541,16 @@ def write_header(model, path, source_name):
         out.append(f'inline constexpr IID IID_{itf.name} = {guid_initializer(itf.uuid)};')
     out.append('')
     for itf in lib.interfaces:
+        out += doc_lines(itf.doc)
         out.append(f'struct {itf.name} : IDispatch {{')
         for m in itf.members:
+            out += doc_lines(m.doc, '    ')
             params = ', '.join(f'{p.cpp_type} {p.name}' for p in m.params)
             out.append(f'    virtual HRESULT {m.cpp_name}({params}) = 0;')
         out.append('};')
         out.append('')
     for co in lib.coclasses:
+        out += doc_lines(co.doc)
         out.append(f'inline constexpr CLSID CLSID_{co.name} = {guid_initializer(co.uuid)};')
     out.append('')
     if lib.name == 'Korvel':
@@ -520,6 +583,7 @@ def write_dispatch(model, path, dispatch_header_path, header_include, source_nam
     dh += ['',
            f'// The classes of the {lib.name} library in declaration order.',
            f'extern const ClassDesc k{lib.name}Classes[];',
+           f'extern const TypeLibraryDesc k{lib.name}TypeLibrary;',
            f'extern const size_t k{lib.name}ClassCount;', '',
            '}  // namespace korvel', '', '#endif']
     write_if_changed(dispatch_header_path, '\n'.join(dh) + '\n')
@@ -537,17 +601,18 @@ def write_dispatch(model, path, dispatch_header_path, header_include, source_nam
                 for p in m.params:
                     default = cpp_string(p.default_text) if p.default_text is not None else 'nullptr'
                     iid = f'&{p.iid}' if p.iid else 'nullptr'
+                    type_name = cpp_string(p.type_name) if p.type_name in model.enums or p.iid else 'nullptr'
                     rows.append(f'    {{{p.vt}, ParamDir::{p.direction}, {str(p.optional).lower()}, '
-                                f'{p.default_vt}, {default}, {iid}}},')
+                                f'{p.default_vt}, {default}, {iid}, {cpp_string(p.name)}, {type_name}}},')
                 out.append(f'constexpr ParamDesc {pname}[] = {{')
                 out += rows
                 out.append('};')
             kind = {'method': 'DISPATCH_METHOD', 'propget': 'DISPATCH_PROPERTYGET',
                     'propput': 'DISPATCH_PROPERTYPUT', 'propputref': 'DISPATCH_PROPERTYPUTREF'}[m.kind]
             members.append(f'    {{{cpp_string(m.name)}, {m.dispid}, {kind}, {len(m.params)}, {pname}, '
-                           f'&Thunk<&{itf.name}::{m.cpp_name}, {pname}>}},')
+                           f'&Thunk<&{itf.name}::{m.cpp_name}, {pname}>, {doc_string(m.doc)}}},')
         out.append(f'constexpr MemberDesc kMembers_{itf.name}[] = {{')
-        out += members or ['    {nullptr, 0, 0, 0, nullptr, nullptr},']
+        out += members or ['    {nullptr, 0, 0, 0, nullptr, nullptr, nullptr},']
         out.append('};')
         names = {}
         for m in itf.members:
@@ -564,7 +629,28 @@ def write_dispatch(model, path, dispatch_header_path, header_include, source_nam
                 for _, s in sorted(slots.items())] or ['    {-1, -1, -1, -1},']
         out.append('};')
         out.append('')
+    for e in lib.enums:
+        out.append(f'constexpr EnumMemberDesc kEnum_{e.name}[] = {{')
+        out += [f'    {{{cpp_string(name)}, {value}}},' for name, value in e.members] or ['    {nullptr, 0},']
+        out.append('};')
+    out.append('')
     out.append('}  // namespace')
+    out.append('')
+    for itf in lib.interfaces:
+        out.append(f'template <>\nconst DispatchTable& DispatchTableOf<{itf.name}>();')
+    out.append('')
+    out.append('namespace {')
+    out.append(f'constexpr const DispatchTable& (*kInterfaces_{lib.name}[])() = {{')
+    out += [f'    &DispatchTableOf<{itf.name}>,' for itf in lib.interfaces] or ['    nullptr,']
+    out.append('};')
+    out.append(f'constexpr EnumDesc kEnums_{lib.name}[] = {{')
+    out += [f'    {{{cpp_string(e.name)}, kEnum_{e.name}, {len(e.members)}, {doc_string(e.doc)}}},'
+            for e in lib.enums] or ['    {nullptr, nullptr, 0, nullptr},']
+    out.append('};')
+    out.append('}  // namespace')
+    out.append('')
+    out.append(f'const TypeLibraryDesc k{lib.name}TypeLibrary{{{cpp_string(lib.name)}, &LIBID_{lib.name}, '
+               f'kInterfaces_{lib.name}, {len(lib.interfaces)}, kEnums_{lib.name}, {len(lib.enums)}}};')
     out.append('')
     for itf in lib.interfaces:
         n = itf.name
@@ -573,7 +659,7 @@ def write_dispatch(model, path, dispatch_header_path, header_include, source_nam
         scount = len({m.dispid for m in itf.members})
         out += ['template <>', f'const DispatchTable& DispatchTableOf<{n}>() {{',
                 f'    static constexpr DispatchTable table{{{cpp_string(n)}, &IID_{n}, kMembers_{n}, {count}, '
-                f'kNames_{n}, {ncount}, kSlots_{n}, {scount}}};',
+                f'kNames_{n}, {ncount}, kSlots_{n}, {scount}, &k{lib.name}TypeLibrary, {doc_string(itf.doc)}}};',
                 '    return table;', '}', '']
     out.append(f'const ClassDesc k{lib.name}Classes[] = {{')
     for co in lib.coclasses:

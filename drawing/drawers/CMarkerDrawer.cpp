@@ -66,7 +66,8 @@ BOOL CMarkerDrawer::DrawPoint(CDrawDC* dc, int x, int y) {
     if (rotation != 0) dc->SetRotation(x, y, rotation);
     BOOL drawn = 0;
     try {
-        drawn = (this->*kStyles[m_pointStyle])(dc, x, y);
+        const DrawStyle style = kStyles[m_pointStyle];
+        drawn = (this->*style)(dc, x, y);
     } catch (...) {
         dc->ResetRotation();
         throw;

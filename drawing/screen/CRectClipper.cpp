@@ -95,7 +95,9 @@ BOOL CRectClipper::Clip(BOOL closed, int* count) {
                 cuts[cutCount++] = Cut{static_cast<double>(d1) / static_cast<double>(dy),
                                        POINT{Interpolate(a.x, d1, dx, dy), line}};
         }
-        std::sort(cuts, cuts + cutCount, [](const Cut& l, const Cut& rr) { return l.t < rr.t; });
+        // At most four cuts: an insertion sort, stable like the order they were found in.
+        for (int k = 1; k < cutCount; ++k)
+            for (int m = k; m > 0 && cuts[m].t < cuts[m - 1].t; --m) std::swap(cuts[m], cuts[m - 1]);
 
         double from = 0;
         for (int k = 0; k <= cutCount; ++k) {

@@ -139,6 +139,9 @@ enum VARENUM : VARTYPE {
     VT_UINT = 23,
     VT_VOID = 24,
     VT_HRESULT = 25,
+    VT_PTR = 26,
+    VT_SAFEARRAY = 27,
+    VT_USERDEFINED = 29,
     VT_ARRAY = 0x2000,
     VT_BYREF = 0x4000,
     VT_TYPEMASK = 0x0FFF,
@@ -288,6 +291,159 @@ struct IDispatch : IUnknown {
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
     virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO* excepinfo, UINT* argErr) = 0;
+};
+
+// Type information: what IDispatch::GetTypeInfo hands out, so that a
+// late-binding host can list an object's members, their kinds, parameter
+// names and types, and the enumerations they use.
+using HREFTYPE = DWORD;
+constexpr MEMBERID MEMBERID_NIL = -1;
+
+enum TYPEKIND : int32_t {
+    TKIND_ENUM = 0,
+    TKIND_RECORD = 1,
+    TKIND_MODULE = 2,
+    TKIND_INTERFACE = 3,
+    TKIND_DISPATCH = 4,
+    TKIND_COCLASS = 5,
+    TKIND_ALIAS = 6,
+    TKIND_UNION = 7,
+};
+enum FUNCKIND : int32_t { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL = 1, FUNC_NONVIRTUAL = 2, FUNC_STATIC = 3, FUNC_DISPATCH = 4 };
+enum INVOKEKIND : int32_t {
+    INVOKE_FUNC = 1,
+    INVOKE_PROPERTYGET = 2,
+    INVOKE_PROPERTYPUT = 4,
+    INVOKE_PROPERTYPUTREF = 8,
+};
+enum CALLCONV : int32_t { CC_CDECL = 1, CC_STDCALL = 4 };
+enum VARKIND : int32_t { VAR_PERINSTANCE = 0, VAR_STATIC = 1, VAR_CONST = 2, VAR_DISPATCH = 3 };
+
+constexpr USHORT PARAMFLAG_NONE = 0x00;
+constexpr USHORT PARAMFLAG_FIN = 0x01;
+constexpr USHORT PARAMFLAG_FOUT = 0x02;
+constexpr USHORT PARAMFLAG_FRETVAL = 0x08;
+constexpr USHORT PARAMFLAG_FOPT = 0x10;
+constexpr USHORT PARAMFLAG_FHASDEFAULT = 0x20;
+
+constexpr WORD TYPEFLAG_FDUAL = 0x40;
+constexpr WORD TYPEFLAG_FDISPATCHABLE = 0x1000;
+
+// A type: `vt` alone for automation types; VT_PTR with `lptdesc` the type
+// pointed to; VT_USERDEFINED with `hreftype` for an enumeration or an
+// interface of the library (ITypeInfo::GetRefTypeInfo resolves it).
+struct TYPEDESC {
+    union {
+        TYPEDESC* lptdesc;
+        void* lpadesc;
+        HREFTYPE hreftype;
+    };
+    VARTYPE vt;
+};
+
+struct PARAMDESCEX {
+    ULONG cBytes;
+    VARIANT varDefaultValue;
+};
+
+struct PARAMDESC {
+    PARAMDESCEX* pparamdescex;  // set when wParamFlags has PARAMFLAG_FHASDEFAULT
+    USHORT wParamFlags;
+};
+
+struct IDLDESC {
+    uintptr_t dwReserved;
+    USHORT wIDLFlags;
+};
+
+struct ELEMDESC {
+    TYPEDESC tdesc;
+    union {
+        IDLDESC idldesc;
+        PARAMDESC paramdesc;
+    };
+};
+
+struct FUNCDESC {
+    MEMBERID memid;
+    SCODE* lprgscode;
+    ELEMDESC* lprgelemdescParam;
+    FUNCKIND funckind;
+    INVOKEKIND invkind;
+    CALLCONV callconv;
+    int16_t cParams;
+    int16_t cParamsOpt;
+    int16_t oVft;
+    int16_t cScodes;
+    ELEMDESC elemdescFunc;
+    WORD wFuncFlags;
+};
+
+struct VARDESC {
+    MEMBERID memid;
+    LPOLESTR lpstrSchema;
+    union {
+        ULONG oInst;
+        VARIANT* lpvarValue;
+    };
+    ELEMDESC elemdescVar;
+    WORD wVarFlags;
+    VARKIND varkind;
+};
+
+struct TYPEATTR {
+    GUID guid;
+    LCID lcid;
+    DWORD dwReserved;
+    MEMBERID memidConstructor;
+    MEMBERID memidDestructor;
+    LPOLESTR lpstrSchema;
+    ULONG cbSizeInstance;
+    TYPEKIND typekind;
+    WORD cFuncs;
+    WORD cVars;
+    WORD cImplTypes;
+    WORD cbSizeVft;
+    WORD cbAlignment;
+    WORD wTypeFlags;
+    WORD wMajorVerNum;
+    WORD wMinorVerNum;
+    TYPEDESC tdescAlias;
+    IDLDESC idldescType;
+};
+
+struct ITypeComp;
+struct ITypeLib;
+
+inline constexpr IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// Descriptions handed out by Get*Desc and GetTypeAttr belong to the caller
+// until it gives them back through the matching Release* member. Members
+// this library has no use for (type composition, modules, instances)
+// answer E_NOTIMPL.
+struct ITypeInfo : IUnknown {
+    virtual HRESULT GetTypeAttr(TYPEATTR** attr) = 0;
+    virtual HRESULT GetTypeComp(ITypeComp** comp) = 0;
+    virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
+    virtual HRESULT GetVarDesc(UINT index, VARDESC** desc) = 0;
+    // The member's name first, then its parameters' names.
+    virtual HRESULT GetNames(MEMBERID id, BSTR* names, UINT maxNames, UINT* count) = 0;
+    virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) = 0;
+    virtual HRESULT GetImplTypeFlags(UINT index, int32_t* flags) = 0;
+    virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
+    virtual HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* excepinfo, UINT* argErr) = 0;
+    // MEMBERID_NIL describes the type itself.
+    virtual HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* helpContext, BSTR* helpFile) = 0;
+    virtual HRESULT GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name, WORD* ordinal) = 0;
+    virtual HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) = 0;
+    virtual HRESULT AddressOfMember(MEMBERID id, INVOKEKIND kind, void** address) = 0;
+    virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
+    virtual HRESULT GetMops(MEMBERID id, BSTR* mops) = 0;
+    virtual HRESULT GetContainingTypeLib(ITypeLib** lib, UINT* index) = 0;
+    virtual void ReleaseTypeAttr(TYPEATTR* attr) = 0;
+    virtual void ReleaseFuncDesc(FUNCDESC* desc) = 0;
+    virtual void ReleaseVarDesc(VARDESC* desc) = 0;
 };
 
 struct IErrorInfo : IUnknown {

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/comrt/Dispatch.h"
+#include "platform/comrt/TypeInfo.h"
 
 namespace korvel {
 
@@ -96,12 +97,15 @@ public:
 
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (!count) return E_POINTER;
-        *count = 0;
+        *count = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) *info = nullptr;
-        return DISP_E_BADINDEX;
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        *info = CreateDispatchTypeInfo(DispatchTableOf<Interface>());
+        return *info ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;

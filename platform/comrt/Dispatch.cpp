@@ -120,7 +120,7 @@ HRESULT LoadIn(VARIANT* arg, const ParamDesc& p, VARIANT* converted, bool* owned
         VariantClear(&direct);
         return hr;
     }
-    switch (arg->vt == p.vt ? p.vt : VT_EMPTY) {
+    switch (arg->vt == p.vt ? p.vt : static_cast<VARTYPE>(VT_EMPTY)) {
         // The common case needs no conversion: copy the value itself.
         case VT_I2:
         case VT_I4:

@@ -27,6 +27,8 @@ struct ParamDesc {
     VARTYPE defaultVt;       // VT_EMPTY when there is no default value
     const char16_t* defaultText;
     const IID* iid;          // interface arguments: the interface queried for
+    const char16_t* name;
+    const char16_t* typeName;  // the enumeration or library interface named in the definition, else null
 };
 
 struct MemberDesc;
@@ -40,6 +42,7 @@ struct MemberDesc {
     uint8_t paramCount;
     const ParamDesc* params;
     MemberInvoker invoke;
+    const char16_t* doc;  // the definition's comment, or null
 };
 
 struct DispatchName {
@@ -52,6 +55,8 @@ struct DispatchSlots {
     int16_t method, get, put, putref;
 };
 
+struct TypeLibraryDesc;
+
 struct DispatchTable {
     const char16_t* interfaceName;
     const IID* iid;
@@ -61,6 +66,30 @@ struct DispatchTable {
     size_t nameCount;
     const DispatchSlots* slots;  // indexed by DISPID - 1
     size_t slotCount;
+    const TypeLibraryDesc* library;  // where the types its members name are found
+    const char16_t* doc;
+};
+
+struct EnumMemberDesc {
+    const char16_t* name;
+    int32_t value;
+};
+
+struct EnumDesc {
+    const char16_t* name;
+    const EnumMemberDesc* members;
+    size_t memberCount;
+    const char16_t* doc;
+};
+
+// A whole type library as the generator describes it, for type information.
+struct TypeLibraryDesc {
+    const char16_t* name;
+    const GUID* libid;
+    const DispatchTable& (*const* interfaces)();  // declaration order
+    size_t interfaceCount;
+    const EnumDesc* enums;
+    size_t enumCount;
 };
 
 // Filled in by the generated code for every interface of a type library.
@@ -272,6 +301,8 @@ HRESULT InvokeWith(void* self, VARIANT** args, VARIANT* result, UINT* argErr, st
     using Traits = MethodTraits<decltype(Method)>;
     using Args = typename Traits::ArgTuple;
     std::tuple<typename SlotFor<std::tuple_element_t<N, Args>, Params[N].dir != ParamDir::In>::type...> slots;
+    (void)result;  // unused by members without parameters
+    (void)argErr;
     HRESULT hr = S_OK;
     // Load every argument; the first that fails names itself in argErr.
     const bool loaded = ((SUCCEEDED(hr = std::get<N>(slots).Load(args[N], Params[N])) ||

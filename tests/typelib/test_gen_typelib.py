@@ -64,5 +64,42 @@ class Numbering(unittest.TestCase):
             self.assertEqual(os.stat(header).st_mtime_ns, first - 10**9)
 
 
+class Comments(unittest.TestCase):
+    """The header carries the comments written above (or after) a declaration."""
+
+    def test_comments_reach_the_header(self):
+        text = (HEADER +
+                '    // Ways to draw.\n'
+                '    typedef enum eKind {\n'
+                '        // Nothing at all.\n'
+                '        mcNone = 0,\n'
+                '        mcSome = 1, // a little\n'
+                '        mcAll = 2 /* everything */\n'
+                '    } eKind;\n'
+                '    // The file header says nothing here.\n'
+                '\n'
+                '    /* A thing.\n'
+                '       Two lines. */\n' + ITF +
+                '        // Its size in pixels.\n'
+                '        [propget] HRESULT Size([out, retval] long* v);\n'
+                '        HRESULT Reset(); // back to the start\n'
+                '    };\n};\n')
+        model = parse(text)
+        with tempfile.TemporaryDirectory() as d:
+            header = os.path.join(d, 'T.h')
+            gen_typelib.write_header(model, header, 't.idl')
+            with open(header, encoding='utf-8') as f:
+                out = f.read()
+        for expected in ['// Ways to draw.\nenum eKind',
+                         '    // Nothing at all.\n    mcNone = 0,',
+                         '    // a little\n    mcSome = 1,',
+                         '    // everything\n    mcAll = 2,',
+                         '// A thing.\n// Two lines.\nstruct IT : IDispatch {',
+                         '    // Its size in pixels.\n    virtual HRESULT get_Size(',
+                         '    // back to the start\n    virtual HRESULT Reset()']:
+            self.assertIn(expected, out)
+        self.assertNotIn('file header', out)
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -140,7 +140,7 @@ TEST(CursorTest, PositionsByIdAndIndex) {
         VARIANT id = I4(c.argument);
         const int answer = c.byIndex ? c.cursor->MoveToIndex(c.argument) : c.cursor->MoveToFeature(&id);
         EXPECT_EQ(answer, c.answer) << c.why;
-        if (c.idAfter != -2) EXPECT_EQ(CurrentId(c.cursor), c.idAfter) << c.why;
+        if (c.idAfter != -2) { EXPECT_EQ(CurrentId(c.cursor), c.idAfter) << c.why; }
     }
     // Ids that are not VT_I4 convert; ids that do not convert move nowhere.
     VARIANT text;

@@ -84,7 +84,7 @@ TEST_F(DbfReaderTest, HeaderRules) {
         table_.Close();
         EXPECT_EQ(OpenSpec(spec), c.opens);
         EXPECT_EQ(table_.IsOpen(), c.opens);
-        if (c.opens) EXPECT_EQ(table_.GetFieldCount(), c.fields);
+        if (c.opens) { EXPECT_EQ(table_.GetFieldCount(), c.fields); }
     }
 }
 

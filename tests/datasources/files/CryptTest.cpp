@@ -42,7 +42,7 @@ TEST(CryptTest, KeyIsMd5OfThePasswordAndOfItsReversal) {
     for (const Case& c : cases) {
         uint8_t key[32];
         ASSERT_TRUE(Crypt::DeriveKey(c.password, key));
-        if (c.key) EXPECT_EQ(Hex(key, 32), c.key) << ToUtf8(c.password);
+        if (c.key) { EXPECT_EQ(Hex(key, 32), c.key) << ToUtf8(c.password); }
     }
     // The reversal stops at the first zero byte: "a\0c" reverses to itself.
     uint8_t a[32];

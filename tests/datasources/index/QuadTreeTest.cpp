@@ -208,7 +208,7 @@ TEST_F(QuadTreeSearchTest, FileAnswersAsTheTreeAndCoversTheExactAnswer) {
         Collect(*writer_.Root(), query, tree);
         EXPECT_EQ(found, tree) << q;
         for (size_t i = 0; i < boxes_.size(); ++i)
-            if (RectsIntersect(boxes_[i], query)) EXPECT_TRUE(found.count(static_cast<int32_t>(i))) << i;
+            if (RectsIntersect(boxes_[i], query)) { EXPECT_TRUE(found.count(static_cast<int32_t>(i))) << i; }
     }
 }
 

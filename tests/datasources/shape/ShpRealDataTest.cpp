@@ -80,7 +80,7 @@ TEST(ShpRealDataTest, CountsExtentsAndBoundsAsGdalReadsThem) {
             DRect bounds;
             const int ok = access->GetBounds(i, &bounds);
             ASSERT_EQ(ok == 1, expected.envelopes[static_cast<size_t>(i)].has_value()) << i;
-            if (ok) EXPECT_EQ(bounds, *expected.envelopes[static_cast<size_t>(i)]) << i;
+            if (ok) { EXPECT_EQ(bounds, *expected.envelopes[static_cast<size_t>(i)]) << i; }
             // The whole record reads, and its extent agrees.
             ComPtr<CShapeImpl> shape(new CShapeImpl());
             ASSERT_EQ(access->ReadShape(i, shape.get()), 1) << i;

@@ -32,7 +32,7 @@ void DrawLayerLine(DrawerSurface& s, int style, int width) {
     shape.SetKind(1);
     shape.SetPart(shape.BeginPart(), line, 3);
     CScreenShapes deferred;
-    if (drawer->GetPassCount() > 1) ASSERT_TRUE(deferred.Add(&shape, drawer.drawer));
+    if (drawer->GetPassCount() > 1) { ASSERT_TRUE(deferred.Add(&shape, drawer.drawer)); }
     deferred.Draw(&s.dc);
     EXPECT_EQ(s.dc.GetPassNumber(), 1);
 }
@@ -73,8 +73,9 @@ TEST(CArcDrawer, EveryStyleAtWidthsZeroOneAndThree) {
                 << "style " << c.style << " width " << widths[i] << ": " << c.why;
             // A three-pixel casing covers the rows beside the middle.
             bool thick = widths[i] == 3 && c.style != 0;
-            if (c.style != mcRailRoad)  // its ticks cross the rows beside it
+            if (c.style != mcRailRoad) {  // its ticks cross the rows beside it
                 EXPECT_EQ(s.RowColours(31, 30, 70).count(kLine) == 1, thick) << "style " << c.style << " width " << widths[i];
+            }
         }
     }
 }

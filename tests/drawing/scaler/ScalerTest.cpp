@@ -134,8 +134,8 @@ TEST(ScalerScale, MapScalesAt72Dpi) {
         s.SetView(kDevice500x400, c.full);
         const double scale = s.GetMapScale();
         EXPECT_NEAR(scale, c.expected, c.expected * 1e-6) << c.name;
-        if (c.whole) EXPECT_EQ(scale, std::floor(scale)) << c.name;
-        if (!c.whole) EXPECT_NE(scale, std::floor(scale)) << c.name;
+        if (c.whole) { EXPECT_EQ(scale, std::floor(scale)) << c.name; }
+        if (!c.whole) { EXPECT_NE(scale, std::floor(scale)) << c.name; }
         EXPECT_EQ(s.GetScale(), scale) << c.name;
     }
 }

@@ -17,7 +17,7 @@ namespace {
 
 ComPtr<ICoordSystem> NewCoordSystem(int code = 0) {
     auto object = ComPtr<IDispatch>::Adopt(CreateCoordSystemObject()).query<ICoordSystem>(IID_ICoordSystem);
-    if (object && code) EXPECT_EQ(object->put_Code(static_cast<eCoordSystemCode>(code)), S_OK);
+    if (object && code) { EXPECT_EQ(object->put_Code(static_cast<eCoordSystemCode>(code)), S_OK); }
     return object;
 }
 

@@ -90,7 +90,7 @@ void ExpectSameSystem(const std::string& fromFile, const std::string& fromCode) 
         }
     }
     for (const auto& [key, value] : file)
-        if (key != "+towgs84") EXPECT_TRUE(code.count(key)) << key << " only in " << fromFile;
+        if (key != "+towgs84") { EXPECT_TRUE(code.count(key)) << key << " only in " << fromFile; }
 }
 
 TEST(GdalProjectionFiles, GdalsrsinfoEsriText) {

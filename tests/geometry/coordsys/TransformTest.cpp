@@ -267,7 +267,7 @@ TEST(Transform, DrawingCopyLeavesOutFailedPoints) {
         for (size_t i = 0; i < parts.size(); ++i) {
             EXPECT_EQ(parts[i].size(), c.keptCounts[i]) << i;
             for (const CPointFloat64& p : parts[i]) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
-            if (c.kind == ShapeKind::Polygon) EXPECT_EQ(parts[i].front(), parts[i].back()) << "closed";
+            if (c.kind == ShapeKind::Polygon) { EXPECT_EQ(parts[i].front(), parts[i].back()) << "closed"; }
         }
     }
     // Nothing transformable at all: the copy is returned as it is, all of

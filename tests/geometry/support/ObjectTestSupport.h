@@ -33,7 +33,7 @@ inline ComPtr<IPoint> NewPointAt(double x, double y) {
 
 inline CPointFloat64 Coordinates(IPoint* point) {
     CPointFloat64 p{NAN, NAN};
-    if (point) EXPECT_EQ(GetPointFromIPoint(point, &p), S_OK);
+    if (point) { EXPECT_EQ(GetPointFromIPoint(point, &p), S_OK); }
     return p;
 }
 

@@ -87,8 +87,8 @@ TEST(FontMetrics, NegativeHeightIsTheEmAndPositiveTheCell) {
         EXPECT_EQ(metrics.tmDescent, c.descent) << c.height;
         EXPECT_EQ(metrics.tmHeight, c.ascent + c.descent) << c.height;
         EXPECT_EQ(metrics.tmInternalLeading, c.internalLeading) << c.height;
-        if (c.height > 0) EXPECT_EQ(metrics.tmHeight, c.height) << "a positive height is the cell";
-        if (c.height < -1) EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, -c.height) << "a negative height is the em";
+        if (c.height > 0) { EXPECT_EQ(metrics.tmHeight, c.height) << "a positive height is the cell"; }
+        if (c.height < -1) { EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, -c.height) << "a negative height is the em"; }
         EXPECT_EQ(Extent(canvas.Dc(), u"Hg").cy, metrics.tmHeight) << "extents are a cell high";
     }
 }
@@ -233,7 +233,7 @@ TEST(GlyphMetrics, WingdingsCodesReachTheirShapes) {
         EXPECT_GT(metrics.gmBlackBoxX, 5u) << c.shape;
         EXPECT_FALSE(metrics.gmBlackBoxX == missing.gmBlackBoxX && metrics.gmBlackBoxY == missing.gmBlackBoxY)
             << c.shape << " must not be the missing-glyph box";
-        if (c.square) EXPECT_NEAR(metrics.gmBlackBoxX, metrics.gmBlackBoxY, metrics.gmBlackBoxY / 4.0) << c.shape;
+        if (c.square) { EXPECT_NEAR(metrics.gmBlackBoxX, metrics.gmBlackBoxY, metrics.gmBlackBoxY / 4.0) << c.shape; }
     }
 }
 

@@ -1,0 +1,118 @@
+"""The Python host draws the world map and finds a continent's countries
+through ctypes alone. Needs KORVEL_LIBRARY, KORVEL_HEADER and
+KORVEL_TEST_DATA; without the data the test is skipped."""
+import contextlib
+import io
+import os
+import struct
+import tempfile
+import unittest
+import zlib
+
+import korvel
+import world_map
+
+
+def read_png(path):
+    """Width, height and an RGB getter of an 8-bit palette or RGB PNG."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    pos, idat, palette = 8, b'', None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+        elif kind == b'PLTE':
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + length
+    assert depth == 8 and interlace == 0 and colour in (2, 3)
+    step = 3 if colour == 2 else 1
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = previous[i]
+            c = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+
+    def pixel(x, y):
+        if colour == 3:
+            return palette[rows[y][x]]
+        return tuple(rows[y][3 * x:3 * x + 3])
+    return width, height, pixel
+
+
+class PythonHost(unittest.TestCase):
+    def setUp(self):
+        self.library = os.environ['KORVEL_LIBRARY']
+        self.header = os.environ['KORVEL_HEADER']
+        self.data = os.environ.get('KORVEL_TEST_DATA', '')
+        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
+            self.skipTest('no Natural Earth data')
+
+    def test_draws_the_world_and_finds_a_continents_countries(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, 'world.png')
+            printed = io.StringIO()
+            with contextlib.redirect_stdout(printed):
+                world = world_map.main(self.library, self.header, self.data, out, 'South America')
+            extent = world.Extent
+            left, top, right, bottom = extent.Left, extent.Top, extent.Right, extent.Bottom
+            names = printed.getvalue().split('\n')
+            width, height, pixel = read_png(out)
+        self.assertEqual((width, height), (1280, 640))
+        for expected in ('Brazil', 'Argentina', 'Chile', 'Falkland Is.'):
+            self.assertIn(expected, names)
+        self.assertNotIn('France', names)
+        self.assertEqual(len([n for n in names if n]), 13)
+
+        # Where a place lands is found by its colour near the pixel the
+        # Map's extent puts it at, so that a label over one pixel does not
+        # matter.
+        def near(lon, lat, rgb):
+            x = round((lon - left) / (right - left) * width)
+            y = round((top - lat) / (top - bottom) * height)
+            return any(all(abs(p - q) <= 8 for p, q in zip(pixel(x + dx, y + dy), rgb))
+                       for dx in range(-6, 7, 3) for dy in range(-6, 7, 3))
+        south_america = (0xC8, 0xD2, 0xA0)
+        sea = (0xB4, 0xDC, 0xF0)
+        self.assertTrue(near(-30, -30, sea), 'South Atlantic')
+        self.assertTrue(near(-120, 0, sea), 'Pacific')
+        self.assertTrue(near(-55, -12, south_america), 'Brazil')
+        self.assertTrue(near(-64, -34, south_america), 'Argentina')
+
+    def test_type_information_lists_members_and_errors_carry_their_text(self):
+        kv = korvel.Library(self.library, self.header)
+        m = kv.create('Map')
+        self.assertIn('addlayer', m.members())
+        self.assertIn('width', m.members())
+        m.Width = 320
+        self.assertEqual(m.Width, 320)
+        with self.assertRaises(korvel.KorvelError) as caught:
+            m.Layer(5)
+        self.assertEqual(caught.exception.description, 'Invalid layer number.')
+        with self.assertRaises(AttributeError):
+            m.NoSuchMember
+
+
+if __name__ == '__main__':
+    unittest.main()
