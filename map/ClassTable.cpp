@@ -1,6 +1,7 @@
 #include "map/ClassTable.h"
 
 #include "drawing/symbols/CCSymbol.h"
+#include "datasources/memory/CPointDataSource.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "drawing/text/CCFont.h"
@@ -9,6 +10,7 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "map/CDynamicLayer.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
@@ -33,6 +35,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Feature, &CreateFeatureObject},
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
+    {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
+    {&CLSID_DynamicLayer, &CreateDynamicLayerObject},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "geometry/planar/Centroids.h"
 #include "geometry/planar/Measures.h"
 #include "geometry/shape/CShapeImpl.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 #include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
@@ -163,7 +164,10 @@ void CCShape::SetInternalShape(IShape* shape) {
     if (attached_) type_ = attached_->GetShapeType();
 }
 
-void CCShape::PartsChanged() { setExtent_ = DRect(); }
+void CCShape::PartsChanged() {
+    NoteShapeEdit();
+    setExtent_ = DRect();
+}
 
 bool CCShape::DetachIntoParts() {
     if (!attached_) return true;
@@ -210,6 +214,7 @@ HRESULT CCShape::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CCShape::put_ShapeType(eShapeType newVal) {
+    NoteShapeEdit();
     if (!IsSettableType(newVal)) return S_OK;
     if (!DetachIntoParts()) return E_OUTOFMEMORY;
     type_ = newVal;

@@ -1,6 +1,7 @@
 #include "geometry/objects/CPointObj.h"
 
 #include "geometry/planar/Distances.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 #include "platform/comrt/ComPtr.h"
 
 namespace korvel {
@@ -12,6 +13,7 @@ HRESULT CPointObj::get_X(double* pVal) {
 }
 
 HRESULT CPointObj::put_X(double newVal) {
+    NoteShapeEdit();
     point_.x = newVal;
     return S_OK;
 }
@@ -23,6 +25,7 @@ HRESULT CPointObj::get_Y(double* pVal) {
 }
 
 HRESULT CPointObj::put_Y(double newVal) {
+    NoteShapeEdit();
     point_.y = newVal;
     return S_OK;
 }

@@ -8,6 +8,7 @@
 #include "geometry/planar/Distances.h"
 #include "geometry/planar/Measures.h"
 #include "geometry/planar/ShapeCrossings.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 #include "platform/comrt/ComPtr.h"
 #include "typelib/ErrorReport.h"
 
@@ -41,6 +42,7 @@ HRESULT CPointsObj::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CPointsObj::put_ShapeType(eShapeType newVal) {
+    NoteShapeEdit();
     shape_.SetType(static_cast<int>(newVal));
     return S_OK;
 }
@@ -58,6 +60,7 @@ HRESULT CPointsObj::get_Point(int32_t Index, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
+    NoteShapeEdit();
     if (!Point) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;
@@ -66,6 +69,7 @@ HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
 }
 
 HRESULT CPointsObj::AddPoint(double X, double Y) {
+    NoteShapeEdit();
     return Guarded([&] {
         shape_.AddPoint({X, Y});
         return S_OK;
@@ -73,11 +77,13 @@ HRESULT CPointsObj::AddPoint(double X, double Y) {
 }
 
 HRESULT CPointsObj::RemovePoint(int32_t Index) {
+    NoteShapeEdit();
     shape_.RemovePoint(Index);
     return S_OK;
 }
 
 HRESULT CPointsObj::Clear() {
+    NoteShapeEdit();
     shape_.Clear();
     return S_OK;
 }
@@ -143,6 +149,7 @@ HRESULT CPointsObj::FindNearestPoint(IPoint* Point, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::Insert(int32_t Index, IPoint* Point) {
+    NoteShapeEdit();
     if (!Point || Index < 0 || Index > shape_.GetCount()) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;
