@@ -72,15 +72,32 @@ int CGraphDS::GetExtent(DRect* extent) {
 void CGraphDS::RefreshIndex() {
     const uint64_t epoch = ShapeEditEpoch();
     if (epoch != checkedEpoch_) {
-        for (uint32_t slot = 0; slot < indexedSlots_; ++slot) {
+        // Some shape object was edited: every item's bounds are read again,
+        // and the extent comes out of the same pass.
+        DRect extent;
+        bool complete = true;
+        for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
             if (!slots_[slot].live) continue;
-            const DRect bounds = ShapeBounds(slots_[slot].item);
-            if (!(bounds == index_.Bounds(slot))) index_.Set(slot, bounds);
+            ComPtr<IShape> shape = ShapeOfItem(slots_[slot].item);
+            DRect bounds;
+            if (shape) {
+                shape->GetExtent(&bounds);
+            } else {
+                complete = false;
+            }
+            if (complete) extent.Union(bounds);
+            if (slot >= indexedSlots_ || !(bounds == index_.Bounds(slot))) index_.Set(slot, bounds);
+        }
+        if (complete) {
+            extent_ = extent;
+            extentValid_ = true;
+            extentEpoch_ = epoch;
         }
         checkedEpoch_ = epoch;
-    }
-    for (uint32_t slot = indexedSlots_; slot < slots_.size(); ++slot) {
-        if (slots_[slot].live) index_.Set(slot, ShapeBounds(slots_[slot].item));
+    } else {
+        for (uint32_t slot = indexedSlots_; slot < slots_.size(); ++slot) {
+            if (slots_[slot].live) index_.Set(slot, ShapeBounds(slots_[slot].item));
+        }
     }
     indexedSlots_ = static_cast<uint32_t>(slots_.size());
 }
@@ -92,6 +109,7 @@ int CGraphDS::SearchRect(const DRect& query, IRecset** result) {
         IDirectAccess* self = static_cast<IDirectAccess*>(this);
         // A query covering the whole extent of items that all have a shape
         // selects every record: no need to ask the index.
+        RefreshIndex();
         DRect extent;
         GetExtent(&extent);
         if (extentValid_ && query.ContainsRect(extent) && !extent.IsEmpty()) {
@@ -99,7 +117,6 @@ int CGraphDS::SearchRect(const DRect& query, IRecset** result) {
             *result = all.detach();
             return 1;
         }
-        RefreshIndex();
         std::vector<uint32_t> slots;
         index_.Search(query, &slots);
         ComPtr<CQuickRecset> found(new CQuickRecset(self, query));
