@@ -7,6 +7,7 @@
 #include "drawing/text/ITrueFontOut.h"
 #include "geometry/objects/CCShape.h"
 #include "geometry/objects/CMyRectangleObj.h"
+#include "geometry/objects/ShapeEditWatch.h"
 #include "map/CHostShapeView.h"
 #include "typelib/ErrorReport.h"
 
@@ -59,6 +60,10 @@ HRESULT CDynamicLayer::AddShape(IDispatch* Shape, BSTR Label, VARIANT Tag, int32
             item.shape = ComPtr<ICShape>::Adopt(WrapShapeObject(live.get()));
             if (!item.shape) return E_OUTOFMEMORY;
         }
+        // The store indexes the item's bounds: edits the host makes to the
+        // object from now on must reach it.
+        WatchShapeObject(Shape);
+        WatchShapeObject(item.shape.get());
         item.id = nextId_;
         item.label.assign(Label ? Label : u"", SysStringLen(Label));
         if (!IsMissing(Tag)) item.tag = Variant::CopyIndirect(Tag);
@@ -129,6 +134,8 @@ HRESULT CDynamicLayer::ShapeAt(int index, ICShape** pVal) {
 
 HRESULT CDynamicLayer::SetShapeAt(int index, ICShape* newVal) {
     if (!newVal) return E_INVALIDARG;
+    if (!store_->ItemAt(index)) return E_INVALIDARG;
+    WatchShapeObject(newVal);
     return EditItem(index, [&](SGraphItem& item) { item.shape = ComPtr<ICShape>(newVal); });
 }
 

@@ -5,6 +5,9 @@
 //
 //   korvel_bench_dynamic layer|points|geos OUTPUT.png [POINTS]
 //
+// The first search after the adds builds the rectangle index and is timed
+// as a step of its own (first_search).
+//
 // layer: a DynamicLayer of Point objects, moved by setting the Points'
 // coordinates; points: a DynamicPoints (which has no way to move a point:
 // that step is left out); geos: the searches alone, over a GEOS STRtree of
@@ -139,7 +142,18 @@ void Search(ICMap* map, const std::vector<Box>& boxes) {
     map->get_Layer(index, &layer);
     IRectangle* rect = Make<IRectangle>(CLSID_MyRectangle, IID_IRectangle);
     int64_t found = 0;
-    const auto start = Clock::now();
+    // The first search after the adds also builds the rectangle index:
+    // timed on its own, as the peer's tree building is.
+    auto start = Clock::now();
+    rect->put_Left(0);
+    rect->put_Top(1);
+    rect->put_Right(1);
+    rect->put_Bottom(0);
+    IRecordset* first = nullptr;
+    layer->SearchShape(rect, mcIntersect, nullptr, &first);
+    if (first) first->Release();
+    std::printf("first_search,%.1f,builds the index\n", Since(start));
+    start = Clock::now();
     for (const Box& b : boxes) {
         rect->put_Left(b.left);
         rect->put_Top(b.top);
@@ -150,7 +164,8 @@ void Search(ICMap* map, const std::vector<Box>& boxes) {
         if (records) {
             int32_t count = 0;
             records->get_RecordCount(&count);
-            found += count;
+            // An empty result has no records to count: -1.
+            if (count > 0) found += count;
             records->Release();
         }
     }

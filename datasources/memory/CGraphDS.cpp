@@ -1,9 +1,9 @@
 #include "datasources/memory/CGraphDS.h"
 
 #include "datasources/IRecset.h"
-#include "datasources/cursors/CQuickRecset.h"
 #include "datasources/cursors/CShapeRecset.h"
 #include "datasources/cursors/RegionSearch.h"
+#include "datasources/memory/CRecordListRecset.h"
 #include "datasources/memory/LeadingNumber.h"
 #include "geometry/shape/ShapeEditEpoch.h"
 
@@ -119,9 +119,10 @@ int CGraphDS::SearchRect(const DRect& query, IRecset** result) {
         }
         std::vector<uint32_t> slots;
         index_.Search(query, &slots);
-        ComPtr<CQuickRecset> found(new CQuickRecset(self, query));
-        found->Bits().Resize(ranks_.LiveCount());
-        for (uint32_t slot : slots) found->Bits().Set(ranks_.PositionOf(slot), 1);
+        std::vector<int32_t> records;
+        records.reserve(slots.size());
+        for (uint32_t slot : slots) records.push_back(static_cast<int32_t>(ranks_.PositionOf(slot)));
+        ComPtr<IRecset> found(new CRecordListRecset(self, query, std::move(records)));
         *result = found.detach();
         return 1;
     } catch (const std::exception&) {

@@ -4,9 +4,10 @@
 // Records are the items' positions, so they renumber when an item goes.
 // The store answers rectangle and region searches from an index of the
 // items' bounds. Items keep the host's shape objects by reference, and a
-// host may move such an object without telling the store; the store checks
-// its bounds again (one pass over the items) before the next search or
-// extent read after any shape object was edited.
+// host may move such an object without telling the store: whoever hands the
+// store a shape object marks it (WatchShapeObject), and the store reads
+// every item's bounds again (one pass) before the next search or extent
+// read after a marked object was edited.
 //
 // Nothing is locked: the owner and the renders use the store from one
 // thread.

@@ -1,9 +1,9 @@
 #include "datasources/memory/CPointDS.h"
 
 #include "datasources/IRecset.h"
-#include "datasources/cursors/CQuickRecset.h"
 #include "datasources/cursors/CShapeRecset.h"
 #include "datasources/cursors/RegionSearch.h"
+#include "datasources/memory/CRecordListRecset.h"
 #include "datasources/memory/LeadingNumber.h"
 
 #include <cstring>
@@ -205,9 +205,8 @@ int CPointDS::SearchRect(const DRect& query, IRecset** result) {
         RefreshIndex();
         std::vector<uint32_t> records;
         index_.Search(query, &records);
-        ComPtr<CQuickRecset> found(new CQuickRecset(self, query));
-        found->Bits().Resize(static_cast<uint32_t>(GetRecordCount()));
-        for (uint32_t record : records) found->Bits().Set(record, 1);
+        ComPtr<IRecset> found(
+            new CRecordListRecset(self, query, std::vector<int32_t>(records.begin(), records.end())));
         *result = found.detach();
         return 1;
     } catch (const std::exception&) {

@@ -35,12 +35,15 @@ void CSlotRanks::Reset(uint32_t count) {
 }
 
 uint32_t CSlotRanks::PositionOf(uint32_t slot) const {
+    // With no slot removed, positions are the slots.
+    if (live_ == tree_.size()) return slot;
     uint32_t sum = 0;
     for (uint32_t i = slot; i > 0; i -= LowBit(i)) sum += tree_[i - 1];
     return sum;
 }
 
 uint32_t CSlotRanks::SlotAt(uint32_t position) const {
+    if (live_ == tree_.size()) return position;
     // Descends from the highest power of two: the largest prefix holding at
     // most `position` live slots ends just before the wanted one.
     uint32_t step = 1;

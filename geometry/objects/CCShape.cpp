@@ -9,7 +9,6 @@
 #include "geometry/planar/Centroids.h"
 #include "geometry/planar/Measures.h"
 #include "geometry/shape/CShapeImpl.h"
-#include "geometry/shape/ShapeEditEpoch.h"
 #include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
@@ -165,8 +164,18 @@ void CCShape::SetInternalShape(IShape* shape) {
 }
 
 void CCShape::PartsChanged() {
-    NoteShapeEdit();
     setExtent_ = DRect();
+    if (!editWatch_.IsWatched()) return;
+    // New parts are handed out like the old ones: their edits count too.
+    for (Part& part : parts_) {
+        if (auto* points = dynamic_cast<CPointsObj*>(part.object.get())) points->WatchEdits();
+    }
+    editWatch_.NoteEdit();
+}
+
+void CCShape::WatchEdits() {
+    editWatch_.Watch();
+    PartsChanged();
 }
 
 bool CCShape::DetachIntoParts() {
@@ -214,7 +223,7 @@ HRESULT CCShape::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CCShape::put_ShapeType(eShapeType newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     if (!IsSettableType(newVal)) return S_OK;
     if (!DetachIntoParts()) return E_OUTOFMEMORY;
     type_ = newVal;

@@ -2,7 +2,6 @@
 
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/ObjectConversions.h"
-#include "geometry/shape/ShapeEditEpoch.h"
 
 namespace korvel {
 
@@ -24,28 +23,28 @@ HRESULT CMyRectangleObj::get_Width(double* pVal) { return Get(rect_.Width(), pVa
 HRESULT CMyRectangleObj::get_Height(double* pVal) { return Get(rect_.Height(), pVal); }
 
 HRESULT CMyRectangleObj::put_Top(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_.ymax = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Left(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_.xmin = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Bottom(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_.ymin = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Right(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_.xmax = newVal;
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Scale(double Factor) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     // Each side moves by Factor times the extent on its axis: outward for a
     // factor above 1, inward below it.
     const double dx = Factor * rect_.Width();
@@ -73,19 +72,19 @@ HRESULT CMyRectangleObj::IsPointIn(IPoint* Point, VARIANT_BOOL* pVal) {
 }
 
 HRESULT CMyRectangleObj::Inflate(double cx, double cy) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin - cx, rect_.ymax + cy, rect_.xmax + cx, rect_.ymin - cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Deflate(double cx, double cy) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin + cx, rect_.ymax - cy, rect_.xmax - cx, rect_.ymin + cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Union(IPoint* Point) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     if (!Point) return E_POINTER;
     CPointFloat64 p;
     if (const HRESULT hr = GetPointFromIPoint(Point, &p); FAILED(hr)) return hr;
@@ -94,13 +93,13 @@ HRESULT CMyRectangleObj::Union(IPoint* Point) {
 }
 
 HRESULT CMyRectangleObj::Offset(double cx, double cy) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin + cx, rect_.ymax + cy, rect_.xmax + cx, rect_.ymin + cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::UnionRectangle(IRectangle* Rectangle) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     if (!Rectangle) return E_POINTER;
     DRect other;
     if (const HRESULT hr = GetRectFromIRectangle(Rectangle, &other); FAILED(hr)) return hr;
@@ -126,7 +125,7 @@ bool CMyRectangleObj::QueryPrivateInterface(REFIID riid, void** object) {
 }
 
 int CMyRectangleObj::RingView::SetExtent(const DRect& extent) {
-    NoteShapeEdit();
+    owner_->editWatch_.NoteEdit();
     CSinglePartOfShape::SetExtent(extent);
     owner_->rect_ = extent;
     return 1;

@@ -1,7 +1,6 @@
 #include "geometry/objects/CPointObj.h"
 
 #include "geometry/planar/Distances.h"
-#include "geometry/shape/ShapeEditEpoch.h"
 #include "platform/comrt/ComPtr.h"
 
 namespace korvel {
@@ -13,7 +12,7 @@ HRESULT CPointObj::get_X(double* pVal) {
 }
 
 HRESULT CPointObj::put_X(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     point_.x = newVal;
     return S_OK;
 }
@@ -25,7 +24,7 @@ HRESULT CPointObj::get_Y(double* pVal) {
 }
 
 HRESULT CPointObj::put_Y(double newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     point_.y = newVal;
     return S_OK;
 }

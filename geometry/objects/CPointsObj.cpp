@@ -8,7 +8,6 @@
 #include "geometry/planar/Distances.h"
 #include "geometry/planar/Measures.h"
 #include "geometry/planar/ShapeCrossings.h"
-#include "geometry/shape/ShapeEditEpoch.h"
 #include "platform/comrt/ComPtr.h"
 #include "typelib/ErrorReport.h"
 
@@ -42,7 +41,7 @@ HRESULT CPointsObj::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CPointsObj::put_ShapeType(eShapeType newVal) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     shape_.SetType(static_cast<int>(newVal));
     return S_OK;
 }
@@ -60,7 +59,7 @@ HRESULT CPointsObj::get_Point(int32_t Index, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     if (!Point) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;
@@ -69,7 +68,7 @@ HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
 }
 
 HRESULT CPointsObj::AddPoint(double X, double Y) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     return Guarded([&] {
         shape_.AddPoint({X, Y});
         return S_OK;
@@ -77,13 +76,13 @@ HRESULT CPointsObj::AddPoint(double X, double Y) {
 }
 
 HRESULT CPointsObj::RemovePoint(int32_t Index) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     shape_.RemovePoint(Index);
     return S_OK;
 }
 
 HRESULT CPointsObj::Clear() {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     shape_.Clear();
     return S_OK;
 }
@@ -149,7 +148,7 @@ HRESULT CPointsObj::FindNearestPoint(IPoint* Point, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::Insert(int32_t Index, IPoint* Point) {
-    NoteShapeEdit();
+    editWatch_.NoteEdit();
     if (!Point || Index < 0 || Index > shape_.GetCount()) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;

@@ -6,6 +6,7 @@
 #include "datasources/memory/CGraphDS.h"
 #include "datasources/support/DataSourceTestSupport.h"
 #include "geometry/objects/CCShape.h"
+#include "geometry/objects/ShapeEditWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ ComPtr<ICShape> Box(double left, double top, double right, double bottom) {
     made->QueryInterface(IID_ICShape, reinterpret_cast<void**>(shape.put()));
     made->Release();
     shape->MakeRectangle(left, top, right, bottom);
+    // As the DynamicLayer does with the shapes it stores.
+    WatchShapeObject(shape.get());
     return shape;
 }
 

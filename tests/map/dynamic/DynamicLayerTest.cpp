@@ -241,6 +241,41 @@ TEST(DynamicLayer, MovedPointMovesItsItem) {
     }
 }
 
+// Searches see the host's later edits of a stored Shape's parts, including
+// parts the Shape made itself.
+TEST(DynamicLayer, EditedShapePartsMoveTheirItem) {
+    ComPtr<IDynamicLayer> layer = NewDynamicLayer();
+    layer->put_LayerType(mcPolygonLayer);
+    ComPtr<ICShape> shape = Create<ICShape>(CLSID_Shape, IID_ICShape);
+    shape->MakeRectangle(10, 20, 20, 10);
+    int32_t id = -1;
+    ASSERT_EQ(layer->AddShape(shape.get(), nullptr, Missing(), &id), S_OK);
+    ComPtr<ICMap> map = SquareMap();
+    AddTo(map.get(), layer.get());
+    ComPtr<ICLayer> mapLayer = LayerOf(map.get(), 0);
+    auto foundAt = [&](double left, double top, double right, double bottom) {
+        ComPtr<IRecordset> r;
+        EXPECT_EQ(mapLayer->SearchShape(NewRectangle(left, top, right, bottom).get(), mcIntersect, nullptr, r.put()),
+                  S_OK);
+        return RecordsetIds(r.get());
+    };
+    EXPECT_EQ(foundAt(12, 18, 14, 16), std::set<int32_t>{0});
+
+    ComPtr<IPoints> ring;
+    ASSERT_EQ(shape->get_Part(0, ring.put()), S_OK);
+    ring->Clear();
+    for (auto [x, y] : {std::pair{60.0, 60.0}, {70.0, 60.0}, {70.0, 70.0}, {60.0, 60.0}}) ring->AddPoint(x, y);
+    EXPECT_EQ(foundAt(12, 18, 14, 16), std::set<int32_t>{});
+    EXPECT_EQ(foundAt(65, 63, 66, 62), std::set<int32_t>{0});
+
+    // A Shape set in place of the first is followed as well.
+    ComPtr<ICShape> other = Create<ICShape>(CLSID_Shape, IID_ICShape);
+    ASSERT_EQ(layer->putref_ShapeID(0, other.get()), S_OK);
+    other->MakeRectangle(80, 90, 90, 80);
+    EXPECT_EQ(foundAt(65, 63, 66, 62), std::set<int32_t>{});
+    EXPECT_EQ(foundAt(85, 85, 86, 84), std::set<int32_t>{0});
+}
+
 TEST(DynamicLayer, ItemSymbolAndFontOverrideTheLayers) {
     ComPtr<IDynamicLayer> layer = NewDynamicLayer();
     AddPointItem(layer.get(), 25, 25, u"plain");
