@@ -41,6 +41,9 @@ int CGraphDS::GetExtent(DRect* extent) {
     if (!extent) return 0;
     try {
         const uint64_t epoch = ShapeEditEpoch();
+        // After an edit of a kept shape object the pass that brings the index
+        // up to date yields the extent as well.
+        if (epoch != checkedEpoch_) RefreshIndex();
         if (extentValid_ && extentEpoch_ == epoch) {
             *extent = extent_;
             return 1;

@@ -184,6 +184,40 @@ TEST(PointSource, SearchesEqualAScan) {
     EXPECT_EQ(Ids(testsupport::WalkIdsFromCurrent(found.get())), expected);
 }
 
+// The cursor of an indexed search: records in ascending order, moves only
+// to records it holds, nothing read past its end.
+TEST(PointSource, IndexedCursorWalksItsRecordsOnly) {
+    ComPtr<CPointDS> source = Source(0, {{5, 5}, {50, 50}, {6, 6}, {7, 70}, {8, 8}});
+    ComPtr<IRecset> found;
+    ASSERT_TRUE(source->SearchRect(DRect(0, 10, 10, 0), found.put()));
+    EXPECT_EQ(found->GetRecordCount(), 3);
+    EXPECT_EQ(testsupport::WalkIds(found.get()), (std::vector<int32_t>{0, 2, 4}));
+    VARIANT id;
+    VariantInit(&id);
+    EXPECT_EQ(found->GetFeatureID(&id), 0) << "past the end after the walk";
+    const struct {
+        int32_t feature;
+        int moved;
+    } moves[] = {{2, 1}, {1, 0}, {4, 1}, {9, 0}, {-1, 0}};
+    for (const auto& m : moves) {
+        VARIANT wanted;
+        VariantInit(&wanted);
+        wanted.vt = VT_I4;
+        wanted.lVal = m.feature;
+        EXPECT_EQ(found->MoveToFeature(&wanted), m.moved) << m.feature;
+    }
+    ASSERT_TRUE(found->GetFeatureID(&id));
+    EXPECT_EQ(id.lVal, 4);
+    DRect bounds;
+    ASSERT_TRUE(found->GetBounds(&bounds));
+    EXPECT_EQ(bounds, DRect(8, 8, 8, 8));
+    // The source emptied under the cursor: nothing is read.
+    source->Clear();
+    EXPECT_EQ(found->GetBounds(&bounds), 0);
+    ComPtr<IShape> shape;
+    EXPECT_EQ(found->GetShape(shape.put(), 0), 0);
+}
+
 TEST(PointSource, ExportReadsBackInGdalAndShpdump) {
     testsupport::TempFolder folder;
     struct ExportCase {
