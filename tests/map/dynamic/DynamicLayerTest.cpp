@@ -154,7 +154,9 @@ TEST(DynamicLayer, RefusalsAndLayerType) {
         int put;
         eLayerType read;
     };
-    const TypeCase types[] = {{2, mcPolygonLayer}, {5, mcPolygonLayer}, {-1, mcPolygonLayer}, {3, eLayerType(3)}, {1, mcLineLayer}};
+    const TypeCase types[] = {
+        {2, mcPolygonLayer}, {5, mcPolygonLayer}, {-1, mcPolygonLayer}, {3, eLayerType(3)}, {1, mcLineLayer},
+    };
     for (const TypeCase& c : types) {
         layer->put_LayerType(static_cast<eLayerType>(c.put));
         eLayerType read = mcPointLayer;
