@@ -6,7 +6,9 @@
 //   korvel_bench_dynamic layer|points|geos OUTPUT.png [POINTS]
 //
 // The first search after the adds builds the rectangle index and is timed
-// as a step of its own (first_search).
+// as a step of its own (first_search); so are a search right after one
+// Point of a DynamicLayer was moved in place (search_after_one_move) and
+// one after an item was given a new Shape (search_after_one_replace).
 //
 // layer: a DynamicLayer of Point objects, moved by setting the Points'
 // coordinates; points: a DynamicPoints (which has no way to move a point:
@@ -134,7 +136,7 @@ void Render(ICMap* map, const char* output, const char* step) {
     if (!saved) std::exit(1);
 }
 
-void Search(ICMap* map, const std::vector<Box>& boxes) {
+void Search(ICMap* map, const std::vector<Box>& boxes, IPoint* moved, IDynamicLayer* items) {
     VARIANT index;
     VariantInit(&index);
     index.vt = VT_I4;
@@ -170,6 +172,30 @@ void Search(ICMap* map, const std::vector<Box>& boxes) {
         }
     }
     std::printf("search,%.1f,%lld found\n", Since(start), static_cast<long long>(found));
+    if (moved) {
+        // One point moved in place, then one search: the store reads every
+        // item's bounds again first.
+        moved->put_X(0.5);
+        moved->put_Y(0.5);
+        start = Clock::now();
+        IRecordset* after = nullptr;
+        layer->SearchShape(rect, mcIntersect, nullptr, &after);
+        if (after) after->Release();
+        std::printf("search_after_one_move,%.1f,\n", Since(start));
+        // One item given a new Shape instead: the store knows which.
+        ICShape* shape = Make<ICShape>(CLSID_Shape, IID_ICShape);
+        IPoint* point = Make<IPoint>(CLSID_Point, IID_IPoint);
+        point->put_X(0.25);
+        point->put_Y(0.25);
+        shape->Import(point);
+        items->putref_ShapeID(7, shape);
+        start = Clock::now();
+        layer->SearchShape(rect, mcIntersect, nullptr, &after);
+        if (after) after->Release();
+        std::printf("search_after_one_replace,%.1f,\n", Since(start));
+        point->Release();
+        shape->Release();
+    }
     rect->Release();
     layer->Release();
 }
@@ -202,7 +228,7 @@ int RunLayer(const std::vector<Point>& points, const std::vector<Box>& boxes, Ge
     }
     std::printf("move,%.1f,\n", Since(start));
     Render(map, output, "render_after_move");
-    Search(map, boxes);
+    Search(map, boxes, objects.front(), items);
     map->Release();
     for (IPoint* p : objects) p->Release();
     items->Release();
@@ -216,7 +242,7 @@ int RunPoints(const std::vector<Point>& points, const std::vector<Box>& boxes, c
     std::printf("add,%.1f,\n", Since(start));
     ICMap* map = NewMap(set);
     Render(map, output, "render");
-    Search(map, boxes);
+    Search(map, boxes, nullptr, nullptr);
     map->Release();
     set->Release();
     return 0;

@@ -119,7 +119,8 @@ def main():
     base = results[0][1]
     print("engine,step,ms,ratio_to_DynamicLayer,peak_MB,detail")
     for name, steps, peak in results:
-        for step in ("add", "render", "move", "render_after_move", "first_search", "search"):
+        for step in ("add", "render", "move", "render_after_move", "first_search", "search", "search_after_one_move",
+                     "search_after_one_replace"):
             if step not in steps:
                 continue
             ms, detail = steps[step]

@@ -17,6 +17,12 @@ namespace {
 // live ones.
 constexpr size_t kCompactAllowance = 4096;
 
+// True when `inner` lies inside `outer` without touching an edge: taking it
+// away cannot shrink `outer`.
+bool StrictlyInside(const DRect& inner, const DRect& outer) {
+    return inner.xmin > outer.xmin && inner.xmax < outer.xmax && inner.ymin > outer.ymin && inner.ymax < outer.ymax;
+}
+
 bool IsStoredWidth(int width) { return width >= 0 && width <= CGraphDS::kDefaultFieldWidth; }
 
 ComPtr<IShape> ShapeOfItem(const SGraphItem& item) {
@@ -72,6 +78,17 @@ int CGraphDS::GetExtent(DRect* extent) {
     }
 }
 
+bool CGraphDS::HasCurrentExtent() const { return extentValid_ && extentEpoch_ == ShapeEditEpoch(); }
+
+bool CGraphDS::LeavesExtent(const SGraphItem& item) const {
+    if (!HasCurrentExtent()) return false;
+    const ComPtr<IShape> shape = ShapeOfItem(item);
+    if (!shape) return false;
+    DRect bounds;
+    shape->GetExtent(&bounds);
+    return bounds.IsEmpty() || StrictlyInside(bounds, extent_);
+}
+
 void CGraphDS::RefreshIndex() {
     const uint64_t epoch = ShapeEditEpoch();
     if (epoch != checkedEpoch_) {
@@ -113,9 +130,9 @@ int CGraphDS::SearchRect(const DRect& query, IRecset** result) {
         // A query covering the whole extent of items that all have a shape
         // selects every record: no need to ask the index.
         RefreshIndex();
-        DRect extent;
-        GetExtent(&extent);
-        if (extentValid_ && query.ContainsRect(extent) && !extent.IsEmpty()) {
+        // Only a known extent is used here: working it out would cost a walk
+        // over every item.
+        if (HasCurrentExtent() && query.ContainsRect(extent_) && !extent_.IsEmpty()) {
             ComPtr<IRecset> all(new CShapeRecset(0, query, self));
             *result = all.detach();
             return 1;
@@ -217,7 +234,7 @@ int CGraphDS::AddItem(const SGraphItem& item) {
             throw;
         }
         if (!ascending) idsAscending_ = false;
-        if (extentValid_ && extentEpoch_ == ShapeEditEpoch()) {
+        if (HasCurrentExtent()) {
             if (ComPtr<IShape> shape = ShapeOfItem(item)) {
                 DRect bounds;
                 shape->GetExtent(&bounds);
@@ -251,9 +268,17 @@ int CGraphDS::SetItem(int index, const SGraphItem& item) {
         SGraphItem copy = item;
         const uint32_t slot = ranks_.SlotAt(static_cast<uint32_t>(index));
         if (copy.id != slots_[slot].item.id) idsAscending_ = false;
+        const bool keepExtent = LeavesExtent(slots_[slot].item);
         slots_[slot].item = std::move(copy);
-        if (slot < indexedSlots_) index_.Set(slot, ShapeBounds(slots_[slot].item));
-        InvalidateExtent();
+        const ComPtr<IShape> shape = ShapeOfItem(slots_[slot].item);
+        DRect bounds;
+        if (shape) shape->GetExtent(&bounds);
+        if (slot < indexedSlots_) index_.Set(slot, bounds);
+        if (keepExtent && shape) {
+            extent_.Union(bounds);
+        } else {
+            InvalidateExtent();
+        }
         return 1;
     } catch (const std::exception&) {
         return 0;
@@ -264,6 +289,7 @@ int CGraphDS::RemoveItem(int index) {
     const int count = GetItemCount();
     if (index < 0 || index >= count) return count;
     const uint32_t slot = ranks_.SlotAt(static_cast<uint32_t>(index));
+    if (!LeavesExtent(slots_[slot].item)) InvalidateExtent();
     // The id stays with the removed slot, so the ids still rise with the
     // slots.
     const int32_t id = slots_[slot].item.id;
@@ -272,7 +298,6 @@ int CGraphDS::RemoveItem(int index) {
     slots_[slot].live = false;
     ranks_.Kill(slot);
     if (slot < indexedSlots_) index_.Remove(slot);
-    InvalidateExtent();
     CompactIfSparse();
     return 1;
 }

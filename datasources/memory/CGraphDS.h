@@ -103,6 +103,10 @@ private:
     // Drops removed slots once they outnumber the live ones.
     void CompactIfSparse();
     void InvalidateExtent() { extentValid_ = false; }
+    // The extent is known and no kept shape object was edited since.
+    [[nodiscard]] bool HasCurrentExtent() const;
+    // True when taking the item away leaves the known extent as it is.
+    [[nodiscard]] bool LeavesExtent(const SGraphItem& item) const;
 
     std::vector<Slot> slots_;
     CSlotRanks ranks_;

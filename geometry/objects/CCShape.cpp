@@ -167,15 +167,20 @@ void CCShape::PartsChanged() {
     setExtent_ = DRect();
     if (!editWatch_.IsWatched()) return;
     // New parts are handed out like the old ones: their edits count too.
-    for (Part& part : parts_) {
-        if (auto* points = dynamic_cast<CPointsObj*>(part.object.get())) points->WatchEdits();
-    }
+    WatchParts();
     editWatch_.NoteEdit();
 }
 
+void CCShape::WatchParts() {
+    for (Part& part : parts_) {
+        if (auto* points = dynamic_cast<CPointsObj*>(part.object.get())) points->WatchEdits();
+    }
+}
+
 void CCShape::WatchEdits() {
+    // Marking is no edit: the store reads the bounds as they are now.
     editWatch_.Watch();
-    PartsChanged();
+    WatchParts();
 }
 
 bool CCShape::DetachIntoParts() {

@@ -133,6 +133,7 @@ private:
     // ran out.
     bool DetachIntoParts();
     void PartsChanged();
+    void WatchParts();
     HRESULT AppendPart(IPoints* points);
     void ReplaceWith(std::vector<Part> parts, int type);
     template <class Operation>

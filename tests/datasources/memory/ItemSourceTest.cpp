@@ -157,6 +157,15 @@ TEST(ItemSource, SearchesEqualAScanThroughEveryKindOfChange) {
     ComPtr<CGraphDS> store(new CGraphDS());
     int32_t nextId = 0;
     auto check = [&](int round) {
+        // The extent kept up through the changes equals a fresh union.
+        DRect expectedExtent;
+        for (int r = 0; r < store->GetItemCount(); ++r) {
+            DRect bounds;
+            if (store->GetBounds(r, &bounds)) expectedExtent.Union(bounds);
+        }
+        DRect extent;
+        ASSERT_TRUE(store->GetExtent(&extent));
+        ASSERT_EQ(extent, expectedExtent) << "round " << round;
         for (int q = 0; q < 4; ++q) {
             const double x = at(rng), y = at(rng);
             const DRect query(x, y + 80, x + 80, y);
@@ -174,6 +183,8 @@ TEST(ItemSource, SearchesEqualAScanThroughEveryKindOfChange) {
     for (int round = 0; round < 12; ++round) {
         for (int i = 0; i < 2000; ++i) store->AddItem(Item(nextId++, randomBox()));
         // Removals: enough in some rounds to drop the removed slots.
+        DRect warm;
+        store->GetExtent(&warm);  // known, so the changes below keep it up
         const int removals = round % 3 == 2 ? 3000 : 150;
         for (int i = 0; i < removals && store->GetItemCount() > 0; ++i)
             store->RemoveItem(static_cast<int>(rng() % store->GetItemCount()));
