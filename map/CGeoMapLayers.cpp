@@ -234,6 +234,7 @@ HRESULT CGeoMap::Dispose() {
         m_layers.clear();
         if (m_callouts) m_callouts->Clear();
         m_queue.Empty();
+        m_queue.ResetExtent();
         m_image.reset();
         return S_OK;
     });

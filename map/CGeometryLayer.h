@@ -18,6 +18,8 @@ public:
     void Draw(SLayerDrawContext* context, int pass);
     // Removes every item; the extent stays.
     void Empty() { m_count = 0; }
+    // Forgets the extent of the items queued so far.
+    void ResetExtent() { m_extent.SetEmpty(); }
     [[nodiscard]] bool IsEmpty() const { return m_count == 0; }
     // The union of the extents of every item ever queued in map units.
     [[nodiscard]] const DRect& GetExtent() const { return m_extent; }

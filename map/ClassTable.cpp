@@ -1,6 +1,7 @@
 #include "map/ClassTable.h"
 
 #include "drawing/symbols/CCSymbol.h"
+#include "datasources/memory/CPointDataSource.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "datasources/tools/CTools.h"
@@ -10,6 +11,7 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "map/CDynamicLayer.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
@@ -39,6 +41,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Tools, &CreateToolsObject},
     {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
+    {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
+    {&CLSID_DynamicLayer, &CreateDynamicLayerObject},
 };
 
 }  // namespace

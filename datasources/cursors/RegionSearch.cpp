@@ -10,9 +10,10 @@ int RunRegionSearch(IGeoDS* source, IDirectAccess* access, const SearchArgs& arg
     if (!result) return 0;
     *result = nullptr;
     try {
+        // The extent only when there is no region: an in-memory source may
+        // have to walk its records for it.
         DRect query;
-        source->GetExtent(&query);
-        if (args.region) args.region->GetBounds(&query);
+        if (!args.region || !args.region->GetBounds(&query)) source->GetExtent(&query);
 
         ComPtr<IRecset> candidates;
         if (!source->SearchRect(query, candidates.put()) || !candidates) return 0;

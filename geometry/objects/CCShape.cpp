@@ -163,7 +163,25 @@ void CCShape::SetInternalShape(IShape* shape) {
     if (attached_) type_ = attached_->GetShapeType();
 }
 
-void CCShape::PartsChanged() { setExtent_ = DRect(); }
+void CCShape::PartsChanged() {
+    setExtent_ = DRect();
+    if (!editWatch_.IsWatched()) return;
+    // New parts are handed out like the old ones: their edits count too.
+    WatchParts();
+    editWatch_.NoteEdit();
+}
+
+void CCShape::WatchParts() {
+    for (Part& part : parts_) {
+        if (auto* points = dynamic_cast<CPointsObj*>(part.object.get())) points->WatchEdits();
+    }
+}
+
+void CCShape::WatchEdits() {
+    // Marking is no edit: the store reads the bounds as they are now.
+    editWatch_.Watch();
+    WatchParts();
+}
 
 bool CCShape::DetachIntoParts() {
     if (!attached_) return true;
@@ -210,6 +228,7 @@ HRESULT CCShape::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CCShape::put_ShapeType(eShapeType newVal) {
+    editWatch_.NoteEdit();
     if (!IsSettableType(newVal)) return S_OK;
     if (!DetachIntoParts()) return E_OUTOFMEMORY;
     type_ = newVal;

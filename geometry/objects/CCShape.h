@@ -12,6 +12,7 @@
 #include "geometry/IShape.h"
 #include "platform/comrt/ComObject.h"
 #include "platform/comrt/ComPtr.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 
 namespace korvel {
 
@@ -91,6 +92,11 @@ public:
     // The attached shape, else the shape over the parts; no reference added.
     [[nodiscard]] IShape* GetInternalShape();
 
+    // Counts the edits of the Shape and of its parts in the shape edit epoch
+    // from now on (a store keeps it by reference); parts added later are
+    // counted too.
+    void WatchEdits();
+
 private:
     friend ICShape* MakeShapeObject(IShape* shape);
 
@@ -127,11 +133,13 @@ private:
     // ran out.
     bool DetachIntoParts();
     void PartsChanged();
+    void WatchParts();
     HRESULT AppendPart(IPoints* points);
     void ReplaceWith(std::vector<Part> parts, int type);
     template <class Operation>
     HRESULT Overlay(IDispatch* argument, ICShape** result, Operation operation);
 
+    CShapeEditWatch editWatch_;
     std::vector<Part> parts_;
     ComPtr<IShape> attached_;
     int type_ = ShapeKind::Point;

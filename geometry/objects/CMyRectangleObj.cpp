@@ -23,23 +23,28 @@ HRESULT CMyRectangleObj::get_Width(double* pVal) { return Get(rect_.Width(), pVa
 HRESULT CMyRectangleObj::get_Height(double* pVal) { return Get(rect_.Height(), pVal); }
 
 HRESULT CMyRectangleObj::put_Top(double newVal) {
+    editWatch_.NoteEdit();
     rect_.ymax = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Left(double newVal) {
+    editWatch_.NoteEdit();
     rect_.xmin = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Bottom(double newVal) {
+    editWatch_.NoteEdit();
     rect_.ymin = newVal;
     return S_OK;
 }
 HRESULT CMyRectangleObj::put_Right(double newVal) {
+    editWatch_.NoteEdit();
     rect_.xmax = newVal;
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Scale(double Factor) {
+    editWatch_.NoteEdit();
     // Each side moves by Factor times the extent on its axis: outward for a
     // factor above 1, inward below it.
     const double dx = Factor * rect_.Width();
@@ -67,16 +72,19 @@ HRESULT CMyRectangleObj::IsPointIn(IPoint* Point, VARIANT_BOOL* pVal) {
 }
 
 HRESULT CMyRectangleObj::Inflate(double cx, double cy) {
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin - cx, rect_.ymax + cy, rect_.xmax + cx, rect_.ymin - cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Deflate(double cx, double cy) {
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin + cx, rect_.ymax - cy, rect_.xmax - cx, rect_.ymin + cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::Union(IPoint* Point) {
+    editWatch_.NoteEdit();
     if (!Point) return E_POINTER;
     CPointFloat64 p;
     if (const HRESULT hr = GetPointFromIPoint(Point, &p); FAILED(hr)) return hr;
@@ -85,11 +93,13 @@ HRESULT CMyRectangleObj::Union(IPoint* Point) {
 }
 
 HRESULT CMyRectangleObj::Offset(double cx, double cy) {
+    editWatch_.NoteEdit();
     rect_ = DRect(rect_.xmin + cx, rect_.ymax + cy, rect_.xmax + cx, rect_.ymin + cy);
     return S_OK;
 }
 
 HRESULT CMyRectangleObj::UnionRectangle(IRectangle* Rectangle) {
+    editWatch_.NoteEdit();
     if (!Rectangle) return E_POINTER;
     DRect other;
     if (const HRESULT hr = GetRectFromIRectangle(Rectangle, &other); FAILED(hr)) return hr;
@@ -115,6 +125,7 @@ bool CMyRectangleObj::QueryPrivateInterface(REFIID riid, void** object) {
 }
 
 int CMyRectangleObj::RingView::SetExtent(const DRect& extent) {
+    owner_->editWatch_.NoteEdit();
     CSinglePartOfShape::SetExtent(extent);
     owner_->rect_ = extent;
     return 1;

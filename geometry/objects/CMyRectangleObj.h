@@ -9,6 +9,7 @@
 #include "geometry/DRect.h"
 #include "geometry/shape/CSinglePartOfShape.h"
 #include "platform/comrt/ComObject.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 
 namespace korvel {
 
@@ -49,6 +50,10 @@ public:
 
     [[nodiscard]] const DRect& Rect() const { return rect_; }
 
+    // Counts the object's edits in the shape edit epoch from now on (a store
+    // keeps it by reference).
+    void WatchEdits() { editWatch_.Watch(); }
+
 private:
     class RingView final : public CSinglePartOfShape {
     public:
@@ -59,6 +64,7 @@ private:
         CMyRectangleObj* owner_;
     };
 
+    CShapeEditWatch editWatch_;
     DRect rect_;
     CPointFloat64 ring_[5];
     RingView view_{this};

@@ -12,6 +12,7 @@ HRESULT CPointObj::get_X(double* pVal) {
 }
 
 HRESULT CPointObj::put_X(double newVal) {
+    editWatch_.NoteEdit();
     point_.x = newVal;
     return S_OK;
 }
@@ -23,6 +24,7 @@ HRESULT CPointObj::get_Y(double* pVal) {
 }
 
 HRESULT CPointObj::put_Y(double newVal) {
+    editWatch_.NoteEdit();
     point_.y = newVal;
     return S_OK;
 }

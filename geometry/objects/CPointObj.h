@@ -8,6 +8,7 @@
 #include "KorvelDispatch.h"
 #include "geometry/shape/CSinglePartOfShape.h"
 #include "platform/comrt/ComObject.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 
 namespace korvel {
 
@@ -31,7 +32,12 @@ public:
     // now, counted on this object.
     bool QueryPrivateInterface(REFIID riid, void** object);
 
+    // Counts the object's edits in the shape edit epoch from now on (a store
+    // keeps it by reference).
+    void WatchEdits() { editWatch_.Watch(); }
+
 private:
+    CShapeEditWatch editWatch_;
     CPointFloat64 point_;
     CPointFloat64 viewPoint_;
     CSinglePartOfShape view_{this};

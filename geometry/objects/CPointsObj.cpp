@@ -41,6 +41,7 @@ HRESULT CPointsObj::get_ShapeType(eShapeType* pVal) {
 }
 
 HRESULT CPointsObj::put_ShapeType(eShapeType newVal) {
+    editWatch_.NoteEdit();
     shape_.SetType(static_cast<int>(newVal));
     return S_OK;
 }
@@ -58,6 +59,7 @@ HRESULT CPointsObj::get_Point(int32_t Index, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
+    editWatch_.NoteEdit();
     if (!Point) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;
@@ -66,6 +68,7 @@ HRESULT CPointsObj::putref_Point(int32_t Index, IPoint* Point) {
 }
 
 HRESULT CPointsObj::AddPoint(double X, double Y) {
+    editWatch_.NoteEdit();
     return Guarded([&] {
         shape_.AddPoint({X, Y});
         return S_OK;
@@ -73,11 +76,13 @@ HRESULT CPointsObj::AddPoint(double X, double Y) {
 }
 
 HRESULT CPointsObj::RemovePoint(int32_t Index) {
+    editWatch_.NoteEdit();
     shape_.RemovePoint(Index);
     return S_OK;
 }
 
 HRESULT CPointsObj::Clear() {
+    editWatch_.NoteEdit();
     shape_.Clear();
     return S_OK;
 }
@@ -143,6 +148,7 @@ HRESULT CPointsObj::FindNearestPoint(IPoint* Point, IPoint** pVal) {
 }
 
 HRESULT CPointsObj::Insert(int32_t Index, IPoint* Point) {
+    editWatch_.NoteEdit();
     if (!Point || Index < 0 || Index > shape_.GetCount()) return E_INVALIDARG;
     CPointFloat64 point;
     if (HRESULT hr = GetPointFromIPoint(Point, &point); FAILED(hr)) return hr;

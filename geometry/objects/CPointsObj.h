@@ -9,6 +9,7 @@
 #include "KorvelDispatch.h"
 #include "geometry/shape/COnePartShape.h"
 #include "platform/comrt/ComObject.h"
+#include "geometry/shape/ShapeEditEpoch.h"
 
 namespace korvel {
 
@@ -55,7 +56,12 @@ public:
     // The storage, for the Shape object that holds this one as a part.
     [[nodiscard]] COnePartShape& Storage() { return shape_; }
 
+    // Counts the object's edits in the shape edit epoch from now on (a store
+    // keeps it by reference).
+    void WatchEdits() { editWatch_.Watch(); }
+
 private:
+    CShapeEditWatch editWatch_;
     COnePartShape shape_{ShapeKind::Point, this};
 };
 

@@ -1,0 +1,103 @@
+#include "datasources/memory/CPointDataSource.h"
+
+#include "datasources/IRecset.h"
+#include "datasources/export/CShpFile.h"
+#include "datasources/memory/LayerDataSource.h"
+#include "geometry/shape/CShapeImpl.h"
+#include "typelib/ErrorReport.h"
+
+#include <stdexcept>
+
+namespace korvel {
+
+namespace {
+
+constexpr int kTagWidth = 40;
+constexpr int kLabelWidth = 100;
+
+std::u16string TextOf(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
+
+}  // namespace
+
+void ExportPointRecords(CPointDS* source, std::u16string_view path) {
+    CShpFile file;
+    file.Create(path, 0);
+    const int tag = file.AddField(u"Tag", FieldType::Char, kTagWidth, 0);
+    const int label = file.AddField(u"Label", FieldType::Char, kLabelWidth, 0);
+    const int type = source->GetType();
+    file.SetShapeType(type == PointLayerType::Points  ? ShpType::Point
+                      : type == PointLayerType::Lines ? ShpType::PolyLine
+                                                      : ShpType::Polygon);
+    file.BeginRecords();
+    ComPtr<CShapeImpl> shape(new CShapeImpl());
+    const int records = source->GetRecordCount();
+    for (int record = 0; record < records; ++record) {
+        // Each record carries the label and tag of its first point; the
+        // polygon of no points has none, and the export fails.
+        const SPoint* point = source->PointAt(record);
+        if (!point) throw std::runtime_error("record without a point");
+        file.NextRecord();
+        if (type == PointLayerType::Points) {
+            file.WritePoint(point->x, point->y);
+        } else {
+            if (!source->ReadShape(record, shape.get())) throw std::runtime_error("unreadable record");
+            file.WriteShape(shape.get());
+        }
+        file.WriteString(tag, point->tag);
+        file.WriteString(label, point->label);
+    }
+    file.Close();
+}
+
+CPointDataSource::CPointDataSource() : source_(new CPointDS()) {}
+
+HRESULT CPointDataSource::get_Type(eLayerType* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = static_cast<eLayerType>(source_->GetType());
+    return S_OK;
+}
+
+HRESULT CPointDataSource::put_Type(eLayerType newVal) {
+    source_->SetType(static_cast<int>(newVal));
+    return S_OK;
+}
+
+HRESULT CPointDataSource::get_Count(int32_t* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = source_->GetCount();
+    return S_OK;
+}
+
+HRESULT CPointDataSource::AddPoint(double X, double Y, BSTR Label, BSTR Tag) {
+    return Guarded([&] {
+        source_->AddPoint(SPoint{X, Y, TextOf(Label), TextOf(Tag)});
+        return S_OK;
+    });
+}
+
+HRESULT CPointDataSource::Clear() {
+    source_->Clear();
+    return S_OK;
+}
+
+HRESULT CPointDataSource::Export(BSTR Filename, VARIANT_BOOL* result) {
+    if (!result) return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        ExportPointRecords(source_.get(), TextOf(Filename));
+        *result = VARIANT_TRUE;
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+bool CPointDataSource::QueryPrivateInterface(REFIID riid, void** object) {
+    if (riid != IID_LayerDataSource) return false;
+    source_->AddRef();
+    *object = static_cast<IGeoDS*>(source_.get());
+    return true;
+}
+
+IDispatch* CreateDynamicPointsObject() { return NewObject<CPointDataSource>(); }
+
+}  // namespace korvel
