@@ -35,6 +35,7 @@ agg::rgba8 Opaque(uint32_t colour) {
 // buffer are clipped before they get there, and this margin keeps the
 // strokes of figures that end just outside the clip intact.
 constexpr double kClipMargin = 4;
+constexpr double kThinLine = 2;
 
 }  // namespace
 
@@ -210,11 +211,15 @@ void MyAgg2D::drawPath(DrawPathFlag flag) {
     if (!stroke) return;
     // Stroke outlines overlap themselves at joins; they are filled
     // non-zero so the overlaps stay painted.
+    // Round joins cost an arc at every vertex; up to two pixels wide a
+    // bevel lies within a fifth of a pixel of the arc, which coverage
+    // cannot show, and dense outlines have a vertex every pixel or so.
+    const agg::line_join_e join = m_lineWidth <= kThinLine ? agg::bevel_join : agg::round_join;
     if (m_dashes.empty()) {
         agg::conv_stroke<Transformed> stroker(transformed);
         stroker.width(m_lineWidth);
         stroker.line_cap(agg::round_cap);
-        stroker.line_join(agg::round_join);
+        stroker.line_join(join);
         e.Render(stroker, agg::fill_non_zero, m_lineColour);
         return;
     }
@@ -225,7 +230,7 @@ void MyAgg2D::drawPath(DrawPathFlag flag) {
     agg::conv_stroke<agg::conv_dash<Transformed>> stroker(dasher);
     stroker.width(m_lineWidth);
     stroker.line_cap(agg::butt_cap);
-    stroker.line_join(agg::round_join);
+    stroker.line_join(join);
     e.Render(stroker, agg::fill_non_zero, m_lineColour);
 }
 
