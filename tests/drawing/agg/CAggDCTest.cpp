@@ -297,5 +297,51 @@ TEST(CAggDC, CircleMarkerFillSharesTheOutlinesCentre) {
     }
 }
 
+TEST(CAggDC, PiesTurnClockwiseOnScreenOnBothSurfaces) {
+    struct Case {
+        double start, sweep;
+        POINT filled, empty;
+        const char* why;
+    } cases[] = {
+        {0, 90, {40, 40}, {40, 20}, "east through south: the lower right quarter"},
+        {90, 90, {20, 40}, {40, 40}, "south through west: the lower left quarter"},
+        {270, 180, {40, 20}, {20, 40}, "north through south by the east: the right half"},
+        {0, -90, {40, 20}, {40, 40}, "a negative sweep turns counter-clockwise"},
+        {0, 0, {-1, -1}, {40, 40}, "a slice of nothing draws nothing"},
+    };
+    for (const Case& k : cases) {
+        for (bool antialiased : {false, true}) {
+            Canvas c(antialiased, 61, 61);
+            Tools tools(c.dc.get(), CreatePen(PS_NULL, 0, 0), CreateSolidBrush(0x0000FF));
+            c.dc->Pie(POINT{30, 30}, 25, k.start, k.sweep);
+            const char* surface = antialiased ? " (antialiased)" : " (aliased)";
+            if (k.filled.x >= 0) {
+                EXPECT_EQ(c.At(k.filled.x, k.filled.y), 0x0000FFu) << k.why << surface;
+            }
+            EXPECT_EQ(c.At(k.empty.x, k.empty.y), 0xFFFFFFu) << k.why << surface;
+            if (k.sweep == 0) {
+                EXPECT_EQ(c.At(45, 30), 0xFFFFFFu) << k.why << surface;
+            }
+        }
+    }
+}
+
+TEST(CAggDC, LineToGoesOnFromTheLastPointAsOnTheDeviceContext) {
+    for (bool antialiased : {false, true}) {
+        Canvas c(antialiased, 60, 60);
+        Tools tools(c.dc.get(), CreatePen(PS_SOLID, 1, 0), GetStockObject(NULL_BRUSH));
+        c.dc->MoveTo(10, 10);
+        c.dc->LineTo(50, 10);
+        c.dc->LineTo(50, 50);
+        EXPECT_GT(c.Ink(30, 10), 0.95) << antialiased;
+        EXPECT_GT(c.Ink(50, 30), 0.95) << antialiased;
+        POINT position{0, 0};
+        GetCurrentPositionEx(c.Hdc(), &position);
+        EXPECT_EQ(position.x, 50);
+        EXPECT_EQ(position.y, 50);
+        EXPECT_LT(c.Ink(30, 30), 0.05) << "no closing line";
+    }
+}
+
 }  // namespace
 }  // namespace korvel::testing
