@@ -28,10 +28,11 @@ int LineStyleOfPen(DWORD style, int current) {
 
 }  // namespace
 
-CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)) {}
+CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)), m_clipRegion(CreateRectRgn(0, 0, 0, 0)) {}
 
 CAggDC::~CAggDC() {
     m_canvas.detach();
+    if (m_clipRegion) DeleteObject(m_clipRegion);
     if (m_nullPen) DeleteObject(m_nullPen);
 }
 
@@ -125,13 +126,11 @@ bool CAggDC::PrepareCanvas() {
     POINT origin{0, 0};
     GetViewportOrgEx(hdc, &origin);
     m_canvas.viewportOffset(origin.x, origin.y);
-    HRGN clip = CreateRectRgn(0, 0, 0, 0);
     RECT box{0, 0, 0, 0};
-    if (clip && GetClipRgn(hdc, clip) == 1 && GetRgnBox(clip, &box) != ERROR)
+    if (m_clipRegion && GetClipRgn(hdc, m_clipRegion) == 1 && GetRgnBox(m_clipRegion, &box) != ERROR)
         m_canvas.clipBox(box.left, box.top, box.right, box.bottom);
     else
         m_canvas.resetClip();
-    if (clip) DeleteObject(clip);
     return true;
 }
 
