@@ -44,7 +44,9 @@ struct MyAgg2D::Engine {
     PixelFormat pixels{buffer};
     BaseRenderer base{pixels};
     SolidRenderer solid{base};
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // Clipped in double precision: device points anywhere in int32 (a
+    // shape far outside a deep zoom) stay clear of the fixed-point range.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
     agg::scanline_u8 scanline;
     agg::path_storage path;
     bool attached = false;

@@ -343,5 +343,20 @@ TEST(CAggDC, LineToGoesOnFromTheLastPointAsOnTheDeviceContext) {
     }
 }
 
+TEST(CAggDC, FiguresReachingFarOutsideStillDrawTheirVisiblePart) {
+    for (bool antialiased : {false, true}) {
+        Canvas c(antialiased, 60, 60);
+        Tools tools(c.dc.get(), CreatePen(PS_SOLID, 1, 0), CreateSolidBrush(0x0000FF));
+        POINT line[2] = {{-2000000000, 10}, {2000000000, 10}};
+        c.dc->Polyline(line, 2);
+        POINT ring[4] = {{-2000000000, 30}, {2000000000, 30}, {2000000000, 2000000000}, {-2000000000, 2000000000}};
+        c.dc->Polygon(ring, 4);
+        const char* surface = antialiased ? "antialiased" : "aliased";
+        EXPECT_GT(c.Ink(30, 10), 0.95) << surface;
+        EXPECT_EQ(c.At(30, 45), 0x0000FFu) << surface;
+        EXPECT_EQ(c.At(30, 20), 0xFFFFFFu) << surface;
+    }
+}
+
 }  // namespace
 }  // namespace korvel::testing
