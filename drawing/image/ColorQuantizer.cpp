@@ -293,6 +293,7 @@ bool QuantizeWithExactColours(const ImagePixels& pixels, int32_t forced, Palette
     if (!korvel_quantize_bgr(pixels.width, pixels.height, ReadSamples, &samples, ReadRow, &reader, desired,
                              out->indices.data(), out->rowBytes, palette, &colours, message, sizeof message))
         return false;
+    if (colours < 1) return false;
     std::memset(out->palette, 0, sizeof out->palette);
     MapExactAndAverage(pixels, counts, exact, palette, std::min(colours, desired), out);
     return true;

@@ -358,5 +358,24 @@ TEST(CAggDC, FiguresReachingFarOutsideStillDrawTheirVisiblePart) {
     }
 }
 
+TEST(CAggDC, HolesStayOpenWhicheverWayTheyAreWound) {
+    // An outer square and an inner one wound the same way, as one
+    // poly-polygon: the even-odd fill leaves the inner one open, and both
+    // rings are outlined, closed.
+    const POINT rings[10] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10},
+                             {35, 35}, {65, 35}, {65, 65}, {35, 65}, {35, 35}};
+    const int counts[2] = {5, 5};
+    for (bool antialiased : {false, true}) {
+        Canvas c(antialiased, 100, 100);
+        Tools tools(c.dc.get(), CreatePen(PS_SOLID, 1, 0), CreateSolidBrush(0x0000FF));
+        c.dc->PolyPolygon(rings, counts, 2);
+        const char* surface = antialiased ? "antialiased" : "aliased";
+        EXPECT_EQ(c.At(20, 50), 0x0000FFu) << surface;
+        EXPECT_EQ(c.At(50, 50), 0xFFFFFFu) << surface << ": the hole";
+        EXPECT_GT(c.Ink(50, 35), 0.95) << surface << ": the hole's outline";
+        EXPECT_GT(c.Ink(10, 50), 0.95) << surface << ": the outer outline";
+    }
+}
+
 }  // namespace
 }  // namespace korvel::testing
