@@ -108,6 +108,7 @@ public:
     int& Entry(size_t slot) { return m_entries[slot]; }
     int EntryAt(size_t slot) const { return m_entries[slot]; }
     size_t Slots() const { return m_keys.size(); }
+    size_t Distinct() const { return m_used; }
     uint32_t Key(size_t slot) const { return m_keys[slot]; }
     uint32_t CountAt(size_t slot) const { return m_counts[slot]; }
 
@@ -139,10 +140,11 @@ private:
 // the rest of the palette for the blends between them.
 constexpr int kMaxExactColours = 128;
 
-// Counts every colour and picks the frequent ones for exact entries: the
+// Picks the frequent colours of counted pixels for exact entries: the
 // colours that cover at least 1/4096 of the image (and 8 pixels), most
 // frequent first, and `forced` (-1: none) before them all.
-std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced) {
+// Every pixel counted by its colour.
+void CountColours(const ImagePixels& pixels, ColourCounts& counts) {
     const int step = pixels.BytesPerPixel();
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
@@ -157,6 +159,9 @@ std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& 
             ++counts.Count(slot);
         }
     }
+}
+
+std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced) {
     const uint64_t total = static_cast<uint64_t>(pixels.width) * pixels.height;
     const uint32_t threshold = static_cast<uint32_t>(std::max<uint64_t>(8, total / 4096));
     std::vector<std::pair<uint32_t, uint32_t>> frequent;  // count, colour
@@ -280,8 +285,7 @@ void MapExactAndAverage(const ImagePixels& pixels, ColourCounts& counts, const s
 
 // The median cut over the colours without exact entries, in the entries
 // the exact colours leave.
-bool QuantizeWithExactColours(const ImagePixels& pixels, int32_t forced, PaletteImage* out) {
-    ColourCounts counts;
+bool QuantizeWithExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced, PaletteImage* out) {
     const std::vector<uint32_t> exact = PickExactColours(pixels, counts, forced);
     SampleReader samples{&pixels, &counts, std::vector<uint8_t>(static_cast<size_t>(pixels.width) * 3)};
     RowReader reader{&pixels, {}};
@@ -311,8 +315,12 @@ bool QuantizeImageKeeping(const ImagePixels& pixels, int32_t keep, PaletteImage*
         out->rowBytes = static_cast<ptrdiff_t>((pixels.width + 3) / 4 * 4);
         out->indices.assign(static_cast<size_t>(out->rowBytes) * pixels.height, 0);
         std::memset(out->palette, 0, sizeof out->palette);
-        if (TryExactPalette(pixels, out)) return true;
-        return QuantizeWithExactColours(pixels, keep, out);
+        // One count tells whether the colours fit as they are; an
+        // antialiased map never does, and is not scanned twice for it.
+        ColourCounts counts;
+        CountColours(pixels, counts);
+        if (counts.Distinct() <= 256 && TryExactPalette(pixels, out)) return true;
+        return QuantizeWithExactColours(pixels, counts, keep, out);
     } catch (const std::bad_alloc&) {
         return false;
     }
