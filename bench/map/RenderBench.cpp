@@ -1,6 +1,7 @@
 // Renders one shapefile into a 1024 x 768 PNG file through the Map, as a
-// host does, and prints the median milliseconds of the renders after a
-// warm one:
+// host does, and prints the fastest of the renders after a warm one, in
+// milliseconds (the fastest, because other load on the machine only ever
+// adds time):
 //
 //   korvel_bench_map_render SHAPEFILE OUTPUT.png RUNS SMOOTHING [KIND]
 //
@@ -103,6 +104,6 @@ int main(int argc, char** argv) {
     SysFreeString(output);
     map->Release();
     std::sort(times.begin(), times.end());
-    std::printf("%.2f\n", times[times.size() / 2]);
+    std::printf("%.2f\n", times.front());
     return 0;
 }

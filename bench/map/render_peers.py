@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Times shapefiles rendered into a 1024 x 768 PNG by this library,
-MapServer (map2img) and Mapnik, and prints a table with the median
-milliseconds per render (5 renders after a warm one) and the peak resident
-memory of each engine's process (/usr/bin/time).
+MapServer (map2img) and Mapnik, and prints a table with the fastest
+milliseconds per render (of 5 renders after a warm one) and the peak
+resident memory of each engine's process (/usr/bin/time). Every engine is
+timed by its fastest run: other load on the machine only adds time.
 
 MapServer draws the map N times inside one map2img run (-c N): its time
-per render is (time with 6 draws - time with 1 draw) / 5, so the process
-start is not counted.
+per render is (fastest time with 6 draws - fastest time with 1 draw) / 5,
+so the process start is not counted.
 """
 import os
 import re
@@ -18,7 +19,7 @@ RUNS = 5
 WIDTH, HEIGHT = 1024, 768
 
 MAPNIK_SCRIPT = r'''
-import mapnik, statistics, sys, time
+import mapnik, sys, time
 shp, out, runs, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 mapnik.register_fonts("/usr/share/fonts/truetype/dejavu")
 symbolizers = {
@@ -41,7 +42,7 @@ for i in range(runs + 1):
     mapnik.render_to_file(m, out, "png")
     if i:
         times.append((time.perf_counter() - start) * 1000)
-print("%%.2f" %% statistics.median(times))
+print("%%.2f" %% min(times))
 ''' % (WIDTH, HEIGHT)
 
 FONTSET = "dejavu /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n"

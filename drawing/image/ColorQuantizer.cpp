@@ -36,47 +36,6 @@ const unsigned char* ReadRow(void* context, int row) noexcept {
 // Pixel colour as 0x00RRGGBB from blue, green, red bytes.
 uint32_t PackedColour(const uint8_t* p) { return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]; }
 
-// An image of at most 256 colours keeps them exactly: the median cut works
-// on a reduced-precision histogram and would turn a white background into
-// an off-white one. Answers false, leaving `out` to the quantiser, as soon
-// as a 257th colour turns up.
-bool TryExactPalette(const ImagePixels& pixels, PaletteImage* out) {
-    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-    constexpr size_t kSlots = 1024;  // a power of two, well above 256
-    uint32_t keys[kSlots];
-    uint8_t slotIndex[kSlots];
-    std::fill(std::begin(keys), std::end(keys), kEmpty);
-    int colours = 0;
-    const int step = pixels.BytesPerPixel();
-    for (int row = 0; row < pixels.height; ++row) {
-        const uint8_t* source = pixels.StoredRow(row);
-        uint8_t* target = out->indices.data() + row * out->rowBytes;
-        uint32_t lastColour = kEmpty;
-        uint8_t lastIndex = 0;
-        for (int x = 0; x < pixels.width; ++x, source += step) {
-            const uint32_t colour = PackedColour(source);
-            if (colour != lastColour) {
-                size_t slot = (colour * 2654435761u) >> 22 & (kSlots - 1);
-                while (keys[slot] != kEmpty && keys[slot] != colour) slot = (slot + 1) & (kSlots - 1);
-                if (keys[slot] == kEmpty) {
-                    if (colours == 256) return false;
-                    keys[slot] = colour;
-                    slotIndex[slot] = static_cast<uint8_t>(colours);
-                    out->palette[colours][0] = static_cast<uint8_t>(colour >> 16);
-                    out->palette[colours][1] = static_cast<uint8_t>(colour >> 8);
-                    out->palette[colours][2] = static_cast<uint8_t>(colour);
-                    ++colours;
-                }
-                lastColour = colour;
-                lastIndex = slotIndex[slot];
-            }
-            target[x] = lastIndex;
-        }
-    }
-    out->colours = colours;
-    return true;
-}
-
 // Pixel counts per colour (0x00RRGGBB), open addressing.
 class ColourCounts {
 public:
@@ -109,6 +68,7 @@ public:
     int EntryAt(size_t slot) const { return m_entries[slot]; }
     size_t Slots() const { return m_keys.size(); }
     size_t Distinct() const { return m_used; }
+    void ClearEntries() { std::fill(m_entries.begin(), m_entries.end(), -1); }
     uint32_t Key(size_t slot) const { return m_keys[slot]; }
     uint32_t CountAt(size_t slot) const { return m_counts[slot]; }
 
@@ -117,6 +77,7 @@ private:
     void Resize(size_t slots) {
         std::vector<uint32_t> keys = std::move(m_keys);
         std::vector<uint32_t> counts = std::move(m_counts);
+        std::vector<int> entries = std::move(m_entries);
         m_keys.assign(slots, kEmpty);
         m_counts.assign(slots, 0);
         m_entries.assign(slots, -1);
@@ -126,6 +87,7 @@ private:
             if (keys[i] == kEmpty) continue;
             size_t slot = Find(keys[i]);
             m_counts[slot] = counts[i];
+            m_entries[slot] = entries[i];
         }
     }
 
@@ -143,11 +105,18 @@ constexpr int kMaxExactColours = 128;
 // Picks the frequent colours of counted pixels for exact entries: the
 // colours that cover at least 1/4096 of the image (and 8 pixels), most
 // frequent first, and `forced` (-1: none) before them all.
-// Every pixel counted by its colour.
-void CountColours(const ImagePixels& pixels, ColourCounts& counts) {
+// Counts every pixel by its colour. While the image has at most 256
+// colours they are also its palette, in the order met, and every pixel's
+// index is written: such an image keeps its colours exactly (the median cut
+// works on a reduced-precision histogram and would turn a white background
+// into an off-white one). True when the image fits; otherwise the indices
+// are left to the quantiser and no colour has an entry.
+bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage* out) {
     const int step = pixels.BytesPerPixel();
+    bool fits = true;
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
+        uint8_t* target = out->indices.data() + row * out->rowBytes;
         uint32_t last = ColourCounts::kEmpty;
         size_t slot = 0;
         for (int x = 0; x < pixels.width; ++x, source += step) {
@@ -155,10 +124,28 @@ void CountColours(const ImagePixels& pixels, ColourCounts& counts) {
             if (colour != last) {
                 slot = counts.Find(colour);
                 last = colour;
+                if (fits && counts.Count(slot) == 0) {
+                    const size_t entry = counts.Distinct() - 1;
+                    if (entry < 256) {
+                        counts.Entry(slot) = static_cast<int>(entry);
+                        out->palette[entry][0] = static_cast<uint8_t>(colour >> 16);
+                        out->palette[entry][1] = static_cast<uint8_t>(colour >> 8);
+                        out->palette[entry][2] = static_cast<uint8_t>(colour);
+                    } else {
+                        fits = false;
+                    }
+                }
             }
             ++counts.Count(slot);
+            if (fits) target[x] = static_cast<uint8_t>(counts.Entry(slot));
         }
     }
+    if (fits) {
+        out->colours = static_cast<int>(counts.Distinct());
+        return true;
+    }
+    counts.ClearEntries();
+    return false;
 }
 
 std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced) {
@@ -315,11 +302,11 @@ bool QuantizeImageKeeping(const ImagePixels& pixels, int32_t keep, PaletteImage*
         out->rowBytes = static_cast<ptrdiff_t>((pixels.width + 3) / 4 * 4);
         out->indices.assign(static_cast<size_t>(out->rowBytes) * pixels.height, 0);
         std::memset(out->palette, 0, sizeof out->palette);
-        // One count tells whether the colours fit as they are; an
-        // antialiased map never does, and is not scanned twice for it.
+        // One pass counts the colours and, while they fit, writes the
+        // image with its own palette.
         ColourCounts counts;
-        CountColours(pixels, counts);
-        if (counts.Distinct() <= 256 && TryExactPalette(pixels, out)) return true;
+        if (CountColours(pixels, counts, out)) return true;
+        std::memset(out->palette, 0, sizeof out->palette);
         return QuantizeWithExactColours(pixels, counts, keep, out);
     } catch (const std::bad_alloc&) {
         return false;
