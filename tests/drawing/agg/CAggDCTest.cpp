@@ -377,5 +377,22 @@ TEST(CAggDC, HolesStayOpenWhicheverWayTheyAreWound) {
     }
 }
 
+TEST(CAggDC, OnA24BitImageItDrawsThroughTheDeviceContext) {
+    MapImage image(24);
+    ASSERT_TRUE(image.Create(40, 40));
+    CAggDC dc;
+    dc.AttachImage(&image);
+    Tools tools(&dc, CreatePen(PS_NULL, 0, 0), CreateSolidBrush(0x0000FF));
+    POINT triangle[3] = {{2, 38}, {38, 2}, {38, 38}};
+    EXPECT_TRUE(dc.Polygon(triangle, 3));
+    EXPECT_TRUE(dc.IsDrawn());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const COLORREF p = GetPixel(image.GetDC(), x, y);
+            ASSERT_TRUE(p == 0xFFFFFF || p == 0x0000FF) << "aliased at " << x << "," << y;
+        }
+    EXPECT_EQ(GetPixel(image.GetDC(), 35, 35), 0x0000FFu);
+}
+
 }  // namespace
 }  // namespace korvel::testing
