@@ -91,6 +91,12 @@ BOOL CDrawDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
 }
 
 BOOL CDrawDC::Pie(POINT centre, int radius, double start, double sweep) {
+    // A negative sweep is the same sector seen from its other end; handed
+    // to the platform as it is, it would fill the rest of the disc instead.
+    if (sweep < 0) {
+        start += sweep;
+        sweep = -sweep;
+    }
     double s = start * kRadiansPerDegree;
     double e = (start + sweep) * kRadiansPerDegree;
     POINT first{centre.x + RoundHalfAway(radius * std::cos(e)), centre.y + RoundHalfAway(radius * std::sin(e))};

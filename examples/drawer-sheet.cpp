@@ -3,8 +3,11 @@
 // deferred passes), fills over a striped picture so that transparent gaps
 // show, the vector markers, all built-in bitmap markers and a few glyphs.
 //
-// Usage: drawer-sheet [OUTPUT.png]   (default drawer-sheet.png)
+// Usage: drawer-sheet [--surface gdi|agg] [OUTPUT.png]
+//   gdi (the default) draws aliased on 24 bits, agg antialiased on 32;
+//   the output defaults to drawer-sheet.png.
 #include "drawing/CDrawDC.h"
+#include "drawing/agg/CAggDC.h"
 #include "drawing/drawers/CArcDrawer.h"
 #include "drawing/drawers/CFontDrawer.h"
 #include "drawing/drawers/CMarkerDrawer.h"
@@ -15,6 +18,8 @@
 #include "drawing/screen/CShape32scr.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 using namespace korvel;
@@ -160,14 +165,30 @@ void BitmapMarkers(CDrawDC& dc, int top) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string output = argc > 1 ? argv[1] : "drawer-sheet.png";
-    MapImage image(24);
+    std::string output = "drawer-sheet.png";
+    bool antialiased = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--surface") == 0 && i + 1 < argc) {
+            const std::string surface = argv[++i];
+            if (surface != "gdi" && surface != "agg") {
+                std::fprintf(stderr, "unknown surface %s (gdi or agg)\n", surface.c_str());
+                return 2;
+            }
+            antialiased = surface == "agg";
+        } else {
+            output = argv[i];
+        }
+    }
+    MapImage image(antialiased ? 32 : 24);
     if (!image.Create(1220, 1300)) return 1;
     image.Clear(RGB(255, 255, 255));
     image.SetFormat(mcPNG);
-    CDrawDC dc;
+    std::unique_ptr<CDrawDC> surface =
+        antialiased ? std::unique_ptr<CDrawDC>(new CAggDC) : std::make_unique<CDrawDC>();
+    CDrawDC& dc = *surface;
     dc.AttachImage(&image);
     dc.SetBkMode(TRANSPARENT);
+    dc.SetFontQuality(antialiased ? mcAntialiasedQuality : mcDefaultQuality);
     LineStyles(dc, 10);
     FillStyles(dc, 530);
     VectorMarkers(dc, 830);

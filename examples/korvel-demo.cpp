@@ -216,7 +216,7 @@ public:
         } world[] = {{"world-antialias.png", mcPNG, 1},
                      {"world-plain.png", mcPNG, 0},
                      {"world.jpg", mcJPEG, 1},
-                     {"world.gif", mcGIF, 0}};
+                     {"world.gif", mcGIF, 1}};
         for (const auto& file : world) ok = WriteWorld(file.name, file.format, file.smoothing) && ok;
         ok = WriteCounties("nc-counties.png", mcPNG, 1) && ok;
         ok = WriteCounties("nc-counties.bmp", mcBMP, 0) && ok;

@@ -3,6 +3,7 @@
 #include "map/CGeoMap.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/agg/CAggDC.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "labels/ICalloutList.h"
@@ -27,7 +28,11 @@ bool IsPointKind(int kind) { return kind == 0 || kind == 3; }
 // The surface for a smoothing mode and the depth of its bitmap: 32 bits
 // for the antialiased mode (1), 24 otherwise.
 std::unique_ptr<CDrawDC> CreateRenderSurface(int smoothingMode, int* bitsPerPixel) {
-    *bitsPerPixel = smoothingMode == 1 ? 32 : 24;
+    if (smoothingMode == 1) {
+        *bitsPerPixel = 32;
+        return std::make_unique<CAggDC>();
+    }
+    *bitsPerPixel = 24;
     return std::make_unique<CDrawDC>();
 }
 

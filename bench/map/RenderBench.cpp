@@ -1,16 +1,22 @@
-// Renders one polygon shapefile into a 1024 x 768 PNG file through the Map,
-// as a host does, and prints the median milliseconds of the renders after
-// a warm one:
+// Renders one shapefile into a 1024 x 768 PNG file through the Map, as a
+// host does, and prints the fastest of the renders after a warm one, in
+// milliseconds (the fastest, because other load on the machine only ever
+// adds time):
 //
-//   korvel_bench_map_render SHAPEFILE OUTPUT.png RUNS SMOOTHING
+//   korvel_bench_map_render SHAPEFILE OUTPUT.png RUNS SMOOTHING [KIND]
 //
-// Styling: fill 0xD0D0D0, outline 0x505050 one pixel wide, white background.
+// KIND is how the layer is styled, on a white background:
+//   polygon (default)  fill 0xD0D0D0, outline 0x505050 one pixel wide
+//   line               0x505050, one pixel wide
+//   points             red circles of 6 pixels with a black outline,
+//                      labelled with the field "name" in DejaVu Sans 8 (black)
 #include <korvel/korvel.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,11 +62,32 @@ int main(int argc, char** argv) {
     index.vt = VT_I4;
     ICLayer* layer = nullptr;
     map->get_Layer(index, &layer);
+    const std::string kind = argc > 5 ? argv[5] : "polygon";
     ISymbol* symbol = nullptr;
     layer->get_Symbol(&symbol);
-    symbol->put_FillColor(0xD0D0D0);
-    symbol->put_LineColor(0x505050);
-    symbol->put_Size(1);
+    if (kind == "points") {
+        symbol->put_PointStyle(static_cast<ePointStyle>(0));
+        symbol->put_Size(6);
+        symbol->put_FillColor(0x0000FF);
+        symbol->put_LineColor(0x000000);
+        BSTR field = Text("name");
+        layer->put_LabelField(field);
+        SysFreeString(field);
+        layer->put_ShowLabels(VARIANT_TRUE);
+        ICFont* font = nullptr;
+        layer->get_LabelFont(&font);
+        BSTR face = Text("DejaVu Sans");
+        font->put_Name(face);
+        SysFreeString(face);
+        font->put_Size(8);
+        font->put_Color(0x000000);
+        font->Release();
+        map->put_FontQuality(static_cast<eFontQuality>(1));
+    } else {
+        symbol->put_FillColor(0xD0D0D0);
+        symbol->put_LineColor(0x505050);
+        symbol->put_Size(1);
+    }
     symbol->Release();
     layer->Release();
 
@@ -77,6 +104,6 @@ int main(int argc, char** argv) {
     SysFreeString(output);
     map->Release();
     std::sort(times.begin(), times.end());
-    std::printf("%.2f\n", times[times.size() / 2]);
+    std::printf("%.2f\n", times.front());
     return 0;
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Times one shapefile rendered into a 1024 x 768 PNG by this library,
-MapServer (map2img) and Mapnik, and prints a table with the median
-milliseconds per render (5 renders after a warm one) and the peak resident
-memory of each engine's process (/usr/bin/time).
+"""Times shapefiles rendered into a 1024 x 768 PNG by this library,
+MapServer (map2img) and Mapnik, and prints a table with the fastest
+milliseconds per render (of 5 renders after a warm one) and the peak
+resident memory of each engine's process (/usr/bin/time). Every engine is
+timed by its fastest run: other load on the machine only adds time.
 
 MapServer draws the map N times inside one map2img run (-c N): its time
-per render is (time with 6 draws - time with 1 draw) / 5, so the process
-start is not counted.
+per render is (fastest time with 6 draws - fastest time with 1 draw) / 5,
+so the process start is not counted.
 """
 import os
 import re
@@ -18,25 +19,22 @@ RUNS = 5
 WIDTH, HEIGHT = 1024, 768
 
 MAPNIK_SCRIPT = r'''
-import mapnik, statistics, sys, time
-shp, out, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+import mapnik, sys, time
+shp, out, runs, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+mapnik.register_fonts("/usr/share/fonts/truetype/dejavu")
+symbolizers = {
+    "polygon": '<PolygonSymbolizer fill="#d0d0d0"/><LineSymbolizer stroke="#505050" stroke-width="1"/>',
+    "line": '<LineSymbolizer stroke="#505050" stroke-width="1"/>',
+    "points": '<MarkersSymbolizer fill="red" stroke="black" stroke-width="1" width="6" height="6" '
+              'allow-overlap="true" ignore-placement="true" placement="point"/>'
+              '<TextSymbolizer face-name="DejaVu Sans Book" size="8" fill="black" placement-type="simple" '
+              'dx="5" dy="5" placements="N,S,E,W,NE,SE,NW,SW">[name]</TextSymbolizer>',
+}[kind]
+xml = ('<Map background-color="white"><Style name="s"><Rule>%%s</Rule></Style>'
+       '<Layer name="l"><StyleName>s</StyleName><Datasource><Parameter name="type">shape</Parameter>'
+       '<Parameter name="file">%%s</Parameter></Datasource></Layer></Map>') %% (symbolizers, shp.replace("&", "&amp;"))
 m = mapnik.Map(%d, %d)
-m.background = mapnik.Color("white")
-style = mapnik.Style()
-rule = mapnik.Rule()
-fill = mapnik.PolygonSymbolizer()
-fill.fill = mapnik.Color("#d0d0d0")
-rule.symbols.append(fill)
-line = mapnik.LineSymbolizer()
-line.stroke = mapnik.Color("#505050")
-line.stroke_width = 1.0
-rule.symbols.append(line)
-style.rules.append(rule)
-m.append_style("s", style)
-layer = mapnik.Layer("l")
-layer.datasource = mapnik.Shapefile(file=shp)
-layer.styles.append("s")
-m.layers.append(layer)
+mapnik.load_map_from_string(m, xml)
 m.zoom_all()
 times = []
 for i in range(runs + 1):
@@ -44,34 +42,71 @@ for i in range(runs + 1):
     mapnik.render_to_file(m, out, "png")
     if i:
         times.append((time.perf_counter() - start) * 1000)
-print("%%.2f" %% statistics.median(times))
+print("%%.2f" %% min(times))
 ''' % (WIDTH, HEIGHT)
+
+FONTSET = "dejavu /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n"
 
 MAPFILE = """MAP
   SIZE %d %d
   EXTENT %s
   IMAGECOLOR 255 255 255
   IMAGETYPE png
+  FONTSET "%s"
   OUTPUTFORMAT
     NAME png
     DRIVER AGG/PNG
     IMAGEMODE RGB
   END
+  SYMBOL
+    NAME "circle"
+    TYPE ELLIPSE
+    FILLED TRUE
+    POINTS 1 1 END
+  END
   LAYER
     NAME l
-    TYPE POLYGON
+    TYPE %s
     STATUS DEFAULT
     DATA "%s"
-    CLASS
+    %s
+  END
+END
+"""
+
+CLASSES = {
+    "polygon": """CLASS
       STYLE
         COLOR 208 208 208
         OUTLINECOLOR 80 80 80
         WIDTH 1
       END
-    END
-  END
-END
-"""
+    END""",
+    "line": """CLASS
+      STYLE
+        COLOR 80 80 80
+        WIDTH 1
+      END
+    END""",
+    "points": """LABELITEM "name"
+    CLASS
+      STYLE
+        SYMBOL "circle"
+        SIZE 6
+        COLOR 255 0 0
+        OUTLINECOLOR 0 0 0
+      END
+      LABEL
+        TYPE truetype
+        FONT "dejavu"
+        SIZE 8
+        COLOR 0 0 0
+        POSITION AUTO
+      END
+    END""",
+}
+
+LAYER_TYPES = {"polygon": "POLYGON", "line": "LINE", "points": "POINT"}
 
 
 def peak_kb(command):
@@ -94,22 +129,28 @@ def map2img_ms(mapfile, out, draws):
 
 
 def main():
-    ours, work, shapefiles = sys.argv[1], sys.argv[2], sys.argv[3:]
+    """Arguments: our program, a work folder, then pairs of shapefile and
+    kind (polygon, line or points)."""
+    ours, work, pairs = sys.argv[1], sys.argv[2], sys.argv[3:]
     script = os.path.join(work, "mapnik_render.py")
     with open(script, "w") as f:
         f.write(MAPNIK_SCRIPT)
+    fontset = os.path.join(work, "fonts.txt")
+    with open(fontset, "w") as f:
+        f.write(FONTSET)
     print("data,engine,ms_per_render,peak_MB,ratio_to_korvel")
-    for shp in shapefiles:
+    for shp, kind in zip(pairs[0::2], pairs[1::2]):
         name = os.path.splitext(os.path.basename(shp))[0]
         rows = []
         for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
-            ms, kb = peak_kb([ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing)])
+            ms, kb = peak_kb([ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing),
+                              kind])
             rows.append((label, float(ms), kb))
-        ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS)])
+        ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS), kind])
         rows.append(("mapnik", float(ms), kb))
         mapfile = os.path.join(work, name + ".map")
         with open(mapfile, "w") as f:
-            f.write(MAPFILE % (WIDTH, HEIGHT, extent_of(shp), shp))
+            f.write(MAPFILE % (WIDTH, HEIGHT, extent_of(shp), fontset, LAYER_TYPES[kind], shp, CLASSES[kind]))
         out = os.path.join(work, name + "-mapserver.png")
         map2img_ms(mapfile, out, 1)  # warm the file cache
         one = min(map2img_ms(mapfile, out, 1) for _ in range(3))

@@ -25,8 +25,13 @@ struct PaletteImage {
     const uint8_t* RowFromTop(int y) const { return StoredRow(height - 1 - y); }
 };
 
-// False when the quantiser fails or memory runs out.
+// False when the quantiser fails or memory runs out. An image of more than
+// 256 colours keeps its most frequent colours (background, fills, text)
+// exactly; every other entry is the mean of the colours it stands for.
 bool QuantizeImage(const ImagePixels& pixels, PaletteImage* out);
+// The same, with `keep` (a COLORREF, -1 for none) among the exact colours
+// whatever its count.
+bool QuantizeImageKeeping(const ImagePixels& pixels, int32_t keep, PaletteImage* out);
 
 // Quantises with a transparent colour: the colour is put into the first
 // stored pixel (the bottom-left one) so it gets a palette entry, and that

@@ -39,13 +39,19 @@ struct korvel_jpeg_params {
 /* Baseline JFIF, written in blocks of 4096 bytes. */
 int korvel_jpeg_write(const struct korvel_jpeg_params* params, char* message, size_t message_size);
 
-/* Median-cut reduction of blue-green-red rows to at most 256 colours with
- * libjpeg's two-pass quantiser, without dithering. Every row is read twice
- * (histogram, then mapping); `indices` receives one byte per pixel, row r
- * at indices + r * stride. The palette is stored blue, green, red. */
-int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_context, unsigned char* indices,
-                        ptrdiff_t stride, unsigned char palette[256][3], int* colours, char* message,
-                        size_t message_size);
+/* The next run of pixels for a histogram: blue, green, red, *count of them
+ * (at most the image width); NULL when there are no more. */
+typedef const unsigned char* (*korvel_sample_fn)(void* context, int* count);
+
+/* Median-cut reduction of blue-green-red rows to at most `desired` colours
+ * (8 to 256) with libjpeg's two-pass quantiser, without dithering. The
+ * histogram is built from the runs `samples` hands out, which may leave
+ * pixels out; then every row is mapped: `indices` receives one byte per
+ * pixel, row r at indices + r * stride. The palette is stored blue, green,
+ * red. */
+int korvel_quantize_bgr(int width, int height, korvel_sample_fn samples, void* sample_context, korvel_row_fn rows,
+                        void* row_context, int desired, unsigned char* indices, ptrdiff_t stride,
+                        unsigned char palette[256][3], int* colours, char* message, size_t message_size);
 
 struct korvel_png_params {
     int width;

@@ -14,13 +14,13 @@
 
 #include "drawing/image/JpegErrors.h"
 
-int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_context, unsigned char* indices,
-                        ptrdiff_t stride, unsigned char palette[256][3], int* colours, char* message,
-                        size_t message_size) {
+int korvel_quantize_bgr(int width, int height, korvel_sample_fn samples, void* sample_context, korvel_row_fn rows,
+                        void* row_context, int desired, unsigned char* indices, ptrdiff_t stride,
+                        unsigned char palette[256][3], int* colours, char* message, size_t message_size) {
     struct jpeg_decompress_struct cinfo;
     struct error_manager errors;
     volatile int created = 0;
-    int pass, y, i;
+    int y, i;
 
     memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = korvel_jpeg_errors(&errors, message, message_size);
@@ -41,21 +41,32 @@ int korvel_quantize_bgr(int width, int height, korvel_row_fn rows, void* row_con
     cinfo.two_pass_quantize = TRUE;
     cinfo.enable_2pass_quant = TRUE;
     cinfo.dither_mode = JDITHER_NONE;
-    cinfo.desired_number_of_colors = 256;
+    cinfo.desired_number_of_colors = desired;
     jinit_2pass_quantizer(&cinfo);
 
-    for (pass = 0; pass < 2; ++pass) {
-        /* Pass 0 builds the histogram and picks the colours when it ends;
-         * pass 1 maps every pixel to its colour. */
-        cinfo.cquantize->start_pass(&cinfo, pass == 0 ? TRUE : FALSE);
-        for (y = 0; y < height; ++y) {
-            JSAMPROW in = (JSAMPROW)rows(row_context, y);
-            JSAMPROW out = indices + (ptrdiff_t)y * stride;
-            if (!in) ERREXIT(&cinfo, JERR_BAD_STATE);
-            cinfo.cquantize->color_quantize(&cinfo, &in, pass == 0 ? NULL : &out, 1);
-        }
-        cinfo.cquantize->finish_pass(&cinfo);
+    /* The histogram pass reads the width afresh for every call, so runs of
+     * any length up to the width can be fed as one-row calls. */
+    cinfo.cquantize->start_pass(&cinfo, TRUE);
+    for (;;) {
+        int count = 0;
+        JSAMPROW in = (JSAMPROW)samples(sample_context, &count);
+        if (!in) break;
+        if (count <= 0 || count > width) ERREXIT(&cinfo, JERR_BAD_STATE);
+        cinfo.output_width = (JDIMENSION)count;
+        cinfo.cquantize->color_quantize(&cinfo, &in, NULL, 1);
     }
+    cinfo.output_width = (JDIMENSION)width;
+    /* Choosing the colours happens when the histogram pass ends. */
+    cinfo.cquantize->finish_pass(&cinfo);
+
+    cinfo.cquantize->start_pass(&cinfo, FALSE);
+    for (y = 0; y < height; ++y) {
+        JSAMPROW in = (JSAMPROW)rows(row_context, y);
+        JSAMPROW out = indices + (ptrdiff_t)y * stride;
+        if (!in) ERREXIT(&cinfo, JERR_BAD_STATE);
+        cinfo.cquantize->color_quantize(&cinfo, &in, &out, 1);
+    }
+    cinfo.cquantize->finish_pass(&cinfo);
 
     *colours = cinfo.actual_number_of_colors;
     memset(palette, 0, 256 * 3);

@@ -128,6 +128,15 @@ void AddArc(const DeviceContext& dc, Outline& outline, double cx, double cy, dou
     }
 }
 
+// The area of a curved figure whose outline runs through pixel centres:
+// the same curve moved onto the centres, so the fill keeps the outline's
+// centre instead of reaching past it on the top and left.
+Outline CentredArea(const Outline& path) {
+    Outline area = path;
+    area.Offset(0.5, 0.5);
+    return area;
+}
+
 struct Box {
     double left, top, right, bottom;  // the outline's pixel centres
 };
@@ -236,7 +245,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     figure.Begin(true);
     AddArc(*dc, figure, (box.left + box.right) / 2, (box.top + box.bottom) / 2, (box.right - box.left) / 2,
            (box.bottom - box.top) / 2, 0, 2 * std::numbers::pi);
-    DrawFigure(*dc, figure, figure);
+    DrawFigure(*dc, CentredArea(figure), figure);
     return 1;
 }
 
@@ -257,7 +266,7 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int 
     figure.Begin(true);
     AddLogical(*dc, figure, cx, cy);
     AddArc(*dc, figure, cx, cy, (box.right - box.left) / 2, (box.bottom - box.top) / 2, first, -sweep);
-    DrawFigure(*dc, figure, figure);
+    DrawFigure(*dc, CentredArea(figure), figure);
     return 1;
 }
 

@@ -1,8 +1,10 @@
 // 100,000 map features through the drawers onto a 1024 x 768 map image,
-// beside Cairo drawing the same paths aliased on an image surface of the
-// same size: roads as polylines (thin, and cased in two passes) and
-// buildings and parcels as filled, outlined polygons.
+// beside Cairo drawing the same paths on an image surface of the same size,
+// aliased (the 24-bit surface) and antialiased (the 32-bit one): roads as
+// polylines (thin, and cased in two passes) and buildings and parcels as
+// filled, outlined polygons.
 #include "drawing/CDrawDC.h"
+#include "drawing/agg/CAggDC.h"
 #include "drawing/drawers/CArcDrawer.h"
 #include "drawing/drawers/CPolygonDrawer.h"
 #include "drawing/image/MapImage.h"
@@ -13,6 +15,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -80,11 +83,21 @@ const Paths& Parcels() {
     return paths;
 }
 
-void Roads_Drawers(benchmark::State& state, int style, int width) {
-    MapImage image(24);
-    image.Create(kWidth, kHeight);
-    CDrawDC dc;
-    dc.AttachImage(&image);
+// The map image and the surface a render would use.
+struct Surface {
+    MapImage image;
+    std::unique_ptr<CDrawDC> dc;
+    explicit Surface(bool antialiased)
+        : image(antialiased ? 32 : 24),
+          dc(antialiased ? std::unique_ptr<CDrawDC>(new CAggDC) : std::make_unique<CDrawDC>()) {
+        image.Create(kWidth, kHeight);
+        dc->AttachImage(&image);
+    }
+};
+
+void Roads_Drawers(benchmark::State& state, int style, int width, bool antialiased) {
+    Surface surface(antialiased);
+    CDrawDC& dc = *surface.dc;
     auto* drawer = new CArcDrawer(style);
     drawer->AddRef();
     drawer->SetSize(width, width);
@@ -114,11 +127,9 @@ void Roads_Drawers(benchmark::State& state, int style, int width) {
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-void Parcels_Drawers(benchmark::State& state) {
-    MapImage image(24);
-    image.Create(kWidth, kHeight);
-    CDrawDC dc;
-    dc.AttachImage(&image);
+void Parcels_Drawers(benchmark::State& state, bool antialiased) {
+    Surface surface(antialiased);
+    CDrawDC& dc = *surface.dc;
     auto* drawer = new CPolygonDrawer(mcSolidFill);
     drawer->AddRef();
     drawer->SetSize(1, 1);
@@ -141,8 +152,8 @@ void Parcels_Drawers(benchmark::State& state) {
 struct CairoImage {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
-    CairoImage() {
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    explicit CairoImage(bool antialiased) {
+        cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -160,8 +171,8 @@ struct CairoImage {
     }
 };
 
-void Roads_Cairo(benchmark::State& state, int width, bool cased) {
-    CairoImage image;
+void Roads_Cairo(benchmark::State& state, int width, bool cased, bool antialiased) {
+    CairoImage image(antialiased);
     const Paths& roads = Roads();
     for (auto _ : state) {
         // The same passes: every casing, then every inner line.
@@ -185,8 +196,8 @@ void Roads_Cairo(benchmark::State& state, int width, bool cased) {
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-void Parcels_Cairo(benchmark::State& state) {
-    CairoImage image;
+void Parcels_Cairo(benchmark::State& state, bool antialiased) {
+    CairoImage image(antialiased);
     cairo_set_line_width(image.cr, 1);
     const Paths& parcels = Parcels();
     for (auto _ : state) {
@@ -205,12 +216,18 @@ void Parcels_Cairo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFeatures);
 }
 
-BENCHMARK_CAPTURE(Roads_Drawers, Solid1, mcSolidLine, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Roads_Cairo, Solid1, 1, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Roads_Drawers, Road5, mcRoad, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Roads_Cairo, Road5, 5, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Parcels_Drawers)->Unit(benchmark::kMillisecond);
-BENCHMARK(Parcels_Cairo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Drawers, Solid1, mcSolidLine, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Cairo, Solid1, 1, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Drawers, Road5, mcRoad, 5, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Cairo, Road5, 5, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Parcels_Drawers, Aliased, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Parcels_Cairo, Aliased, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Drawers, Solid1Antialiased, mcSolidLine, 1, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Cairo, Solid1Antialiased, 1, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Drawers, Road5Antialiased, mcRoad, 5, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Roads_Cairo, Road5Antialiased, 5, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Parcels_Drawers, Antialiased, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Parcels_Cairo, Antialiased, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,12 +3,16 @@
 #include "Decoders.h"
 #include "TestImage.h"
 
+#include "drawing/agg/CAggDC.h"
 #include "drawing/image/CImageMemFile.h"
 #include "drawing/image/MapImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -182,3 +186,110 @@ TEST(GifOutput, TooLargeForTheFormatFailsCleanly) {
 }
 
 }  // namespace
+
+namespace antialiased {
+
+using namespace korvel;
+using namespace korvel::test;
+
+// An antialiased picture of far more than 256 colours: white ground, red
+// and blue fills with outlines, slanted lines and black text.
+void DrawAntialiasedPicture(MapImage& image, CAggDC& dc) {
+    ASSERT_TRUE(image.Create(320, 200));
+    dc.AttachImage(&image);
+    dc.SetBkMode(TRANSPARENT);
+    HPEN outline = CreatePen(PS_SOLID, 1, 0x000000);
+    HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(40, 90, 220));
+    HGDIOBJ oldPen = dc.SelectPen(outline);
+    HGDIOBJ oldBrush = dc.SelectBrush(red);
+    for (int i = 0; i < 5; ++i) dc.Ellipse(10 + i * 37, 10 + i * 7, 60 + i * 41, 70 + i * 9);
+    dc.SelectBrush(blue);
+    POINT ring[5] = {{200, 20}, {310, 40}, {290, 120}, {230, 150}, {190, 90}};
+    dc.Polygon(ring, 5);
+    for (int i = 0; i < 12; ++i) {
+        HPEN pen = CreatePen(PS_SOLID, 1 + i % 3, RGB(20 * i, 120, 255 - 20 * i));
+        dc.SelectPen(pen);
+        POINT line[2] = {{5, 100 + i * 7}, {315, 130 + i * 5}};
+        dc.Polyline(line, 2);
+        dc.SelectPen(outline);
+        DeleteObject(pen);
+    }
+    LOGFONTW font{};
+    font.lfHeight = -18;
+    font.lfWeight = 700;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    const char16_t face[] = u"Liberation Sans";
+    std::copy(std::begin(face), std::end(face), font.lfFaceName);
+    HFONT text = CreateFontIndirectW(&font);
+    HFONT oldFont = dc.SelectFont(text);
+    dc.SetTextColor(0x000000);
+    const char16_t label[] = u"Harbour Bridge 1932";
+    dc.TextOut(20, 168, label, static_cast<int>(std::size(label) - 1));
+    dc.SelectFont(oldFont);
+    DeleteObject(text);
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+    DeleteObject(outline);
+    DeleteObject(red);
+    DeleteObject(blue);
+}
+
+uint32_t SourceRgb(MapImage& image, int x, int y) {
+    const uint8_t* p = image.GetPixels().RowFromTop(y) + x * 4;
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+TEST(PaletteOutput, AntialiasedPictureKeepsItsMainColoursExact) {
+    MapImage image(32);
+    CAggDC dc;
+    DrawAntialiasedPicture(image, dc);
+    std::map<uint32_t, int> sourceCounts;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) ++sourceCounts[SourceRgb(image, x, y)];
+    ASSERT_GT(sourceCounts.size(), 600u) << "the picture needs the quantiser";
+    ASSERT_GT(sourceCounts[0x000000], 40) << "the text has solid black pixels";
+
+    for (int format : {mcPNG, mcGIF}) {
+        image.SetFormat(format);
+        const std::vector<uint8_t> bytes = Encode(image);
+        const Decoded decoded = format == mcPNG ? DecodePng(bytes) : DecodeWithGdal(bytes, ".gif");
+        ASSERT_TRUE(decoded.Valid());
+        const char* name = format == mcPNG ? "PNG" : "GIF";
+        // Ground, fills, outline and text come out as drawn, wherever
+        // they are.
+        for (uint32_t exact : {0xFFFFFFu, 0xC80000u, 0x285ADCu, 0x000000u}) {
+            int checked = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (SourceRgb(image, x, y) == exact) {
+                        ASSERT_EQ(decoded.At(x, y), exact) << name << " at " << x << "," << y;
+                        ++checked;
+                    }
+            EXPECT_GT(checked, 40) << name << " " << std::hex << exact;
+        }
+        // Every other entry is the mean of the colours it stands for.
+        struct Sum {
+            double red = 0, green = 0, blue = 0;
+            int n = 0;
+        };
+        std::map<uint32_t, Sum> groups;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t s = SourceRgb(image, x, y);
+                Sum& g = groups[decoded.At(x, y)];
+                g.red += s >> 16;
+                g.green += (s >> 8) & 0xFF;
+                g.blue += s & 0xFF;
+                ++g.n;
+            }
+        EXPECT_GT(groups.size(), 200u) << name << ": the blends keep most of the palette";
+        for (const auto& [entry, g] : groups) {
+            EXPECT_NEAR(g.red / g.n, entry >> 16, 0.51) << name << " entry " << std::hex << entry;
+            EXPECT_NEAR(g.green / g.n, (entry >> 8) & 0xFF, 0.51) << name << " entry " << std::hex << entry;
+            EXPECT_NEAR(g.blue / g.n, entry & 0xFF, 0.51) << name << " entry " << std::hex << entry;
+        }
+    }
+}
+
+}  // namespace antialiased

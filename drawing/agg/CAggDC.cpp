@@ -1,0 +1,295 @@
+#include "drawing/agg/CAggDC.h"
+
+#include "drawing/image/MapImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace korvel {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// A device point is the centre of its pixel on the canvas.
+constexpr double kPixelCentre = 0.5;
+
+int LineStyleOfPen(DWORD style, int current) {
+    switch (style & PS_STYLE_MASK) {
+        case PS_SOLID: return 1;
+        case PS_DASH: return 2;
+        case PS_DOT: return 3;
+        case PS_DASHDOT: return 4;
+        case PS_DASHDOTDOT: return 5;
+        // Other styles draw as the previous one did, but never as none.
+        default: return current == 0 ? 1 : current;
+    }
+}
+
+}  // namespace
+
+CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)), m_clipRegion(CreateRectRgn(0, 0, 0, 0)) {}
+
+CAggDC::~CAggDC() {
+    m_canvas.detach();
+    if (m_clipRegion) DeleteObject(m_clipRegion);
+    if (m_nullPen) DeleteObject(m_nullPen);
+}
+
+void CAggDC::AttachImage(MapImage* image) {
+    CDrawDC::AttachImage(image);
+    m_canvas.detach();
+    uint8_t* bits = image ? image->GetDib().GetBits() : nullptr;
+    if (bits && image->GetBitsPerPixel() == 32) {
+        const int width = image->GetWidth();
+        // Bottom-up rows of whole four-byte pixels: the first stored row is
+        // the bottom one.
+        const int stride = -((width * 32 + 31) / 32 * 4);
+        m_canvas.attach(bits, static_cast<unsigned>(width), static_cast<unsigned>(image->GetHeight()), stride);
+    }
+    m_canvas.noFill();
+    m_solidBrush = 0;
+    // The new context has its own selection; the next draw reads it.
+    m_canvasPen = nullptr;
+    m_canvasBrush = nullptr;
+}
+
+void CAggDC::ConfigurePen(HGDIOBJ pen) {
+    m_canvasPen = pen;
+    DWORD style = PS_NULL;
+    int width = 0;
+    COLORREF colour = 0;
+    bool visible = false;
+    const int size = pen ? GetObjectW(pen, 0, nullptr) : 0;
+    if (size == static_cast<int>(sizeof(LOGPEN))) {
+        LOGPEN logPen{};
+        if (GetObjectW(pen, sizeof logPen, &logPen)) {
+            style = logPen.lopnStyle;
+            width = logPen.lopnWidth.x;
+            colour = logPen.lopnColor;
+            visible = (style & PS_STYLE_MASK) != PS_NULL;
+        }
+    } else if (size >= static_cast<int>(sizeof(EXTLOGPEN))) {
+        EXTLOGPEN extPen{};
+        if (GetObjectW(pen, sizeof extPen, &extPen)) {
+            style = extPen.elpPenStyle;
+            width = static_cast<int>(extPen.elpWidth);
+            colour = extPen.elpColor;
+            visible = (style & PS_STYLE_MASK) != PS_NULL && extPen.elpBrushStyle != BS_NULL;
+        }
+    }
+    if (!visible) {
+        m_canvas.noLine();
+        m_canvas.setLineStyle(0);
+        m_penActive = 0;
+        return;
+    }
+    // A pen of width 0 is one pixel wide, as on the device context.
+    m_canvas.lineWidth(std::max(width, 1));
+    m_canvas.lineColor(colour);
+    m_canvas.setLineStyle(LineStyleOfPen(style, m_canvas.lineStyle()));
+    m_penActive = 1;
+}
+
+void CAggDC::ConfigureBrush(HGDIOBJ brush) {
+    m_canvasBrush = brush;
+    LOGBRUSH logBrush{};
+    const bool readable = brush && GetObjectW(brush, sizeof logBrush, &logBrush) == static_cast<int>(sizeof logBrush);
+    m_nullBrush = readable && logBrush.lbStyle == BS_NULL;
+    if (readable && logBrush.lbStyle == BS_SOLID) {
+        m_canvas.fillColor(logBrush.lbColor);
+        m_solidBrush = 1;
+    } else {
+        m_canvas.noFill();
+        m_solidBrush = 0;
+    }
+}
+
+HGDIOBJ CAggDC::SelectBrush(HGDIOBJ brush) {
+    ConfigureBrush(brush);
+    return CDrawDC::SelectBrush(brush);
+}
+
+HGDIOBJ CAggDC::SelectPen(HGDIOBJ pen) {
+    ConfigurePen(pen);
+    return CDrawDC::SelectPen(pen);
+}
+
+bool CAggDC::PrepareCanvas() {
+    HDC hdc = GetSafeHdc();
+    if (!hdc || !m_canvas.attached()) return false;
+    HGDIOBJ pen = GetCurrentObject(hdc, OBJ_PEN);
+    if (pen != m_canvasPen) ConfigurePen(pen);
+    HGDIOBJ brush = GetCurrentObject(hdc, OBJ_BRUSH);
+    if (brush != m_canvasBrush) ConfigureBrush(brush);
+
+    POINT origin{0, 0};
+    GetViewportOrgEx(hdc, &origin);
+    m_canvas.viewportOffset(origin.x, origin.y);
+    RECT box{0, 0, 0, 0};
+    if (m_clipRegion && GetClipRgn(hdc, m_clipRegion) == 1 && GetRgnBox(m_clipRegion, &box) != ERROR)
+        m_canvas.clipBox(box.left, box.top, box.right, box.bottom);
+    else
+        m_canvas.resetClip();
+    return true;
+}
+
+const double* CAggDC::Convert(const POINT* points, int count) {
+    m_points.resize(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        m_points[2 * i] = points[i].x + kPixelCentre;
+        m_points[2 * i + 1] = points[i].y + kPixelCentre;
+    }
+    return m_points.data();
+}
+
+template <class Figure>
+void CAggDC::FillOnContext(Figure&& figure) {
+    if (m_nullBrush) return;
+    // The device context fills with its brush; the outline follows on the
+    // canvas.
+    HGDIOBJ previous = m_dc.SelectObject(m_nullPen);
+    figure(GetSafeHdc());
+    if (previous) m_dc.SelectObject(previous);
+}
+
+POINT CAggDC::MoveTo(int x, int y) {
+    POINT previous = CDrawDC::MoveTo(x, y);
+    m_startX = x + kPixelCentre;
+    m_startY = y + kPixelCentre;
+    return previous;
+}
+
+POINT CAggDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }
+
+BOOL CAggDC::LineTo(int x, int y) {
+    if (!PrepareCanvas()) return CDrawDC::LineTo(x, y);
+    CDrawDC::MoveTo(x, y);
+    const double endX = x + kPixelCentre;
+    const double endY = y + kPixelCentre;
+    if (m_penActive) {
+        m_drawn = 1;
+        m_canvas.resetPath();
+        m_canvas.moveTo(m_startX, m_startY);
+        m_canvas.lineTo(endX, endY);
+        m_canvas.drawPath(MyAgg2D::StrokeOnly);
+        m_canvas.resetPath();
+    }
+    // A following LineTo goes on from here, as on the device context.
+    m_startX = endX;
+    m_startY = endY;
+    return 1;
+}
+
+BOOL CAggDC::LineTo(POINT point) { return LineTo(point.x, point.y); }
+
+BOOL CAggDC::Polyline(const POINT* points, int count) {
+    if (!points || count < 2) return 0;
+    if (!PrepareCanvas()) return CDrawDC::Polyline(points, count);
+    if (!m_penActive) return 1;
+    m_drawn = 1;
+    m_canvas.polyline(Convert(points, count), count);
+    return 1;
+}
+
+BOOL CAggDC::Ellipse(const RECT* rect) {
+    if (!rect) return 0;
+    return Ellipse(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL CAggDC::Ellipse(int left, int top, int right, int bottom) {
+    if (!PrepareCanvas()) return CDrawDC::Ellipse(left, top, right, bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    m_drawn = 1;
+    if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Ellipse(hdc, left, top, right, bottom); });
+    // Through the centres of the box's pixels, right and bottom left out:
+    // the outline the device context draws, and the fill shares its centre.
+    const double rx = (right - left - 1) / 2.0;
+    const double ry = (bottom - top - 1) / 2.0;
+    if (rx < 0 || ry < 0) return 1;
+    m_canvas.ellipse((left + right) / 2.0, (top + bottom) / 2.0, rx, ry);
+    return 1;
+}
+
+BOOL CAggDC::Rectangle(const RECT* rect) {
+    if (!rect) return 0;
+    return Rectangle(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL CAggDC::Rectangle(int left, int top, int right, int bottom) {
+    if (!PrepareCanvas()) return CDrawDC::Rectangle(left, top, right, bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    m_drawn = 1;
+    if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Rectangle(hdc, left, top, right, bottom); });
+    if (right - left < 1 || bottom - top < 1) return 1;
+    m_canvas.rectangle(left + kPixelCentre, top + kPixelCentre, right - kPixelCentre, bottom - kPixelCentre);
+    return 1;
+}
+
+BOOL CAggDC::Polygon(const POINT* points, int count) {
+    if (!points || count < 2) return 0;
+    if (!PrepareCanvas()) return CDrawDC::Polygon(points, count);
+    m_drawn = 1;
+    if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Polygon(hdc, points, count); });
+    m_canvas.polygon(Convert(points, count), count);
+    return 1;
+}
+
+BOOL CAggDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
+    if (!points || !counts || rings < 1) return 0;
+    for (int i = 0; i < rings; ++i)
+        if (counts[i] < 2) return 0;
+    if (!PrepareCanvas()) return CDrawDC::PolyPolygon(points, counts, rings);
+    m_drawn = 1;
+    if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::PolyPolygon(hdc, points, counts, rings); });
+    // All rings make one path: a solid fill covers them in one even-odd
+    // pass, so holes stay open, and every ring is outlined closed, as the
+    // device context outlines them.
+    size_t total = 0;
+    for (int i = 0; i < rings; ++i) total += static_cast<size_t>(counts[i]);
+    const double* xy = Convert(points, static_cast<int>(total));
+    m_canvas.resetPath();
+    for (int i = 0; i < rings; ++i) {
+        m_canvas.addRing(xy, counts[i], true);
+        xy += 2 * counts[i];
+    }
+    if (m_solidBrush && m_penActive)
+        m_canvas.drawPath(MyAgg2D::FillAndStroke);
+    else if (m_solidBrush)
+        m_canvas.drawPath(MyAgg2D::FillOnly);
+    else if (m_penActive)
+        m_canvas.drawPath(MyAgg2D::StrokeOnly);
+    m_canvas.resetPath();
+    return 1;
+}
+
+BOOL CAggDC::Pie(POINT centre, int radius, double start, double sweep) {
+    if (!PrepareCanvas()) return CDrawDC::Pie(centre, radius, start, sweep);
+    // A slice of nothing is not drawn; the canvas would stroke a radius.
+    if (sweep == 0) return 1;
+    m_drawn = 1;
+    // Hatch and pattern slices are filled by the device context; the canvas
+    // has no fill then and only outlines them.
+    if (!m_solidBrush) FillOnContext([&](HDC) { CDrawDC::Pie(centre, radius, start, sweep); });
+    m_canvas.pie(centre.x + kPixelCentre, centre.y + kPixelCentre, radius, radius, start, sweep);
+    return 1;
+}
+
+BOOL CAggDC::SetRotation(int x, int y, double angle) {
+    // The device context turns too, so hatch and pattern fills done there
+    // turn with the outline the canvas draws.
+    BOOL turned = CDrawDC::SetRotation(x, y, angle);
+    m_canvas.translate(-(x + kPixelCentre), -(y + kPixelCentre));
+    m_canvas.rotate(angle * kRadiansPerDegree);
+    m_canvas.translate(x + kPixelCentre, y + kPixelCentre);
+    return turned;
+}
+
+BOOL CAggDC::ResetRotation() {
+    m_canvas.resetTransformations();
+    return CDrawDC::ResetRotation();
+}
+
+}  // namespace korvel

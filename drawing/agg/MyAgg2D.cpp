@@ -1,0 +1,286 @@
+#include "drawing/agg/MyAgg2D.h"
+
+#include <agg_arc.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_ellipse.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+namespace {
+
+// Blue, green, red and a fourth byte that is left as it is: the map image's
+// 32-bit layout.
+using PixelFormat = agg::pixfmt_bgrx32;
+using BaseRenderer = agg::renderer_base<PixelFormat>;
+using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
+using Transformed = agg::conv_transform<agg::path_storage>;
+
+agg::rgba8 Opaque(uint32_t colour) {
+    return agg::rgba8(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
+}
+
+// The rasteriser works in 24.8 fixed point; coordinates far outside the
+// buffer are clipped before they get there, and this margin keeps the
+// strokes of figures that end just outside the clip intact.
+constexpr double kClipMargin = 4;
+constexpr double kThinLine = 2;
+
+}  // namespace
+
+struct MyAgg2D::Engine {
+    agg::rendering_buffer buffer;
+    PixelFormat pixels{buffer};
+    BaseRenderer base{pixels};
+    SolidRenderer solid{base};
+    // Clipped in double precision: device points anywhere in int32 (a
+    // shape far outside a deep zoom) stay clear of the fixed-point range.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
+    agg::scanline_u8 scanline;
+    agg::path_storage path;
+    bool attached = false;
+    // The clip asked for, before the buffer bounds are applied.
+    bool hasClip = false;
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+
+    void ApplyClip() {
+        if (!attached) return;
+        int left = 0, top = 0, right = static_cast<int>(buffer.width()), bottom = static_cast<int>(buffer.height());
+        if (hasClip) {
+            left = std::max(left, clipLeft);
+            top = std::max(top, clipTop);
+            right = std::min(right, clipRight);
+            bottom = std::min(bottom, clipBottom);
+        }
+        // An empty box makes renderer_base refuse every pixel.
+        base.clip_box(left, top, right - 1, bottom - 1);
+        rasterizer.clip_box(left - kClipMargin, top - kClipMargin, right + kClipMargin, bottom + kClipMargin);
+    }
+
+    template <class Source>
+    void Render(Source& source, agg::filling_rule_e rule, uint32_t colour) {
+        rasterizer.reset();
+        rasterizer.filling_rule(rule);
+        rasterizer.add_path(source);
+        solid.color(Opaque(colour));
+        agg::render_scanlines(rasterizer, scanline, solid);
+    }
+};
+
+MyAgg2D::MyAgg2D() : m_engine(std::make_unique<Engine>()) { buildDashes(); }
+
+MyAgg2D::~MyAgg2D() = default;
+
+void MyAgg2D::attach(uint8_t* buffer, unsigned width, unsigned height, int stride) {
+    if (!buffer || width == 0 || height == 0) {
+        detach();
+        return;
+    }
+    m_engine->buffer.attach(buffer, width, height, stride);
+    m_engine->pixels.attach(m_engine->buffer);
+    m_engine->base.attach(m_engine->pixels);
+    m_engine->attached = true;
+    m_engine->hasClip = false;
+    m_engine->ApplyClip();
+    // A new image starts without a fill, as a new canvas does.
+    noFill();
+}
+
+void MyAgg2D::detach() {
+    m_engine->buffer.attach(nullptr, 0, 0, 0);
+    m_engine->attached = false;
+}
+
+bool MyAgg2D::attached() const { return m_engine->attached; }
+
+void MyAgg2D::lineColor(uint32_t colour) {
+    m_lineColour = colour & 0xFFFFFF;
+    m_line = true;
+}
+
+void MyAgg2D::noLine() { m_line = false; }
+
+void MyAgg2D::fillColor(uint32_t colour) {
+    m_fillColour = colour & 0xFFFFFF;
+    m_fill = true;
+}
+
+void MyAgg2D::noFill() { m_fill = false; }
+
+void MyAgg2D::lineWidth(double width) {
+    m_lineWidth = width;
+    buildDashes();
+}
+
+void MyAgg2D::setLineStyle(int style) {
+    m_lineStyle = style;
+    buildDashes();
+}
+
+void MyAgg2D::buildDashes() {
+    const double u = std::max(m_lineWidth, 1.0);
+    switch (m_lineStyle) {
+        case 2: m_dashes = {2 * u, 2 * u}; break;
+        case 3: m_dashes = {1, 2 * u}; break;
+        case 4: m_dashes = {2 * u, 2 * u, 1, 2 * u}; break;
+        case 5: m_dashes = {2 * u, 2 * u, 1, 2 * u, 1, 2 * u}; break;
+        default: m_dashes.clear(); break;
+    }
+}
+
+void MyAgg2D::affine(const Affine& m) {
+    // Points go through the current transform first, then through m.
+    const Affine a = m_user;
+    m_user.sx = a.sx * m.sx + a.shy * m.shx;
+    m_user.shx = a.shx * m.sx + a.sy * m.shx;
+    m_user.tx = a.tx * m.sx + a.ty * m.shx + m.tx;
+    m_user.shy = a.sx * m.shy + a.shy * m.sy;
+    m_user.sy = a.shx * m.shy + a.sy * m.sy;
+    m_user.ty = a.tx * m.shy + a.ty * m.sy + m.ty;
+}
+
+void MyAgg2D::translate(double dx, double dy) { affine(Affine{1, 0, 0, 1, dx, dy}); }
+
+void MyAgg2D::rotate(double radians) {
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    affine(Affine{c, s, -s, c, 0, 0});
+}
+
+void MyAgg2D::resetTransformations() { m_user = Affine{}; }
+
+void MyAgg2D::viewportOffset(double dx, double dy) {
+    m_offsetX = dx;
+    m_offsetY = dy;
+}
+
+void MyAgg2D::clipBox(int left, int top, int right, int bottom) {
+    m_engine->hasClip = true;
+    m_engine->clipLeft = left;
+    m_engine->clipTop = top;
+    m_engine->clipRight = right;
+    m_engine->clipBottom = bottom;
+    m_engine->ApplyClip();
+}
+
+void MyAgg2D::resetClip() {
+    m_engine->hasClip = false;
+    m_engine->ApplyClip();
+}
+
+void MyAgg2D::resetPath() { m_engine->path.remove_all(); }
+
+void MyAgg2D::moveTo(double x, double y) { m_engine->path.move_to(x, y); }
+
+void MyAgg2D::lineTo(double x, double y) { m_engine->path.line_to(x, y); }
+
+void MyAgg2D::closePolygon() { m_engine->path.close_polygon(); }
+
+void MyAgg2D::addRing(const double* xy, int count, bool closed) {
+    if (!xy || count < 1) return;
+    agg::path_storage& path = m_engine->path;
+    path.move_to(xy[0], xy[1]);
+    for (int i = 1; i < count; ++i) path.line_to(xy[2 * i], xy[2 * i + 1]);
+    if (closed) path.close_polygon();
+}
+
+void MyAgg2D::drawPath(DrawPathFlag flag) {
+    Engine& e = *m_engine;
+    if (!e.attached || e.path.total_vertices() == 0) return;
+    agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX,
+                                   m_user.ty + m_offsetY);
+    Transformed transformed(e.path, matrix);
+
+    const bool fill = (flag == FillOnly || flag == FillAndStroke) ? m_fill : flag == FillWithLineColor;
+    if (fill) {
+        // Even-odd, as the aliased surface fills: self-crossing rings and
+        // holes wound either way come out alike on both surfaces.
+        e.Render(transformed, agg::fill_even_odd, flag == FillWithLineColor ? m_lineColour : m_fillColour);
+    }
+
+    const bool stroke = (flag == StrokeOnly || flag == FillAndStroke) && m_line && m_lineStyle != 0 && m_lineWidth > 0;
+    if (!stroke) return;
+    // Stroke outlines overlap themselves at joins; they are filled
+    // non-zero so the overlaps stay painted.
+    // Round joins cost an arc at every vertex; up to two pixels wide a
+    // bevel lies within a fifth of a pixel of the arc, which coverage
+    // cannot show, and dense outlines have a vertex every pixel or so.
+    const agg::line_join_e join = m_lineWidth <= kThinLine ? agg::bevel_join : agg::round_join;
+    if (m_dashes.empty()) {
+        agg::conv_stroke<Transformed> stroker(transformed);
+        stroker.width(m_lineWidth);
+        stroker.line_cap(agg::round_cap);
+        stroker.line_join(join);
+        e.Render(stroker, agg::fill_non_zero, m_lineColour);
+        return;
+    }
+    // Dashes end flat so that on and off runs keep the lengths of the
+    // list: round ends would grow every dash by a line width.
+    agg::conv_dash<Transformed> dasher(transformed);
+    for (size_t i = 0; i + 1 < m_dashes.size(); i += 2) dasher.add_dash(m_dashes[i], m_dashes[i + 1]);
+    agg::conv_stroke<agg::conv_dash<Transformed>> stroker(dasher);
+    stroker.width(m_lineWidth);
+    stroker.line_cap(agg::butt_cap);
+    stroker.line_join(join);
+    e.Render(stroker, agg::fill_non_zero, m_lineColour);
+}
+
+void MyAgg2D::polyline(const double* xy, int count) {
+    resetPath();
+    addRing(xy, count, false);
+    drawPath(StrokeOnly);
+}
+
+void MyAgg2D::polygon(const double* xy, int count) {
+    resetPath();
+    addRing(xy, count, true);
+    drawPath(FillAndStroke);
+}
+
+void MyAgg2D::ellipse(double cx, double cy, double rx, double ry) {
+    resetPath();
+    agg::ellipse figure(cx, cy, rx, ry);
+    m_engine->path.concat_path(figure);
+    drawPath(FillAndStroke);
+}
+
+void MyAgg2D::rectangle(double x1, double y1, double x2, double y2) {
+    resetPath();
+    agg::path_storage& path = m_engine->path;
+    path.move_to(x1, y1);
+    path.line_to(x2, y1);
+    path.line_to(x2, y2);
+    path.line_to(x1, y2);
+    path.close_polygon();
+    drawPath(FillAndStroke);
+}
+
+void MyAgg2D::pie(double cx, double cy, double rx, double ry, double start, double sweep) {
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    resetPath();
+    if (std::fabs(sweep) >= 360.0) {
+        agg::ellipse figure(cx, cy, rx, ry);
+        m_engine->path.concat_path(figure);
+    } else {
+        const double a1 = start * kRadiansPerDegree;
+        const double a2 = (start + sweep) * kRadiansPerDegree;
+        agg::arc arc(cx, cy, rx, ry, a1, a2, sweep >= 0);
+        m_engine->path.concat_path(arc);
+        m_engine->path.line_to(cx, cy);
+        m_engine->path.close_polygon();
+    }
+    drawPath(FillAndStroke);
+}
+
+}  // namespace korvel
