@@ -201,8 +201,7 @@ bool CECWFormat::Draw(RasterDrawRequest* request) {
     m_lastReduction = reduction;
 
     const opj_image_t& image = *decoder.image;
-    // Component data covers the area at the reduced resolution; its origin
-    // is in reduced coordinates of the whole grid.
+    // Component data covers the area at the reduced resolution.
     const int64_t originX = (m_x0 + factor - 1) / factor;
     const int64_t originY = (m_y0 + factor - 1) / factor;
     RasterCanvas canvas(window);
@@ -214,8 +213,10 @@ bool CECWFormat::Draw(RasterDrawRequest* request) {
             uint8_t values[3] = {};
             for (int c = 0; c < m_components; ++c) {
                 const opj_image_comp_t& component = image.comps[c];
-                const int64_t x = column - component.x0;
-                const int64_t y = row - component.y0;
+                // The component's origin stays in full-resolution units.
+                const int64_t scale = int64_t{1} << component.factor;
+                const int64_t x = column - (component.x0 + scale - 1) / scale;
+                const int64_t y = row - (component.y0 + scale - 1) / scale;
                 if (!component.data || x < 0 || y < 0 || x >= component.w || y >= component.h) {
                     complete = false;
                     continue;

@@ -49,6 +49,10 @@ bool ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
         }
         ++line;
     }
+    // Lines 4 and 5 place the centre of the upper-left pixel, as every GIS
+    // writes them; the origin is that pixel's outer corner.
+    read.xOrigin -= read.xCell / 2;
+    read.yOrigin += read.yCell / 2;
     *georeference = read;
     return true;
 }

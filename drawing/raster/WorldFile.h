@@ -19,7 +19,8 @@ struct Georeference {
 };
 
 // Reads lines 0 (x cell), 3 (y cell, its absolute value kept), 4 and 5 (the
-// origin); the rotation terms are ignored. Empty lines are skipped and a
+// centre of the upper-left pixel, moved half a cell to its outer corner);
+// the rotation terms are ignored. Empty lines are skipped and a
 // trailing carriage return is ignored. Numbers are read in the C locale.
 // True when the file opened, whatever its content.
 bool ReadWorldFileText(std::u16string_view path, Georeference* georeference);
