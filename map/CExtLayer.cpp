@@ -4,6 +4,7 @@
 #include "drawing/raster/CExtFormats.h"
 #include "geometry/common/PathHelpers.h"
 
+#include <new>
 #include <string>
 
 namespace korvel {
@@ -85,7 +86,11 @@ ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules) {
         opened = modules.Open(text.c_str(), &reader);
     }
     if (!opened || !reader) return nullptr;
-    auto* layer = new CExtLayer(reader);
+    auto* layer = new (std::nothrow) CExtLayer(reader);
+    if (!layer) {
+        reader->Close();
+        return nullptr;
+    }
     layer->AddRef();
     return layer;
 }

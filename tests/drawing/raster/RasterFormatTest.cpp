@@ -162,6 +162,10 @@ TEST_F(RasterFormats, OneToOneWindowEqualsTheSourcePixels) {
                                  t[3] + (y + h) * t[5], w, h);
         EXPECT_TRUE(drawn.result);
         EXPECT_EQ(Mismatches(drawn.pixels, gdal.Read(x, y, w, h, w, h), 0), 0);
+        // A second draw reads the file again from its start.
+        Drawn again = DrawWindow(reader.get(), t[0] + x * t[1], t[3] + y * t[5], t[0] + (x + w) * t[1],
+                                 t[3] + (y + h) * t[5], w, h);
+        EXPECT_EQ(again.pixels, drawn.pixels);
     }
 }
 
@@ -329,6 +333,48 @@ TEST(TifFormat, WorldFilesComeBeforeTagsAndOnlyFromTheFileName) {
         double extent[4] = {};
         ASSERT_TRUE(reader->GetExtent(extent));
         for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(extent[i], c.extent[i]) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RealRasters, DebianGeoTiffsHaveGdalsExtent) {
+    struct Case {
+        const char* file;
+        bool opens;
+        bool northUp;  // GDAL's georeferencing is a north-up one we read
+    } cases[] = {
+        {"r-cran-stars/L7_ETMs.tif", true, true},
+        {"r-cran-terra/elev.tif", true, true},
+        {"r-cran-terra/meuse.tif", true, true},
+        // A rotated transformation matrix is all it has: it opens unplaced.
+        {"r-cran-stars/geomatrix.tif", true, false},
+        // Floating-point samples have no RGBA rendering in libtiff.
+        {"r-cran-spdata/elev.tif", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path path = testsupport::RasterData(c.file);
+        if (path.empty()) GTEST_SKIP() << "run scripts/fetch-test-data";
+        CFileFormat* raw = nullptr;
+        const std::u16string wide = FromUtf8(path.string());
+        ASSERT_EQ(CreateTifFormat(wide.c_str(), &raw), c.opens);
+        if (!c.opens) continue;
+        Reader reader(raw);
+        GdalRaster gdal(path.string());
+        double extent[4] = {};
+        ASSERT_TRUE(reader->GetExtent(extent));
+        const std::vector<double> expected =
+            c.northUp ? gdal.Extent() : std::vector<double>{0, 0, double(gdal.width), -double(gdal.height)};
+        EXPECT_NEAR(extent[1], expected[0], 1e-6);
+        EXPECT_NEAR(extent[0], expected[1], 1e-6);
+        EXPECT_NEAR(extent[2], expected[2], 1e-6);
+        EXPECT_NEAR(extent[3], expected[3], 1e-6);
+        // Something of it is drawn.
+        Drawn drawn = DrawWindow(raw, extent[1], extent[0], extent[2], extent[3], 50, 50);
+        EXPECT_TRUE(drawn.result);
     }
 }
 
