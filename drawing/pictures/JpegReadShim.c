@@ -31,7 +31,7 @@ static int restart(struct korvel_jpeg_decoder* d) {
 }
 
 struct korvel_jpeg_decoder* korvel_jpeg_open(const char* path) {
-    struct korvel_jpeg_decoder* d = (struct korvel_jpeg_decoder*)calloc(1, sizeof *d);
+    struct korvel_jpeg_decoder* volatile d = (struct korvel_jpeg_decoder*)calloc(1, sizeof *d);
     if (!d) return NULL;
     d->file = fopen(path, "rb");
     if (!d->file) {

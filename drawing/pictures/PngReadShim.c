@@ -38,7 +38,8 @@ int korvel_png_read_bgr(const char* path, korvel_rows_fn rows, void* context) {
     png_uint_32 height = png_get_image_height(png, info);
     int type = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
-    if (width > (1u << 24) || height > (1u << 24)) png_error(png, "too large");
+    if (width > (1u << 24) || height > (1u << 24) || (unsigned long long)width * height > (1ull << 28))
+        png_error(png, "too large");
 
     /* The background in 8-bit red, green, blue: the file's bKGD, else white.
      * Compositing is done here on the stored (gamma-encoded) values, as

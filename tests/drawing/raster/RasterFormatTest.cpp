@@ -98,6 +98,7 @@ protected:
                  Translate(rgb + "-co BLOCKYSIZE=7 -co COMPRESS=DEFLATE " + Out("odd-strips.tif")) &&
                  Translate(rgb + "-co BIGTIFF=YES -co TILED=YES " + Out("bigtiff.tif")) &&
                  Translate(rgb + "-co TFW=YES " + Out("with-tfw.tif")) &&
+                 Translate(rgb + "-mo AREA_OR_POINT=Point " + Out("pixel-is-point.tif")) &&
                  Translate("-b 1 " + in + Out("grey.tif")) &&
                  Translate(rgb + "-of JPEG -co QUALITY=95 -co WORLDFILE=YES " + Out("photo.jpg")) &&
                  Translate("-b 1 " + in + "-of JPEG -co QUALITY=95 -co WORLDFILE=YES " + Out("grey-photo.jpg")) &&
@@ -129,6 +130,7 @@ struct FormatCase {
 const FormatCase kFormats[] = {
     {"striped.tif", CreateTifFormat},    {"tiled.tif", CreateTifFormat},   {"odd-strips.tif", CreateTifFormat},
     {"bigtiff.tif", CreateTifFormat},    {"with-tfw.tif", CreateTifFormat}, {"grey.tif", CreateTifFormat},
+    {"pixel-is-point.tif", CreateTifFormat},
     {"photo.jpg", CreateGeoJpegFormat},  {"grey-photo.jpg", CreateGeoJpegFormat}, {"lossless.jp2", CreateEcwFormat},
 };
 
