@@ -75,8 +75,10 @@ struct ImageDeleter {
     void operator()(opj_image_t* image) const { opj_image_destroy(image); }
 };
 
+}  // namespace
+
 // A decoder with its header read.
-struct Decoder {
+struct Jp2Decoder {
     std::unique_ptr<opj_stream_t, StreamDeleter> stream;
     std::unique_ptr<opj_codec_t, CodecDeleter> codec;
     std::unique_ptr<opj_image_t, ImageDeleter> image;
@@ -99,6 +101,8 @@ struct Decoder {
         return true;
     }
 };
+
+namespace {
 
 uint8_t Sample(const opj_image_comp_t& component, int32_t value) {
     if (component.sgnd) value += 1 << (component.prec - 1);
@@ -127,7 +131,7 @@ bool CECWFormat::Open(std::u16string_view path) {
         return false;  // ECW among others
     m_osPath = kernel::OsPath(path);
 
-    Decoder decoder;
+    Jp2Decoder decoder;
     if (!decoder.Open(m_osPath, m_codestream)) return false;
     const opj_image_t& image = *decoder.image;
     if (image.numcomps != 1 && image.numcomps != 3) return false;
@@ -143,6 +147,7 @@ bool CECWFormat::Open(std::u16string_view path) {
     if (m_width <= 0 || m_height <= 0) return false;
     m_levels = 1;
     if (opj_codestream_info_v2_t* info = opj_get_cstr_info(decoder.codec.get())) {
+        m_singleTile = info->tw == 1 && info->th == 1;
         m_levels = std::max<int>(1, static_cast<int>(info->m_default_tile_info.tccp_info
                                                          ? info->m_default_tile_info.tccp_info[0].numresolutions
                                                          : 1));
@@ -190,15 +195,32 @@ bool CECWFormat::Draw(RasterDrawRequest* request) {
     const int64_t areaX1 = m_x0 + std::min((lastColumn + 1) * factor, m_width);
     const int64_t areaY1 = m_y0 + std::min((lastRow + 1) * factor, m_height);
 
-    Decoder decoder;
-    if (!decoder.Open(m_osPath, m_codestream)) return false;
-    if (!opj_set_decoded_resolution_factor(decoder.codec.get(), static_cast<OPJ_UINT32>(reduction))) return false;
-    if (!opj_set_decode_area(decoder.codec.get(), decoder.image.get(), static_cast<OPJ_INT32>(areaX0),
-                             static_cast<OPJ_INT32>(areaY0), static_cast<OPJ_INT32>(areaX1),
-                             static_cast<OPJ_INT32>(areaY1)))
-        return false;
-    if (!opj_decode(decoder.codec.get(), decoder.stream.get(), decoder.image.get())) return false;
+    // OpenJPEG decodes several areas with one codec only from images of a
+    // single tile; others get a fresh codec for every draw.
+    auto decodeArea = [&](Jp2Decoder& decoder) {
+        return opj_set_decode_area(decoder.codec.get(), decoder.image.get(), static_cast<OPJ_INT32>(areaX0),
+                                   static_cast<OPJ_INT32>(areaY0), static_cast<OPJ_INT32>(areaX1),
+                                   static_cast<OPJ_INT32>(areaY1)) &&
+               opj_decode(decoder.codec.get(), decoder.stream.get(), decoder.image.get());
+    };
+    const bool reuse = m_kept && m_singleTile && m_keptReduction == reduction;
+    if (!reuse || !decodeArea(*m_kept)) {
+        m_kept.reset();
+        auto fresh = std::make_shared<Jp2Decoder>();
+        if (!fresh->Open(m_osPath, m_codestream)) return false;
+        if (!opj_set_decoded_resolution_factor(fresh->codec.get(), static_cast<OPJ_UINT32>(reduction))) return false;
+        if (!decodeArea(*fresh)) return false;
+        if (m_singleTile) {
+            m_kept = fresh;
+            m_keptReduction = reduction;
+        }
+        m_decoded = std::move(fresh);
+    } else {
+        m_decoded = m_kept;
+    }
+    Jp2Decoder& decoder = *m_decoded;
     m_lastReduction = reduction;
+    m_reused = reuse && m_decoded == m_kept;
 
     const opj_image_t& image = *decoder.image;
     // Component data covers the area at the reduced resolution.
@@ -230,6 +252,7 @@ bool CECWFormat::Draw(RasterDrawRequest* request) {
         }
     }
     canvas.Blit(request->hdc, request->left, request->top);
+    m_decoded.reset();
     return complete;
 }
 
@@ -237,7 +260,7 @@ int32_t CECWFormat::GetPixelColor(double x, double y) {
     int64_t column = 0;
     int64_t row = 0;
     if (m_width <= 0 || !PixelAtPoint(m_georeference, m_width, m_height, x, y, &column, &row)) return -1;
-    Decoder decoder;
+    Jp2Decoder decoder;
     if (!decoder.Open(m_osPath, m_codestream)) return -1;
     const int64_t px = m_x0 + column;
     const int64_t py = m_y0 + row;

@@ -10,10 +10,13 @@
 #include "drawing/raster/CFileFormat.h"
 #include "drawing/raster/WorldFile.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace korvel {
+
+struct Jp2Decoder;
 
 class CECWFormat final : public CFileFormat {
 public:
@@ -24,8 +27,10 @@ public:
     int32_t GetPixelColor(double x, double y) override;
     void Close() override;
 
-    // The resolution level (0 = full) the last draw decoded at.
+    // The resolution level (0 = full) the last draw decoded at, and whether
+    // it reused the codec of the draw before.
     int LastReduction() const { return m_lastReduction; }
+    bool LastReusedCodec() const { return m_reused; }
 
 private:
     std::string m_osPath;
@@ -38,6 +43,13 @@ private:
     int m_components = 0;
     int m_levels = 1;  // resolution levels in the code stream
     int m_lastReduction = -1;
+    bool m_singleTile = false;
+    // The codec kept open between draws (single-tile images only), at the
+    // resolution level it was set to.
+    std::shared_ptr<Jp2Decoder> m_kept;
+    int m_keptReduction = -1;
+    std::shared_ptr<Jp2Decoder> m_decoded;
+    bool m_reused = false;
 };
 
 }  // namespace korvel

@@ -259,6 +259,17 @@ TEST_F(RasterFormats, JpegAndJpeg2000DecodeReducedWhenZoomedOut) {
         DrawWindow(raw, t[0], t[3], t[0] + 320 * t[1], t[3] + 320 * t[5], l.devicePixels, l.devicePixels);
         EXPECT_EQ(ecw->LastReduction(), l.reduction) << l.devicePixels;
     }
+    // The image is a single tile: the next draw at the same level decodes
+    // its window with the codec kept open, and gets the same pixels.
+    Drawn first = DrawWindow(raw, t[0], t[3], t[0] + 160 * t[1], t[3] + 160 * t[5], 160, 160);
+    EXPECT_FALSE(ecw->LastReusedCodec());
+    Drawn second = DrawWindow(raw, t[0], t[3], t[0] + 160 * t[1], t[3] + 160 * t[5], 160, 160);
+    EXPECT_TRUE(ecw->LastReusedCodec());
+    EXPECT_EQ(second.pixels, first.pixels);
+    Drawn shifted = DrawWindow(raw, t[0] + 40 * t[1], t[3], t[0] + 200 * t[1], t[3] + 160 * t[5], 160, 160);
+    EXPECT_TRUE(ecw->LastReusedCodec());
+    EXPECT_EQ(shifted.At(0, 0), first.At(40, 0));
+    EXPECT_EQ(shifted.At(100, 150), first.At(140, 150));
 }
 
 TEST(RasterFiles, WhatIsNoRasterFailsCleanly) {
