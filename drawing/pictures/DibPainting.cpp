@@ -17,6 +17,45 @@ bool ColourTable(const PackedDib& dib, size_t* headerBytes, size_t* entryBytes, 
 
 }  // namespace
 
+PackedDib BitmapToDib(HBITMAP bitmap, int bitCount, DWORD compression, HPALETTE palette) {
+    constexpr DWORD kRle8 = 1;
+    constexpr DWORD kRle4 = 2;
+    const bool accepted = (bitCount == 1 && compression == BI_RGB) ||
+                          (bitCount == 4 && (compression == BI_RGB || compression == kRle4)) ||
+                          (bitCount == 8 && (compression == BI_RGB || compression == kRle8)) ||
+                          (bitCount == 24 && compression == BI_RGB) ||
+                          (bitCount == 0 && (compression == kRle4 || compression == kRle8));
+    if (!bitmap || !accepted) return {};
+    if (bitCount == 0) bitCount = compression == kRle4 ? 4 : 8;
+    BITMAP described{};
+    if (!GetObjectW(bitmap, sizeof described, &described) || described.bmWidth <= 0 || described.bmHeight <= 0) return {};
+    PackedDib dib = DibFromBits(described.bmWidth, described.bmHeight, bitCount);
+    if (dib.empty()) return {};
+    auto* info = reinterpret_cast<BITMAPINFO*>(dib.data());
+    info->bmiHeader.biCompression = compression;
+    HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HPALETTE previous = nullptr;
+    if (palette && dc) {
+        previous = SelectPalette(dc, palette, 0);
+        RealizePalette(dc);
+    }
+    // The first call fills the image size; the rows follow the header.
+    int filled = dc ? GetDIBits(dc, bitmap, 0, static_cast<UINT>(described.bmHeight), nullptr, info, DIB_RGB_COLORS) : 0;
+    if (filled && info->bmiHeader.biSizeImage == 0)
+        info->bmiHeader.biSizeImage =
+            static_cast<DWORD>(DibRowBytes(described.bmWidth, bitCount) * static_cast<size_t>(described.bmHeight));
+    if (filled && DibBitsOffset(dib) + info->bmiHeader.biSizeImage <= dib.size())
+        filled = GetDIBits(dc, bitmap, 0, static_cast<UINT>(described.bmHeight), DibBitsPointer(dib), info,
+                           DIB_RGB_COLORS);
+    else
+        filled = 0;
+    if (palette && dc) SelectPalette(dc, previous, 0);
+    if (dc) DeleteDC(dc);
+    if (screen) DeleteDC(screen);
+    return filled ? dib : PackedDib{};
+}
+
 HPALETTE CreateDibPalette(const PackedDib& dib) {
     size_t headerBytes = 0;
     size_t entryBytes = 0;

@@ -55,6 +55,13 @@ PackedDib DibFromBits(int32_t width, int32_t height, int bitCount);
 PackedDib ReadDibFile(std::u16string_view path);
 PackedDib ReadDibBytes(const uint8_t* data, size_t size);
 
+// The pixels of a bitmap as a new DIB. Accepted: bit count 1 with BI_RGB, 4
+// with BI_RGB or BI_RLE4, 8 with BI_RGB or BI_RLE8, 24 with BI_RGB, and 0
+// with BI_RLE4 or BI_RLE8 (meaning 4 or 8). The drawing layer hands out
+// 24- and 32-bit rows only, so only 24 bits come back filled; anything
+// else gives no DIB. The palette, when given, is selected while reading.
+PackedDib BitmapToDib(HBITMAP bitmap, int bitCount, DWORD compression, HPALETTE palette);
+
 // A palette with one entry per colour-table entry; null without a table.
 HPALETTE CreateDibPalette(const PackedDib& dib);
 

@@ -3,6 +3,7 @@
 #include "drawing/drawers/CBitmapDrawer.h"
 #include "drawing/drawers/CPolygonDrawer.h"
 #include "drawing/drawers/DrawerSurface.h"
+#include "drawing/pictures/PackedDib.h"
 #include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
 
@@ -94,6 +95,26 @@ TEST(PictureFill, TilesThePictureFromTheSurfaceOrigin) {
             ASSERT_EQ(s.At(x, y), red ? kRed : kBlue) << x << "," << y;
         }
     EXPECT_EQ(s.At(60, 20), kWhite);
+}
+
+TEST(BitmapToDib, CopiesTrueColourBitmapsAndRefusesOtherPairs) {
+    DrawerSurface s(7, 5);
+    SetPixel(s.image.GetDC(), 2, 1, kRed);
+    HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(s.image.GetDC(), OBJ_BITMAP));
+    PackedDib dib = BitmapToDib(bitmap, 24, BI_RGB, nullptr);
+    ASSERT_TRUE(IsCompleteDib(dib));
+    EXPECT_EQ(DibWidth(dib), 7);
+    EXPECT_EQ(DibHeight(dib), 5);
+    // Row 1 from the top is stored fourth from the bottom.
+    const uint8_t* pixel = DibBitsPointer(dib) + DibRowBytes(7, 24) * 3 + 2 * 3;
+    EXPECT_EQ(pixel[2], 0xFF);
+    EXPECT_EQ(pixel[0], 0x00);
+    struct Pair {
+        int bitCount;
+        DWORD compression;
+    } refused[] = {{2, BI_RGB}, {24, 1}, {1, 2}, {0, BI_RGB}, {16, BI_RGB}};
+    for (const Pair& p : refused) EXPECT_TRUE(BitmapToDib(bitmap, p.bitCount, p.compression, nullptr).empty());
+    EXPECT_TRUE(BitmapToDib(nullptr, 24, BI_RGB, nullptr).empty());
 }
 
 }  // namespace
