@@ -7,9 +7,11 @@
 #include "geometry/common/PathHelpers.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
+#include "map/CExtLayer.h"
 #include "map/CLayerImp.h"
 #include "map/ILayer.h"
 #include "map/IRenderer.h"
+#include "map/Module.h"
 #include "platform/comrt/VariantValue.h"
 #include "platform/comrt/WideString.h"
 #include "resources/StringTable.h"
@@ -114,10 +116,10 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             ComPtr<IGeoDS> dataSource;
             const int opened = OpenVectorDataSource(path, password, dataSource.put(), error);
             m_fileError = error;
-            // Rasters open through the raster opener, which this build does
-            // not have: a file that is no vector source is not added.
-            if (!opened || !dataSource) return false;
-            made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
+            if (opened && dataSource)
+                made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
+            else
+                made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats));
             made.name = GetFileTitle(path);
         } else if (v.vt == VT_DISPATCH && v.pdispVal) {
             ComPtr<IGeoDS> dataSource;

@@ -3,6 +3,8 @@
 #ifndef KORVEL_MAP_MODULE_H
 #define KORVEL_MAP_MODULE_H
 
+#include "drawing/raster/CExtFormats.h"
+
 #include <mutex>
 
 namespace korvel {
@@ -18,17 +20,11 @@ struct CKorvelApp {
     ~CKorvelApp();
 };
 
-// The registry of raster format modules: its lock and whether the modules
-// have been looked for yet.
-struct CExtFormats {
-    std::recursive_mutex lock;
-    bool searched = false;
-};
-
 struct CKorvelModule {
     CKorvelApp app;
     // Held by every Map while it tears down its drawing objects.
     std::recursive_mutex mapTearDownLock;
+    // The raster format modules beside the library.
     CExtFormats extFormats;
     // The lock around every call into the MapInfo table reader lives with
     // the reader (MapInfoLibraryLock), below the Map.

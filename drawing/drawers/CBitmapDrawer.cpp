@@ -11,10 +11,12 @@ BOOL CBitmapDrawer::LoadPicture(const char16_t* path) {
     m_pictureWidth = 0;
     m_pictureHeight = 0;
     m_path = path ? path : u"";
-    // Pictures are read by the picture loader, which this build does not
-    // have yet: every path behaves as one that cannot be loaded, so the
-    // symbol makes no drawer for it.
-    return 0;
+    if (m_path.empty() || !m_picture.Open(m_path)) return 0;
+    const SIZE size = m_picture.GetSize();
+    m_pictureWidth = size.cx;
+    m_pictureHeight = size.cy;
+    m_hasPicture = true;
+    return 1;
 }
 
 SIZE CBitmapDrawer::GetSize() {
@@ -28,7 +30,14 @@ BOOL CBitmapDrawer::Attach(CDrawDC*) { return 1; }
 
 BOOL CBitmapDrawer::Detach(CDrawDC*) { return 1; }
 
-// Without a picture there is nothing to draw; no picture can be loaded yet.
-BOOL CBitmapDrawer::DrawPoint(CDrawDC*, int, int) { return 0; }
+// Centred on the point at the drawer's size; pictures never turn.
+BOOL CBitmapDrawer::DrawPoint(CDrawDC* dc, int x, int y) {
+    if (!m_hasPicture || !dc) return 0;
+    const SIZE size = GetSize();
+    const RECT box{x - size.cx / 2, y - size.cy / 2, x + size.cx / 2, y + size.cy / 2};
+    m_picture.SetTransparent(m_transparentColor != CLR_INVALID, m_transparentColor);
+    m_picture.DrawDisplay(dc, box);
+    return 1;
+}
 
 }  // namespace korvel

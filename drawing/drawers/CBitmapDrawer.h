@@ -4,6 +4,7 @@
 #define KORVEL_DRAWING_DRAWERS_CBITMAPDRAWER_H
 
 #include "drawing/drawers/CCommonDrawer.h"
+#include "drawing/pictures/CDIB.h"
 
 #include <string>
 
@@ -32,6 +33,7 @@ public:
 
 private:
     std::u16string m_path;
+    CDIBEx m_picture;
     bool m_hasPicture = false;
     COLORREF m_transparentColor = CLR_INVALID;
     int32_t m_pictureWidth = 0;

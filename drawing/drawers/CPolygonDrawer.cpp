@@ -1,6 +1,7 @@
 #include "drawing/drawers/CPolygonDrawer.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/pictures/CDIB.h"
 #include "resources/ModuleBitmaps.h"
 
 namespace korvel {
@@ -30,9 +31,9 @@ void CPolygonDrawer::SetFillStyle(int style) {
 void CPolygonDrawer::SetBitmapPath(const char16_t* path) {
     if (!path) return;
     m_bitmapPath = path;
-    // Pictures are read by the picture loader, which this build does not
-    // have yet: every path behaves as one that cannot be loaded.
+    CDIB picture;
     m_picture.clear();
+    if (!m_bitmapPath.empty() && picture.Open(m_bitmapPath)) m_picture = picture.GetDib();
 }
 
 BOOL CPolygonDrawer::CreateFillBrush() {

@@ -82,5 +82,11 @@ KORVEL_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 KORVEL_API BOOL DeleteObject(HGDIOBJ object);
 // Finishes pending drawing, so the section's pixels can be read.
 KORVEL_API BOOL GdiFlush();
+// Copies DIB rows into the context, unstretched or stretched to the nearest
+// pixel (rop 0x00CC0020, copy); raster format modules draw with these.
+KORVEL_API int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                                 UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+KORVEL_API int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                             int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 #endif

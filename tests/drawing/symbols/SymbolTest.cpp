@@ -1,14 +1,18 @@
 // The Symbol object: which settings it takes, which drawer it builds for a
 // shape type, when it builds a new one, and its point font.
 #include "drawing/drawers/CArcDrawer.h"
+#include "drawing/drawers/CBitmapDrawer.h"
 #include "drawing/drawers/CFontDrawer.h"
 #include "drawing/drawers/CMarkerDrawer.h"
 #include "drawing/drawers/CPolygonDrawer.h"
 #include "drawing/drawers/CStdBitmapDrawer.h"
+#include "drawing/image/BmpWriter.h"
+#include "drawing/pictures/PackedDib.h"
 #include "drawing/symbols/CCSymbol.h"
 #include "drawing/text/CTrueFont.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/WideString.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,29 @@ TEST(Symbol, PictureMarkerWithoutPictureYieldsNoDrawer) {
     EXPECT_FALSE(DrawerFor(symbol.get(), 0, &hr));
     EXPECT_EQ(hr, E_OUTOFMEMORY);
     EXPECT_EQ(symbol->GetDrawer(nullptr, 0), E_POINTER);
+}
+
+TEST(Symbol, PictureFileMakesPictureMarkerAndFill) {
+    testsupport::TempFolder folder;
+    const PackedDib dib = DibFromBits(6, 4, 24);
+    ASSERT_TRUE(SaveDibFile(folder.Wide("six-by-four.bmp"), dib.data(), dib.size()));
+    BStr path(std::u16string_view(folder.Wide("six-by-four.bmp")));
+    ComPtr<ISymbol> symbol = NewSymbol();
+    symbol->put_Bitmap(path.get());
+    symbol->put_PointStyle(static_cast<::ePointStyle>(500));
+    symbol->put_Size(6);
+    ComPtr<IDrawer> marker = DrawerFor(symbol.get(), 0);
+    ASSERT_TRUE(marker);
+    auto* picture = dynamic_cast<CBitmapDrawer*>(marker.get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->HasPicture());
+    EXPECT_EQ(picture->GetSize().cy, 4) << "the picture's own width keeps its height";
+
+    symbol->put_FillStyle(static_cast<::eFillStyle>(11));
+    ComPtr<IDrawer> fill = DrawerFor(symbol.get(), 2);
+    auto* polygon = dynamic_cast<CPolygonDrawer*>(fill.get());
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_TRUE(polygon->HasPicture());
 }
 
 TEST(Symbol, PointFontIsMadeOnFirstReadAndClonedWithTheSymbol) {

@@ -1,0 +1,40 @@
+// JPEG rasters placed by a ".jgw" world file (else origin (0, 0), cells of
+// 1). Every draw decodes from the start of the file, at 1/2, 1/4 or 1/8 of
+// the size when the view is zoomed out that far, and only down to the last
+// row the window needs. Grey-scale files keep all 256 levels.
+#ifndef KORVEL_DRAWING_RASTER_CGEOJPEGFORMAT_H
+#define KORVEL_DRAWING_RASTER_CGEOJPEGFORMAT_H
+
+#include "drawing/pictures/JpegDecoder.h"
+#include "drawing/raster/CFileFormat.h"
+#include "drawing/raster/WorldFile.h"
+
+#include <string_view>
+
+namespace korvel {
+
+class CGeoJpegFormat final : public CFileFormat {
+public:
+    bool Open(std::u16string_view path);
+
+    bool GetExtent(double* extent) override;
+    bool Draw(RasterDrawRequest* request) override;
+    // Answering it would mean decoding the image down to the point's row
+    // for every query: the reader answers 0, as it always has.
+    int32_t GetPixelColor(double x, double y) override;
+    void Close() override;
+
+    // The scale denominator libjpeg decodes with when each device pixel
+    // covers `step` image pixels: 8, 4, 2 or 1.
+    static int Denominator(double step);
+    int LastDenominator() const { return m_lastDenominator; }
+
+private:
+    JpegDecoder m_decoder;
+    Georeference m_georeference;
+    int m_lastDenominator = 0;
+};
+
+}  // namespace korvel
+
+#endif

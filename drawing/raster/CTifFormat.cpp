@@ -1,0 +1,192 @@
+#include "drawing/raster/CTifFormat.h"
+
+#include "drawing/raster/RasterWindow.h"
+
+#include <algorithm>
+#include <new>
+
+namespace korvel {
+
+namespace {
+
+// Bands of larger strips are read in parts: libtiff decodes any run of rows.
+constexpr uint32_t kLargestBand = 512;
+constexpr uint64_t kLargestBandBytes = 64ull << 20;
+
+}  // namespace
+
+bool CGTF::Open(std::u16string_view path) {
+    Close();
+    m_tif = OpenQuietTiff(path);
+    if (!m_tif) return false;
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(m_tif.get(), message)) {
+        m_tif.reset();
+        return false;
+    }
+    m_georeference = Georeference{};
+    if (!ReadWorldFile(path, {u".tfw", u".jgw", u".wld"}, &m_georeference)) {
+        if (!ReadGeoTiffTags(m_tif.get(), &m_georeference)) m_georeference = Georeference{};
+    }
+    TIFF* tif = m_tif.get();
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_height);
+    m_tileWidth = m_tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &m_bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &m_samplesPerPixel);
+    m_rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+    m_tiled = m_tileWidth != 0 && m_tileLength != 0 && TIFFIsTiled(tif);
+    if (m_width == 0 || m_height == 0) {
+        m_tif.reset();
+        return false;
+    }
+    uint32_t band = m_tiled ? m_tileLength : m_rowsPerStrip;
+    band = std::clamp<uint32_t>(band, 1, std::min(m_height, kLargestBand));
+    if (static_cast<uint64_t>(band) * m_width * 4 > kLargestBandBytes && !m_tiled)
+        band = std::max<uint32_t>(1, static_cast<uint32_t>(kLargestBandBytes / (static_cast<uint64_t>(m_width) * 4)));
+    m_bandHeight = band;
+    return true;
+}
+
+void CGTF::Close() {
+    EndRead();
+    m_tif.reset();
+}
+
+bool CGTF::GetExtent(DRect* extent) const {
+    if (!m_tif) return false;
+    extent->xmin = m_georeference.xOrigin;
+    extent->ymax = m_georeference.yOrigin;
+    extent->xmax = m_georeference.xOrigin + m_width * m_georeference.xCell;
+    extent->ymin = m_georeference.yOrigin - m_height * m_georeference.yCell;
+    return true;
+}
+
+bool CGTF::BeginRead() {
+    EndRead();
+    if (!m_tif) return false;
+    char message[1024] = {};
+    if (!TIFFRGBAImageBegin(&m_image, m_tif.get(), 0, message)) return false;
+    m_reading = true;
+    // A tiled band is a whole row of tiles, which may be taller than a
+    // band of strips is allowed to be.
+    const uint32_t height = m_tiled ? std::min(m_tileLength, m_height) : m_bandHeight;
+    try {
+        m_band.assign(static_cast<size_t>(height) * m_width, 0);
+    } catch (const std::bad_alloc&) {
+        EndRead();
+        return false;
+    }
+    m_bufferedBand = -1;
+    return true;
+}
+
+void CGTF::EndRead() {
+    if (m_reading) TIFFRGBAImageEnd(&m_image);
+    m_reading = false;
+    m_band.clear();
+    m_band.shrink_to_fit();
+    m_bufferedBand = -1;
+}
+
+const uint32_t* CGTF::FetchRow(uint32_t row) {
+    if (!m_reading || row >= m_height) return nullptr;
+    const uint32_t height = m_tiled ? std::min(m_tileLength, m_height) : m_bandHeight;
+    const int64_t band = row / height;
+    if (band != m_bufferedBand) {
+        m_bandStart = static_cast<uint32_t>(band) * height;
+        m_rowsInBand = std::min(height, m_height - m_bandStart);
+        m_image.row_offset = static_cast<int>(m_bandStart);
+        m_image.col_offset = 0;
+        m_bufferedBand = -1;
+        if (!TIFFRGBAImageGet(&m_image, m_band.data(), m_width, m_rowsInBand)) return nullptr;
+        m_bufferedBand = band;
+    }
+    const uint32_t bandRow = m_rowsInBand - (row - m_bandStart) - 1;
+    return m_band.data() + static_cast<size_t>(bandRow) * m_width;
+}
+
+bool CGTF::Draw(const DRect& window, HDC hdc, int x, int y, int width, int height) {
+    if (!m_tif) return false;
+    RasterWindow sampling(m_georeference, m_width, m_height, window.xmin, window.ymax, window.xmax, window.ymin, width,
+                          height);
+    if (sampling.Empty()) return false;
+    if (!BeginRead()) return false;
+    RasterCanvas canvas(sampling);
+    for (int i = sampling.FirstRow(); i < sampling.EndRow(); ++i) {
+        const uint32_t* pixels = FetchRow(static_cast<uint32_t>(sampling.ImageRow(i)));
+        if (!pixels) {
+            // What was read so far still shows.
+            EndRead();
+            canvas.MarkIncomplete();
+            canvas.Blit(hdc, x, y);
+            return false;
+        }
+        for (int j = sampling.FirstColumn(); j < sampling.EndColumn(); ++j) {
+            const uint32_t abgr = pixels[sampling.ImageColumn(j)];
+            canvas.Put(j, i, static_cast<uint8_t>(TIFFGetR(abgr)), static_cast<uint8_t>(TIFFGetG(abgr)),
+                       static_cast<uint8_t>(TIFFGetB(abgr)), static_cast<uint8_t>(TIFFGetA(abgr)));
+        }
+    }
+    EndRead();
+    canvas.Blit(hdc, x, y);
+    return true;
+}
+
+int32_t CGTF::GetPixel(double x, double y) {
+    if (!m_tif) return 0;
+    int64_t column = 0;
+    int64_t row = 0;
+    if (!PixelAtPoint(m_georeference, m_width, m_height, x, y, &column, &row)) return -1;
+    if (!BeginRead()) return 0;
+    const uint32_t* pixels = FetchRow(static_cast<uint32_t>(row));
+    int32_t colour = 0;
+    if (pixels) {
+        const uint32_t abgr = pixels[column];
+        colour = static_cast<int32_t>(TIFFGetB(abgr) * 65536 + TIFFGetG(abgr) * 256 + TIFFGetR(abgr));
+    }
+    EndRead();
+    return colour;
+}
+
+bool CTifFormat::GetExtent(double* extent) {
+    DRect rect;
+    if (!extent || !CGTF::GetExtent(&rect)) return false;
+    extent[0] = rect.ymax;
+    extent[1] = rect.xmin;
+    extent[2] = rect.xmax;
+    extent[3] = rect.ymin;
+    return true;
+}
+
+bool CTifFormat::Draw(RasterDrawRequest* request) {
+    if (!request || !request->hdc) return false;
+    DRect window;
+    window.xmin = request->xmin;
+    window.ymax = request->ymax;
+    window.xmax = request->xmax;
+    window.ymin = request->ymin;
+    return CGTF::Draw(window, request->hdc, request->left, request->top, request->right - request->left,
+                      request->bottom - request->top);
+}
+
+int32_t CTifFormat::GetPixelColor(double x, double y) { return GetPixel(x, y); }
+
+void CTifFormat::Close() { delete this; }
+
+bool CreateTifFormat(const char16_t* path, CFileFormat** format) {
+    if (!path || !format) return false;
+    auto* reader = new (std::nothrow) CTifFormat();
+    if (!reader) return false;
+    if (!reader->Open(path)) {
+        delete reader;
+        return false;
+    }
+    *format = reader;
+    return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,37 @@
+// Georeferencing of north-up rasters: the world coordinates of the image's
+// upper-left corner and the size of a cell, and the world files (".tfw",
+// ".jgw", ".wld") that give them.
+#ifndef KORVEL_DRAWING_RASTER_WORLDFILE_H
+#define KORVEL_DRAWING_RASTER_WORLDFILE_H
+
+#include <initializer_list>
+#include <string_view>
+
+namespace korvel {
+
+struct Georeference {
+    double xOrigin = 0;  // outer corner of the upper-left pixel
+    double yOrigin = 0;
+    double xCell = 1;  // both positive
+    double yCell = 1;
+    // Cells that give no finite, non-zero size cannot be drawn.
+    bool Usable() const;
+};
+
+// Reads lines 0 (x cell), 3 (y cell, its absolute value kept), 4 and 5 (the
+// centre of the upper-left pixel, moved half a cell to its outer corner);
+// the rotation terms are ignored. Empty lines are skipped and a
+// trailing carriage return is ignored. Numbers are read in the C locale.
+// True when the file opened, whatever its content.
+bool ReadWorldFileText(std::u16string_view path, Georeference* georeference);
+
+// Tries the raster's path with each extension in place of its own (only
+// within the file name: a folder's dots are not an extension); a name
+// without an extension has no world file. Each companion is found without
+// regard to letter case. True when one was read.
+bool ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
+                   Georeference* georeference);
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,231 @@
+// Raster layers in a Map: GeoTIFFs under vector layers, the Layer object
+// over a raster, files that are no raster, and a format module.
+#include "../object/MapTestSupport.h"
+
+#include "map/ILayer.h"
+#include "support/TempFolder.h"
+
+#include <dlfcn.h>
+
+#include <korvel/rasterformat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace korvel::test {
+namespace {
+
+const char* kCountries = "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp";
+
+std::string DataFile(const char* relative) {
+    const char* root = std::getenv("KORVEL_TEST_DATA");
+    return std::string(root ? root : "") + "/" + relative;
+}
+
+class RasterLayers : public ::testing::Test {
+protected:
+    bool Add(const std::u16string& path) {
+        BStr text = BStrOf(path);
+        VARIANT source;
+        VariantInit(&source);
+        source.vt = VT_BSTR;
+        source.bstrVal = text.get();
+        VARIANT_BOOL added = VARIANT_FALSE;
+        EXPECT_EQ(map->AddLayer(source, &added), S_OK);
+        return added == VARIANT_TRUE;
+    }
+    ComPtr<ICLayer> LayerAt(int32_t index) {
+        ComPtr<ICLayer> layer;
+        EXPECT_EQ(map->get_Layer(I4(index), layer.put()), S_OK);
+        return layer;
+    }
+    int32_t Count() {
+        int32_t count = 0;
+        map->get_LayerCount(&count);
+        return count;
+    }
+    POINT Pixel(double x, double y) {
+        VARIANT px, py;
+        VariantInit(&px);
+        VariantInit(&py);
+        EXPECT_EQ(map->FromMapPoint(NewPoint(x, y).get(), &px, &py), S_OK);
+        return POINT{px.lVal, py.lVal};
+    }
+    std::u16string FileError() {
+        BSTR text = nullptr;
+        map->get_FileError(&text);
+        std::u16string result(text ? text : u"", SysStringLen(text));
+        SysFreeString(text);
+        return result;
+    }
+
+    testsupport::TempFolder folder;
+    ComPtr<ICMap> map = NewMap();
+};
+
+// The countries burnt into a GeoTIFF of half-degree cells: land red, sea
+// blue.
+bool MakeLandRaster(const testsupport::TempFolder& folder) {
+    const std::string command = "gdal_rasterize -q -ot Byte -te -180 -90 180 90 -ts 720 360 -init 0 -init 0 -init 255 "
+                                "-burn 255 -burn 0 -burn 0 -a_nodata none '" +
+                                DataFile(kCountries) + "' '" + (folder.Path() / "land.tif").string() +
+                                "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(RasterLayers, GeoTiffUnderCountriesMatchesTheirBorders) {
+    if (!std::filesystem::exists(DataFile(kCountries))) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!MakeLandRaster(folder)) GTEST_SKIP() << "gdal_rasterize is not installed";
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        map = NewMap();
+        map->put_Width(720);
+        map->put_Height(360);
+        map->put_BackColor(0xFFFFFF);
+        map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
+        ASSERT_TRUE(Add(folder.Wide("land.tif")));
+        ASSERT_TRUE(Add(FromUtf8(DataFile(kCountries))));
+        ComPtr<ISymbol> outline;
+        LayerAt(0)->get_Symbol(outline.put());
+        outline->put_FillStyle(static_cast<eFillStyle>(0));
+        outline->put_LineColor(0x000000);
+        HostBitmap bitmap(720, 360);
+        ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+
+        const POINT chad = Pixel(18.0, 15.0);
+        const POINT pacific = Pixel(-130.0, -40.0);
+        EXPECT_EQ(bitmap.At(chad.x, chad.y), 0xFF0000u);
+        EXPECT_EQ(bitmap.At(pacific.x, pacific.y), 0x0000FFu);
+        // Along the rows through the tropics, every change between land and
+        // sea in the raster has a border drawn within two pixels of it.
+        int changes = 0;
+        int bordered = 0;
+        for (double latitude : {-20.0, 0.5, 10.5, 30.5}) {
+            const int y = Pixel(0, latitude).y;
+            uint32_t previous = 0;
+            for (int x = 0; x < 720; ++x) {
+                const uint32_t here = bitmap.At(x, y);
+                if (here != 0xFF0000u && here != 0x0000FFu) continue;
+                if (previous && here != previous) {
+                    ++changes;
+                    bool border = false;
+                    for (int dx = -3; dx <= 2 && !border; ++dx)
+                        for (int dy = -2; dy <= 2 && !border; ++dy) {
+                            const int px = x + dx;
+                            const int py = y + dy;
+                            if (px < 0 || px >= 720 || py < 0 || py >= 360) continue;
+                            const uint32_t c = bitmap.At(px, py);
+                            border = c != 0xFF0000u && c != 0x0000FFu;
+                        }
+                    bordered += border;
+                }
+                previous = here;
+            }
+        }
+        EXPECT_GT(changes, 20);
+        EXPECT_GE(bordered, changes * 9 / 10);
+    }
+}
+
+TEST_F(RasterLayers, LayerOverARasterRefusesVectorMembers) {
+    if (!std::filesystem::exists(DataFile(kCountries))) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!MakeLandRaster(folder)) GTEST_SKIP() << "gdal_rasterize is not installed";
+    ASSERT_TRUE(Add(folder.Wide("land.tif")));
+    ComPtr<ICLayer> layer = LayerAt(0);
+    eLayerType type{};
+    layer->get_LayerType(&type);
+    EXPECT_EQ(static_cast<int>(type), 3);
+    int32_t sourceType = 0;
+    layer->get_DataSourceType(&sourceType);
+    EXPECT_EQ(sourceType, 6);
+    ComPtr<IRectangle> extent;
+    ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+    const DRect e = ReadRect(extent.get());
+    EXPECT_DOUBLE_EQ(e.xmin, -180);
+    EXPECT_DOUBLE_EQ(e.ymax, 90);
+    EXPECT_DOUBLE_EQ(e.xmax, 180);
+    EXPECT_DOUBLE_EQ(e.ymin, -90);
+    int32_t colour = 0;
+    ASSERT_EQ(layer->get_GetPixelValue(18.0, 15.0, &colour), S_OK);
+    EXPECT_EQ(colour, 0x0000FF) << "red as a COLORREF";
+    ASSERT_EQ(layer->get_GetPixelValue(-180.1, 0, &colour), S_OK);
+    EXPECT_EQ(colour, -1);
+
+    BStr expression{std::u16string_view(u"NAME = 'x'")};
+    ComPtr<IRecordset> found;
+    EXPECT_EQ(layer->SearchExpression(expression.get(), found.put()), E_INVALIDARG);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    EXPECT_EQ(std::u16string(description, SysStringLen(description)),
+              u"This property or method can't be used with raster layers.");
+    SysFreeString(description);
+}
+
+TEST_F(RasterLayers, FilesThatAreNoRasterAreNotAdded) {
+    folder.Write("photo.ecw", std::string("\x02\x01\x00", 3) + std::string(64, 'e'));
+    folder.Write("scan.tif", "not a tiff");
+    for (const std::u16string& path :
+         {folder.Wide("photo.ecw"), folder.Wide("scan.tif"), folder.Wide("missing.jp2"),
+          std::u16string(u"ecwp://example.com/images/photo.ecw"), folder.Wide("notes.abc")}) {
+        SCOPED_TRACE(ToUtf8(path));
+        EXPECT_FALSE(Add(path));
+        EXPECT_EQ(Count(), 0);
+        EXPECT_FALSE(FileError().empty()) << "the vector opener says why";
+    }
+}
+
+TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
+    folder.Write("sample.XYZ", "XYZ and whatever follows");
+    folder.Write("other.xyz", "not ours");
+    EXPECT_FALSE(Add(folder.Wide("other.xyz"))) << "the module answers false";
+    ASSERT_TRUE(Add(folder.Wide("sample.XYZ")));
+    void* module = dlopen(KORVEL_RASTER_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr) << "the library loaded the module";
+    auto lastRequest = reinterpret_cast<const RasterDrawRequest* (*)()>(dlsym(module, "DemoLastRequest"));
+    auto draws = reinterpret_cast<int (*)()>(dlsym(module, "DemoDraws"));
+    auto closes = reinterpret_cast<int (*)()>(dlsym(module, "DemoCloses"));
+    ASSERT_TRUE(lastRequest && draws && closes);
+
+    ComPtr<ICLayer> layer = LayerAt(0);
+    ComPtr<IRectangle> extent;
+    ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+    const DRect e = ReadRect(extent.get());
+    EXPECT_EQ(e, DRect(10, 50, 30, 20));
+    int32_t colour = 0;
+    layer->get_GetPixelValue(12, 34, &colour);
+    EXPECT_EQ(colour, 12034);
+
+    map->put_Width(200);
+    map->put_Height(100);
+    map->put_BackColor(0x123456);
+    const int before = draws();
+    HostBitmap bitmap(200, 100);
+    ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+    EXPECT_EQ(draws(), before + 1);
+    const RasterDrawRequest& request = *lastRequest();
+    EXPECT_NE(request.hdc, nullptr);
+    EXPECT_EQ(request.left, 0);
+    EXPECT_EQ(request.top, 0);
+    EXPECT_EQ(request.right, 200);
+    EXPECT_EQ(request.bottom, 100);
+    EXPECT_EQ(request.transparent, 1);
+    EXPECT_EQ(request.backColor, 0x123456u);
+    // The whole view, not cut to the raster's extent.
+    const DRect view = Extent(map.get());
+    EXPECT_NEAR(request.xmin, view.xmin, 1e-9);
+    EXPECT_NEAR(request.ymax, view.ymax, 1e-9);
+    EXPECT_NEAR(request.xmax, view.xmax, 1e-9);
+    EXPECT_NEAR(request.ymin, view.ymin, 1e-9);
+
+    const int closed = closes();
+    map->RemoveAllLayers();
+    layer = ComPtr<ICLayer>();
+    EXPECT_EQ(closes(), closed + 1) << "the reader is closed once";
+    dlclose(module);
+}
+
+}  // namespace
+}  // namespace korvel::test
