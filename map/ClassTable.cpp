@@ -1,6 +1,7 @@
 #include "map/ClassTable.h"
 
 #include "drawing/symbols/CCSymbol.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "drawing/text/CCFont.h"
@@ -33,6 +34,7 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Feature, &CreateFeatureObject},
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
+    {&CLSID_dataSource, &CreateDataSourceObject},
 };
 
 }  // namespace
