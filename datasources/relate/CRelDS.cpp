@@ -117,9 +117,10 @@ private:
     }
 
     ComPtr<CRelDS> owner_;
+    // Before the slots: they may point at it and release it when they go.
+    CNullAttrImpl null_;
     std::array<ComPtr<IShapeAttr>, CRelDS::kMaxRelates + 1> slots_;
     size_t used_ = 0;
-    CNullAttrImpl null_;
 };
 
 // The base source's cursor with joined attributes; read-only.
@@ -322,7 +323,8 @@ int CRelDS::SearchRect(const DRect& query, IRecset** result) {
     *result = nullptr;
     return Guard([&] {
         ComPtr<IRecset> base;
-        return Wrap(base_ ? base_->SearchRect(query, base.put()) : 0, base.get(), result);
+        const int ok = base_ ? base_->SearchRect(query, base.put()) : 0;
+        return Wrap(ok, base.get(), result);
     });
 }
 
@@ -331,7 +333,8 @@ int CRelDS::GetAllRecords(IRecset** result) {
     *result = nullptr;
     return Guard([&] {
         ComPtr<IRecset> base;
-        return Wrap(base_ ? base_->GetAllRecords(base.put()) : 0, base.get(), result);
+        const int ok = base_ ? base_->GetAllRecords(base.put()) : 0;
+        return Wrap(ok, base.get(), result);
     });
 }
 

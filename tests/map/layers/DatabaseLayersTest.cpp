@@ -8,6 +8,7 @@
 #include "map/object/MapTestSupport.h"
 #include "support/AdoSupport.h"
 #include "support/RealDatabase.h"
+#include "support/SqliteReaders.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -190,6 +191,90 @@ TEST(DatabaseLayersTest, DisposeLeavesTheHostsRecordsetOpen) {
     EXPECT_EQ(state, adStateOpen);
     rs->get_RecordCount(&count);
     EXPECT_EQ(count, 243);
+}
+
+std::set<int32_t> JoinIds(const std::string& db, const char* where);
+
+VARIANT Carrier(VARTYPE type, void* reader) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = type;
+    v.byref = reader;
+    return v;
+}
+
+TEST(DatabaseLayersTest, HostReadersBecomeLayersAndAreReleasedOnce) {
+    KORVEL_REQUIRE_DATABASE(db);
+    testsupport::ReaderLog log;
+    const DRect view(-30, 75, 60, 30);
+    const auto twin = Draw([&](ICMap* map) { return AddFile(map, db.CountriesShp()); }, view);
+    for (bool spatial : {false, true}) {
+        SCOPED_TRACE(spatial ? "spatial reader" : "table reader");
+        auto rows = std::make_shared<testsupport::SqliteRows>(
+            testsupport::LoadRows(db.Path(), "SELECT * FROM countries ORDER BY ogc_fid", 1));
+        const auto pixels = Draw(
+            [&](ICMap* map) {
+                VARIANT_BOOL added = VARIANT_FALSE;
+                const VARIANT carrier =
+                    spatial ? Carrier(VT_SPATIALREADER, new testsupport::SqliteSpatial(rows, 1, ShapeKind::Polygon, &log))
+                            : Carrier(VT_TABLEREADER,
+                                      new testsupport::SqliteTable(rows, ReaderStorageWkb, 1, -1, -1, &log));
+                EXPECT_EQ(map->AddLayer(carrier, &added), S_OK);
+                BStr name;
+                TopLayer(map)->get_Name(name.Out());
+                EXPECT_EQ(name.ToString(), u"DatabaseLayer");
+                return added != VARIANT_FALSE;
+            },
+            view);
+        EXPECT_EQ(pixels, twin);
+        EXPECT_EQ(log.released, log.created);
+    }
+    // A carrier without a reader adds nothing.
+    ComPtr<ICMap> map = NewMap();
+    VARIANT_BOOL added = VARIANT_TRUE;
+    EXPECT_EQ(map->AddLayer(Carrier(VT_TABLEREADER, nullptr), &added), S_OK);
+    EXPECT_EQ(added, VARIANT_FALSE);
+}
+
+TEST(DatabaseLayersTest, TableReaderRelatesThroughTheLayer) {
+    KORVEL_REQUIRE_DATABASE(db);
+    testsupport::ReaderLog log;
+    {
+        ComPtr<ICMap> map = NewMap();
+        ComPtr<_Recordset> countries =
+            OpenRecordset(u"SELECT * FROM countries ORDER BY ogc_fid", ConnectionTo(db.Path()));
+        ASSERT_TRUE(Add(map.get(), countries.get()));
+        ComPtr<ICLayer> layer = TopLayer(map.get());
+        auto stats = std::make_shared<testsupport::SqliteRows>(testsupport::LoadRows(db.Path(), "SELECT * FROM stats", -1));
+        const BStr from(u"name"), to(u"name");
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        auto* reader = new testsupport::SqliteTable(stats, ReaderStorageNone, -1, -1, -1, &log);
+        ASSERT_EQ(layer->AddRelateDT(from.get(), reinterpret_cast<intptr_t>(reader), to.get(), &ok), S_OK);
+        ASSERT_EQ(ok, VARIANT_TRUE);
+        const BStr rich(u"GDPPC > 20000");
+        ComPtr<IRecordset> found;
+        ASSERT_EQ(layer->SearchExpression(rich.get(), found.put()), S_OK);
+        EXPECT_EQ(RecordsetIds(found.get()), JoinIds(db.Path(), "s.GDPPC > 20000"));
+        // A refused relate still releases its reader.
+        auto* refused = new testsupport::SqliteTable(stats, ReaderStorageNone, -1, -1, -1, &log);
+        const BStr nowhere(u"nowhere");
+        ASSERT_EQ(layer->AddRelateDT(nowhere.get(), reinterpret_cast<intptr_t>(refused), to.get(), &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+        EXPECT_EQ(log.released, 1);
+        // The related layer still draws.
+        map->put_Width(200);
+        map->put_Height(100);
+        ComPtr<IRectangle> extent = NewRectangle(-180, 90, 180, -90);
+        map->putref_FullExtent(extent.get());
+        map->putref_Extent(extent.get());
+        HostBitmap bitmap(200, 100);
+        ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        int drawn = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) drawn += bitmap.At(x, y) != 0xFFFFFF;
+        EXPECT_GT(drawn, 1000);
+    }
+    EXPECT_EQ(log.released, log.created);
 }
 
 // The ids of the countries (rows from 0) a JOIN with the statistics selects.
