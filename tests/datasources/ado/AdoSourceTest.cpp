@@ -242,6 +242,33 @@ TEST_F(AdoSourceTest, RelatedRowsAreFoundByKey) {
     EXPECT_EQ(table->HasOwnIndex(), 0);
 }
 
+TEST_F(AdoSourceTest, EachRelateTableHasItsOwnCursor) {
+    ComPtr<_Recordset> shared = OpenRecordset(u"SELECT * FROM plain", connection_);
+    ComPtr<CADODS> first, second;
+    ASSERT_TRUE(OpenAdoLayerFromObject(shared.get(), first.put()));
+    ASSERT_TRUE(OpenAdoLayerFromObject(shared.get(), second.put()));
+    ComPtr<_Recordset> keysRs = OpenRecordset(u"SELECT 'ABC' AS k UNION ALL SELECT '7/4/2005'", connection_);
+    ComPtr<CADODS> keys;
+    ASSERT_TRUE(OpenAdoLayerFromObject(keysRs.get(), keys.put()));
+    ComPtr<IRecset> walk;
+    keys->GetAllRecords(walk.put());
+    ComPtr<IShapeAttr> abc, date, inFirst, inSecond;
+    walk->GetAttributes(abc.put());
+    ASSERT_EQ(first->FindRelatedRow(abc.get(), 0, 0, 0, inFirst.put()), 1);
+    walk->MoveNext();
+    ASSERT_EQ(second->FindRelatedRow(abc.get(), 0, 0, 0, inSecond.put()), 1);
+    // The second lookup did not move the first relate's row.
+    CIStr text;
+    inFirst->GetString(1, &text);
+    EXPECT_EQ(text.Text(), u"x");
+    inSecond->GetString(1, &text);
+    EXPECT_EQ(text.Text(), u"z");
+    // Nor the host's.
+    Variant mark;
+    ASSERT_EQ(shared->get_Bookmark(mark.Out()), S_OK);
+    EXPECT_EQ(mark.get().dblVal, 0.0);
+}
+
 TEST_F(AdoSourceTest, CloseClosesOnlyWhatTheLayerOpened) {
     ComPtr<_Recordset> hosts = OpenRecordset(u"SELECT * FROM pts", connection_);
     ComPtr<IGeoDS> source;

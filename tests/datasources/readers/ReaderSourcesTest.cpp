@@ -139,7 +139,11 @@ TEST(ReaderSourcesTest, EditsGoToTheReader) {
         rows->rows.push_back({Variant(int32_t{i}), Variant(double(i)), Variant(double(i)), Variant(u"n")});
         rows->bounds.emplace_back();
     }
+    rows->names[3] = std::u16string(100, u'N');  // the longest name a reader may write
     ComPtr<DataTableDS> source = TableSource(rows, ReaderStorageXY, -1, 1, 2, &log);
+    CIStr longName;
+    ASSERT_EQ(source->GetFieldName(3, &longName), 1);
+    EXPECT_EQ(longName.Text(), rows->names[3]);
     IDirectAccess* access = source->Access();
     const Variant name(u"renamed");
     EXPECT_EQ(access->SetFieldValue(1, 3, &name.get()), 1);

@@ -337,6 +337,14 @@ TEST(DatabaseLayersTest, RelatedFieldsSearchLikeTheSqlJoin) {
     ASSERT_EQ(layer->SearchExpression(rich.get(), again.put()), S_OK);
     EXPECT_EQ(RecordsetIds(again.get()), JoinIds(db.Path(), "s.GDPPC > 20000"));
 
+    // The layer's own recordset may serve as a relate table too.
+    const BStr iso(u"iso_a3");
+    ASSERT_EQ(layer->AddRelate(iso.get(), Dispatch(countries.get()), iso.get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    ComPtr<IRecordset> self;
+    ASSERT_EQ(layer->SearchExpression(rich.get(), self.put()), S_OK);
+    EXPECT_EQ(RecordsetIds(self.get()), JoinIds(db.Path(), "s.GDPPC > 20000"));
+
     // A string is no table; after RemoveRelates the joined field is gone.
     VARIANT text;
     VariantInit(&text);
