@@ -179,6 +179,33 @@ TEST(DatabaseLayersTest, DataSourceExtentComesFromTheGeodatabaseTable) {
     EXPECT_EQ(quoted->QueryInterface(IID_IRectangle, reinterpret_cast<void**>(none.put())), E_OUTOFMEMORY);
 }
 
+// A script host describes the layer by name through IDispatch.
+TEST(DatabaseLayersTest, DataSourceByLateBinding) {
+    KORVEL_REQUIRE_DATABASE(db);
+    ComPtr<IMyDataSource> source = Create<IMyDataSource>(CLSID_dataSource, IID_IMyDataSource);
+    test::ByName byName(source.get());
+    const BStr connection = BStrOf(ConnectionTo(db.Path()));
+    const BStr table(u"nc");
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = connection.get();
+    ASSERT_EQ(byName.Put(u"connectionstring", text), S_OK);
+    text.bstrVal = table.get();
+    ASSERT_EQ(byName.Put(u"CommandText", text), S_OK);
+    ASSERT_EQ(byName.Put(u"CommandType", test::I4(mcTableDirect)), S_OK);
+    EXPECT_EQ(byName.GetNumber(u"CommandType"), 2.0);
+    ComPtr<ICMap> map = NewMap();
+    ASSERT_TRUE(Add(map.get(), source.get()));
+    ComPtr<IRectangle> full;
+    map->get_FullExtent(full.put());
+    EXPECT_EQ(test::ReadRect(full.get()), DRect(-84.32385, 36.58965, -75.45698, 33.88199));
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(source->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(support.put())), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IMyDataSource), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ICMap), S_FALSE);
+}
+
 TEST(DatabaseLayersTest, DisposeLeavesTheHostsRecordsetOpen) {
     KORVEL_REQUIRE_DATABASE(db);
     ComPtr<_Recordset> rs = OpenRecordset(u"SELECT * FROM cities_xy", ConnectionTo(db.Path()));
