@@ -4,6 +4,7 @@
 #include "datasources/SearchArgs.h"
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
+#include "datasources/ado/CADOSearchRecset.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/OleDate.h"
 

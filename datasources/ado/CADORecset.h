@@ -1,13 +1,11 @@
-// The cursors over an ADO source: CADORecset walks the recordset's rows
-// (optionally keeping only those whose bounds meet a rectangle);
-// CADOSearchRecset holds the bookmarks of the rows a region search kept.
+// The cursor that walks an ADO source's rows, optionally keeping only those
+// whose bounds meet a rectangle. It reads the recordset's current row, so
+// it shares its position with every other walk of the source.
 #ifndef KORVEL_DATASOURCES_ADO_CADORECSET_H
 #define KORVEL_DATASOURCES_ADO_CADORECSET_H
 
 #include "datasources/ado/CADODS.h"
 #include "datasources/cursors/CBaseRecset.h"
-
-#include <vector>
 
 namespace korvel {
 
@@ -46,43 +44,6 @@ private:
     ComPtr<IShape> shape_;
     VARTYPE bookmarkType_ = 0;
     AdoFieldCache fields_;
-};
-
-class CADOSearchRecset final : public CBaseRecset {
-public:
-    CADOSearchRecset(_Recordset* recordset, IRecset* candidates);
-
-    void Append(const VARIANT& bookmark, const DRect& bounds);
-    [[nodiscard]] size_t Count() const { return bookmarks_.size(); }
-
-    int MoveFirst() override;
-    int MoveNext() override;
-    int SetShape(IShape*) override { return 0; }
-    int GetShape(IShape** shape, int newObject) override;
-    int GetAttributes(IShapeAttr** attributes) override;
-    int GetBounds(DRect* bounds) override;
-    int GetRecordCount() override { return static_cast<int>(bookmarks_.size()); }
-    // Positions on the bookmark equal to the argument (converted to the
-    // bookmarks' type); 0 when no kept row has it, the position unchanged.
-    int MoveToFeature(const VARIANT* featureId) override;
-    int MoveToIndex(int index) override;
-    int GetFeatureID(VARIANT* featureId) override;
-    int SupportsFeatureID() override { return 1; }
-    int SortByDistance(double x, double y) override;
-    int GetExtent(DRect* extent) override;
-    int SetFieldValue(int, const VARIANT*) override { return 0; }
-    int Update() override { return 0; }
-    int Delete() override { return 0; }
-
-private:
-    [[nodiscard]] bool Valid() const { return position_ >= 0 && static_cast<size_t>(position_) < bookmarks_.size(); }
-    bool Reposition();
-
-    ComPtr<_Recordset> recordset_;
-    ComPtr<IRecset> candidates_;
-    int32_t position_ = 0;
-    std::vector<Variant> bookmarks_;
-    DRect extent_;
 };
 
 }  // namespace korvel
