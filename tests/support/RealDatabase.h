@@ -2,6 +2,7 @@
 // the way hosts make theirs:
 //   countries  Natural Earth countries by ogr2ogr -f SQLite -lco FORMAT=WKB
 //              (geometry in "GEOMETRY", rows in shapefile order)
+//   cities     Natural Earth cities by ogr2ogr (WKB points)
 //   cities_xy  Natural Earth cities as X and Y columns
 //   nc         North Carolina by ogr2ogr, plus a SHP_DATA column holding each
 //              record's bytes copied from nc.shp (ShapeData)
@@ -47,6 +48,9 @@ private:
         const std::string db = (folder_.Path() / "world.sqlite").string();
         const std::string quiet = " >/dev/null 2>&1";
         if (std::system(("ogr2ogr -f SQLite '" + db + "' '" + countries_ + "' -lco FORMAT=WKB -nln countries" + quiet)
+                            .c_str()) != 0)
+            return;
+        if (std::system(("ogr2ogr -f SQLite -update '" + db + "' '" + cities_ + "' -lco FORMAT=WKB -nln cities" + quiet)
                             .c_str()) != 0)
             return;
         if (std::system(("ogr2ogr -f SQLite -update '" + db + "' '" + cities_ +

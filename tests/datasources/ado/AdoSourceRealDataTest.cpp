@@ -35,6 +35,9 @@ const Table kTables[] = {
      ShapeKind::Polygon},
     {"cities (X/Y)", u"SELECT * FROM cities_xy ORDER BY ogc_fid", &testsupport::RealDatabase::CitiesShp,
      ShapeKind::Point},
+    {"cities (WKB)", u"SELECT * FROM cities ORDER BY ogc_fid", &testsupport::RealDatabase::CitiesShp, ShapeKind::Point},
+    {"nc (WKB)", u"SELECT ogc_fid, NAME, FIPS, BIR74, SID79, GEOMETRY FROM nc ORDER BY ogc_fid",
+     &testsupport::RealDatabase::NcShp, ShapeKind::Polygon},
     {"nc (ShapeData)", u"SELECT ogc_fid, NAME, FIPS, BIR74, SID79, SHP_DATA FROM nc ORDER BY ogc_fid",
      &testsupport::RealDatabase::NcShp, ShapeKind::Polygon},
 };
