@@ -242,7 +242,11 @@ int CADODS::FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, 
         } else {
             std::u16string criteria;
             AdoCheck(recordset_->MoveFirst());
-            if (!BuildCriteria(DescribeAdoField(fields_.Get(tableField)).name, key, &criteria)) return 0;
+            if (tableField != keyNameField_) {
+                keyName_ = DescribeAdoField(fields_.Get(tableField)).name;
+                keyNameField_ = tableField;
+            }
+            if (!BuildCriteria(keyName_, key, &criteria)) return 0;
             const BStr text{std::u16string_view(criteria)};
             const BStr empty(u"");
             VARIANT start;

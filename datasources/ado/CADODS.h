@@ -66,6 +66,9 @@ private:
     bool closes_ = false;
     Geometry geometry_;
     AdoFieldCache fields_;
+    // The name of the table key field of the last relate lookup.
+    int keyNameField_ = -1;
+    std::u16string keyName_;
 };
 
 // A source over the recordset: a point source when it has X and Y columns,
