@@ -4,8 +4,9 @@
 // related field against the equivalent SQL JOIN.
 //
 // The table holds uniformly spread points (X, Y) in 1000 x 1000 with an id;
-// a second table holds a value per id. The layer walks every row and tests
-// its bounds itself, as the ADO source does; the peer asks SQLite, which
+// a second table holds a value per id. The layer tests each row's bounds
+// itself: its first rectangle search reads every row, later ones step by
+// bookmark to the rows whose bounds meet; the peer asks SQLite, which
 // answers rectangles from its R*Tree. Data: made once in $KORVEL_BENCH_DIR
 // (default /tmp/korvel-bench).
 #include <korvel/ado.h>

@@ -121,6 +121,31 @@ int CADODS::GetShapeKind() {
     });
 }
 
+const std::vector<CADODS::CachedRow>* CADODS::RowBounds() {
+    if (rowBoundsRead_) return &rowBounds_;
+    if (!recordset_) return nullptr;
+    CursorTypeEnum cursor{};
+    LockTypeEnum lock{};
+    if (FAILED(recordset_->get_CursorType(&cursor)) || cursor != adOpenStatic ||
+        FAILED(recordset_->get_LockType(&lock)) || lock != adLockReadOnly)
+        return nullptr;
+    VARIANT_BOOL bookmarks = VARIANT_FALSE;
+    if (FAILED(recordset_->Supports(adBookmark, &bookmarks)) || !bookmarks) return nullptr;
+    // One unfiltered walk reads every row's bounds as the filtered walks
+    // would.
+    std::vector<CachedRow> rows;
+    ComPtr<CADORecset> walk(new CADORecset(this, 0, DRect()));
+    for (int more = walk->MoveFirst(); more; more = walk->MoveNext()) {
+        CachedRow row;
+        if (!walk->GetBounds(&row.bounds)) row.bounds.SetEmpty();
+        AdoCheck(recordset_->get_Bookmark(row.bookmark.Out()));
+        rows.push_back(std::move(row));
+    }
+    rowBounds_ = std::move(rows);
+    rowBoundsRead_ = true;
+    return &rowBounds_;
+}
+
 int CADODS::GetExtent(DRect* extent) {
     if (!extent) return 0;
     *extent = extent_;
@@ -198,6 +223,8 @@ void CADODS::Close() {
     }
     recordset_ = nullptr;
     fields_ = AdoFieldCache();
+    rowBounds_.clear();
+    rowBoundsRead_ = false;
 }
 
 int CADODS::GetFieldCount() {

@@ -16,6 +16,8 @@
 #include "datasources/ado/AdoAccess.h"
 #include "platform/comrt/ComPtr.h"
 
+#include <vector>
+
 namespace korvel {
 
 class CADODS final : public CBaseGeoDS {
@@ -47,6 +49,16 @@ public:
     [[nodiscard]] int YColumn() const { return y_; }
     [[nodiscard]] int ShapeColumn() const { return shape_; }
 
+    // The bounds and bookmark of every row, read once by a walk of the
+    // recordset, for rectangle searches; null (and nothing read) unless the
+    // recordset is static and read-only, whose rows cannot change. A row
+    // without bounds keeps an empty rectangle.
+    struct CachedRow {
+        DRect bounds;
+        Variant bookmark;
+    };
+    const std::vector<CachedRow>* RowBounds();
+
     // Relates: positions the recordset on the row whose field `tableField`
     // equals the source record's `sourceField` and hands out a new attribute
     // object of the recordset (it reads whatever row the recordset is on).
@@ -66,6 +78,8 @@ private:
     bool closes_ = false;
     Geometry geometry_;
     AdoFieldCache fields_;
+    std::vector<CachedRow> rowBounds_;
+    bool rowBoundsRead_ = false;
     // The name of the table key field of the last relate lookup.
     int keyNameField_ = -1;
     std::u16string keyName_;

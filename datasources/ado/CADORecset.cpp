@@ -29,7 +29,26 @@ CADORecset::CADORecset(CADODS* source, int filter, const DRect& rect)
       source_(source),
       fields_(FieldsOf(source->Recordset()).get()) {}
 
+int CADORecset::AdvanceByBounds(bool move) {
+    const auto& rows = *rowBounds_;
+    size_t next = move ? row_ + 1 : row_;
+    while (next < rows.size() && !RectsIntersect(rect_, rows[next].bounds)) ++next;
+    shape_ = nullptr;
+    row_ = next;
+    if (next >= rows.size()) {
+        // Past the last row, as a walk that stepped over every row ends.
+        if (!rows.empty()) {
+            AdoCheck(recordset_->MoveLast());
+            AdoCheck(recordset_->MoveNext());
+        }
+        return 0;
+    }
+    AdoCheck(recordset_->put_Bookmark(rows[next].bookmark.get()));
+    return 1;
+}
+
 int CADORecset::Advance(bool move) {
+    if (rowBounds_) return AdvanceByBounds(move);
     for (;;) {
         if (AtEndOf(recordset_.get())) return 0;
         if (move) {
@@ -52,6 +71,8 @@ int CADORecset::MoveFirst() {
     return Guard([&] {
         shape_ = nullptr;
         AdoCheck(recordset_->MoveFirst());
+        if (filter_ && !rowBounds_) rowBounds_ = source_->RowBounds();
+        row_ = 0;
         return filter_ ? Advance(false) : 1;
     });
 }

@@ -34,6 +34,10 @@ public:
 
 private:
     int Advance(bool move);
+    // Advance of a filtered walk over a source whose row bounds are known:
+    // the rows that miss the rectangle are stepped over by bookmark without
+    // being read.
+    int AdvanceByBounds(bool move);
     void ReadShape();
 
     ComPtr<_Recordset> recordset_;
@@ -44,6 +48,8 @@ private:
     ComPtr<IShape> shape_;
     VARTYPE bookmarkType_ = 0;
     AdoFieldCache fields_;
+    const std::vector<CADODS::CachedRow>* rowBounds_ = nullptr;
+    size_t row_ = 0;  // the walk's place in rowBounds_
 };
 
 }  // namespace korvel

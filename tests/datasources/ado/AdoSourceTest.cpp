@@ -15,8 +15,55 @@
 
 #include "platform/comrt/WideString.h"
 
+#include "AdodbDispatch.h"
+#include "platform/comrt/ComObject.h"
+
 namespace korvel {
 namespace {
+
+// A host's own recordset: every call goes to one of ours, but it calls
+// itself dynamic, so the source may not keep what it read of its rows.
+class DynamicRecordset final : public CDispatchObject<DynamicRecordset, _Recordset> {
+public:
+    explicit DynamicRecordset(_Recordset* inner) : inner_(inner) {}
+    HRESULT get_CursorLocation(CursorLocationEnum* p) override { return inner_->get_CursorLocation(p); }
+    HRESULT put_CursorLocation(CursorLocationEnum v) override { return inner_->put_CursorLocation(v); }
+    HRESULT get_CursorType(CursorTypeEnum* p) override {
+        *p = adOpenDynamic;
+        return S_OK;
+    }
+    HRESULT get_LockType(LockTypeEnum* p) override { return inner_->get_LockType(p); }
+    HRESULT get_State(int32_t* p) override { return inner_->get_State(p); }
+    HRESULT Open(VARIANT a, VARIANT b, CursorTypeEnum c, LockTypeEnum d, int32_t e) override {
+        return inner_->Open(a, b, c, d, e);
+    }
+    HRESULT Close() override { return inner_->Close(); }
+    HRESULT get_ActiveConnection(VARIANT* p) override { return inner_->get_ActiveConnection(p); }
+    HRESULT get_Source(BSTR* p) override { return inner_->get_Source(p); }
+    HRESULT get_EOF(VARIANT_BOOL* p) override { return inner_->get_EOF(p); }
+    HRESULT get_BOF(VARIANT_BOOL* p) override { return inner_->get_BOF(p); }
+    HRESULT MoveFirst() override { return inner_->MoveFirst(); }
+    HRESULT MoveNext() override { return inner_->MoveNext(); }
+    HRESULT MovePrevious() override { return inner_->MovePrevious(); }
+    HRESULT MoveLast() override { return inner_->MoveLast(); }
+    HRESULT get_RecordCount(int32_t* p) override { return inner_->get_RecordCount(p); }
+    HRESULT get_AbsolutePosition(int32_t* p) override { return inner_->get_AbsolutePosition(p); }
+    HRESULT get_Bookmark(VARIANT* p) override { return inner_->get_Bookmark(p); }
+    HRESULT put_Bookmark(VARIANT v) override { return inner_->put_Bookmark(v); }
+    HRESULT Supports(CursorOptionEnum o, VARIANT_BOOL* p) override { return inner_->Supports(o, p); }
+    HRESULT get_Index(BSTR* p) override { return inner_->get_Index(p); }
+    HRESULT put_Index(BSTR v) override { return inner_->put_Index(v); }
+    HRESULT Seek(VARIANT k, SeekEnum o) override { return inner_->Seek(k, o); }
+    HRESULT Find(BSTR c, int32_t s, SearchDirectionEnum d, VARIANT st) override { return inner_->Find(c, s, d, st); }
+    HRESULT get_Fields(Fields** p) override { return inner_->get_Fields(p); }
+    HRESULT Clone(LockTypeEnum, _Recordset** p) override {
+        *p = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    ComPtr<_Recordset> inner_;
+};
 
 using testsupport::ConnectionTo;
 using testsupport::MakeDatabase;
@@ -163,6 +210,34 @@ TEST_F(AdoSourceTest, RectangleSearchCountsEveryRow) {
     ASSERT_EQ(cursor->GetFeatureID(id.ptr()), 1);
     EXPECT_EQ(id.ToInt32(), 1);
     EXPECT_EQ(cursor->MoveNext(), 0);
+}
+
+TEST_F(AdoSourceTest, RectangleSearchesOfStaticAndDynamicRecordsetsAgree) {
+    ComPtr<IGeoDS> fixed = Layer(u"SELECT * FROM pts");
+    ComPtr<_Recordset> inner = OpenRecordset(u"SELECT * FROM pts", connection_);
+    ComPtr<_Recordset> dynamic = ComPtr<_Recordset>::Adopt(NewObject<DynamicRecordset>(inner.get()));
+    ComPtr<IGeoDS> live;
+    ASSERT_TRUE(OpenAdoLayer(dynamic.get(), DRect(), false, live.put()));
+    const DRect rects[] = {DRect(0, 10, 10, 0), DRect(4, 6, 6, 4), DRect(0.5, 9, 8.9, 0.5), DRect(9, 9, 9, 9),
+                           DRect(20, 30, 30, 20)};
+    for (const DRect& rect : rects) {
+        std::vector<int32_t> ids[2];
+        for (int k = 0; k < 2; ++k) {
+            ComPtr<IRecset> cursor;
+            ASSERT_EQ((k ? live : fixed)->SearchRect(rect, cursor.put()), 1);
+            for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) {
+                Variant id;
+                cursor->GetFeatureID(id.ptr());
+                ids[k].push_back(id.ToInt32());
+            }
+            EXPECT_EQ(cursor->MoveNext(), 0);
+        }
+        EXPECT_EQ(ids[0], ids[1]);
+    }
+    // A walk over every row is unfiltered either way.
+    ComPtr<IRecset> all;
+    ASSERT_EQ(live->GetAllRecords(all.put()), 1);
+    EXPECT_EQ(all->GetRecordCount(), 3);
 }
 
 TEST_F(AdoSourceTest, RegionSearchCursorMovesByBookmark) {
