@@ -10,6 +10,7 @@
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/VariantValue.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ private:
     ComPtr<Fields> fields_;
     std::vector<ComPtr<Field>> cache_;
 };
+
+// Shared by a source, its cursors and attribute objects, so that each
+// Field object is fetched once.
+using AdoFieldCachePtr = std::shared_ptr<AdoFieldCache>;
 
 ComPtr<Fields> FieldsOf(_Recordset* recordset);
 [[nodiscard]] bool AtEndOf(_Recordset* recordset);

@@ -38,39 +38,39 @@ AdoFieldInfo DescribeAdoField(Field* field) {
 }
 
 int CADOAttrImpl::GetFieldCount() {
-    return Guard([&] { return fields_.Count(); });
+    return Guard([&] { return fields_->Count(); });
 }
 
 int CADOAttrImpl::GetFieldName(int index, IString* name) {
     return Guard([&] {
         if (!name) return 0;
-        name->SetText(DescribeAdoField(fields_.Get(index)).name.c_str());
+        name->SetText(DescribeAdoField(fields_->Get(index)).name.c_str());
         return 1;
     });
 }
 
 int CADOAttrImpl::GetFieldWidth(int index) {
     return Guard([&] {
-        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        const AdoFieldInfo info = DescribeAdoField(fields_->Get(index));
         return FieldWidthOfAdo(FieldTypeOfAdo(info.type), info.definedSize, AdoFieldView::Attributes);
     });
 }
 
 int CADOAttrImpl::GetFieldDecimals(int index) {
     return Guard([&] {
-        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        const AdoFieldInfo info = DescribeAdoField(fields_->Get(index));
         return FieldDecimalsOfAdo(FieldTypeOfAdo(info.type), info.scale, AdoFieldView::Attributes);
     });
 }
 
 int CADOAttrImpl::GetFieldType(int index) {
-    return Guard([&] { return FieldTypeOfAdo(DescribeAdoField(fields_.Get(index)).type); });
+    return Guard([&] { return FieldTypeOfAdo(DescribeAdoField(fields_->Get(index)).type); });
 }
 
 int CADOAttrImpl::GetString(int field, IString* text) {
     return Guard([&] {
         if (!text) return 0;
-        const Variant value = fields_.Value(field);
+        const Variant value = fields_->Value(field);
         if (value.IsNull()) {
             text->SetText(u"");
         } else if (value.vt() == VT_BOOL) {
@@ -85,7 +85,7 @@ int CADOAttrImpl::GetString(int field, IString* text) {
 int CADOAttrImpl::GetInteger(int field, int32_t* value) {
     return Guard([&] {
         if (!value) return 0;
-        const Variant v = fields_.Value(field);
+        const Variant v = fields_->Value(field);
         *value = v.IsNull() ? 0 : v.ToInt32();
         return 1;
     });
@@ -94,7 +94,7 @@ int CADOAttrImpl::GetInteger(int field, int32_t* value) {
 int CADOAttrImpl::GetDouble(int field, double* value) {
     return Guard([&] {
         if (!value) return 0;
-        const Variant v = fields_.Value(field);
+        const Variant v = fields_->Value(field);
         *value = v.IsNull() ? 0.0 : v.ToDouble();
         return 1;
     });
@@ -104,7 +104,7 @@ int CADOAttrImpl::GetValue(int field, VARIANT* value) {
     return Guard([&] {
         if (!value) return 0;
         VariantClear(value);
-        Variant v = fields_.Value(field);
+        Variant v = fields_->Value(field);
         *value = v.Detach();
         return 1;
     });

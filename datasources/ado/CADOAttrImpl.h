@@ -11,7 +11,7 @@ namespace korvel {
 
 class CADOAttrImpl final : public CInternalObject<IShapeAttr> {
 public:
-    CADOAttrImpl(Fields* fields, const VARIANT& featureId) : fields_(fields), featureId_(featureId) {}
+    CADOAttrImpl(AdoFieldCachePtr fields, const VARIANT& featureId) : fields_(std::move(fields)), featureId_(featureId) {}
 
     int GetFieldCount() override;
     int GetFieldName(int index, IString* name) override;
@@ -28,7 +28,7 @@ public:
     int GetFeatureID(VARIANT* featureId) override;
 
 private:
-    AdoFieldCache fields_;
+    AdoFieldCachePtr fields_;
     Variant featureId_;
 };
 

@@ -90,8 +90,8 @@ bool BuildCriteria(const std::u16string& field, const Variant& key, std::u16stri
 CADODS::CADODS(_Recordset* recordset, Geometry geometry, const char16_t* shapeColumn, bool closes)
     : recordset_(recordset), closes_(closes), geometry_(geometry) {
     if (!recordset) throw AdoCallFailed(E_POINTER);
-    fields_ = AdoFieldCache(FieldsOf(recordset).get());
-    AdoFieldNames names(fields_);
+    fields_ = std::make_shared<AdoFieldCache>(FieldsOf(recordset).get());
+    AdoFieldNames names(*fields_);
     switch (geometry) {
         case Geometry::Point:
             x_ = FindFieldIndex(&names, u"X");
@@ -109,13 +109,18 @@ CADODS::CADODS(_Recordset* recordset, Geometry geometry, const char16_t* shapeCo
     }
 }
 
+AdoFieldCache& CADODS::OpenFields() {
+    if (!fields_) throw AdoCallFailed(E_POINTER);
+    return *fields_;
+}
+
 int CADODS::GetShapeKind() {
     if (geometry_ != Geometry::ShapeColumn) return ShapeKind::Point;
     if (shapeKind_ >= 0) return shapeKind_;
     return Guard([&] {
         if (!recordset_ || AtEndOf(recordset_.get())) return ShapeKind::Point;
         ComPtr<IShape> shape;
-        if (!DecodeShapeValue(fields_.Value(shape_).get(), shape.put())) return ShapeKind::Point;
+        if (!DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) return ShapeKind::Point;
         shapeKind_ = shape->GetShapeType();
         return shapeKind_;
     });
@@ -222,39 +227,39 @@ void CADODS::Close() {
     } catch (...) {
     }
     recordset_ = nullptr;
-    fields_ = AdoFieldCache();
+    fields_ = nullptr;
     rowBounds_.clear();
     rowBoundsRead_ = false;
 }
 
 int CADODS::GetFieldCount() {
-    return Guard([&] { return recordset_ ? fields_.Count() : 0; });
+    return Guard([&] { return recordset_ ? OpenFields().Count() : 0; });
 }
 
 int CADODS::GetFieldName(int index, IString* name) {
     return Guard([&] {
         if (!name || !recordset_) return 0;
-        name->SetText(DescribeAdoField(fields_.Get(index)).name.c_str());
+        name->SetText(DescribeAdoField(OpenFields().Get(index)).name.c_str());
         return 1;
     });
 }
 
 int CADODS::GetFieldWidth(int index) {
     return Guard([&] {
-        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        const AdoFieldInfo info = DescribeAdoField(OpenFields().Get(index));
         return FieldWidthOfAdo(FieldTypeOfAdo(info.type), info.definedSize, AdoFieldView::Source);
     });
 }
 
 int CADODS::GetFieldDecimals(int index) {
     return Guard([&] {
-        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        const AdoFieldInfo info = DescribeAdoField(OpenFields().Get(index));
         return FieldDecimalsOfAdo(FieldTypeOfAdo(info.type), info.scale, AdoFieldView::Source);
     });
 }
 
 int CADODS::GetFieldType(int index) {
-    return Guard([&] { return FieldTypeOfAdo(DescribeAdoField(fields_.Get(index)).type); });
+    return Guard([&] { return FieldTypeOfAdo(DescribeAdoField(OpenFields().Get(index)).type); });
 }
 
 int CADODS::FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, int seek, IShapeAttr** result) {
@@ -270,7 +275,7 @@ int CADODS::FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, 
             std::u16string criteria;
             AdoCheck(recordset_->MoveFirst());
             if (tableField != keyNameField_) {
-                keyName_ = DescribeAdoField(fields_.Get(tableField)).name;
+                keyName_ = DescribeAdoField(OpenFields().Get(tableField)).name;
                 keyNameField_ = tableField;
             }
             if (!BuildCriteria(keyName_, key, &criteria)) return 0;
@@ -287,7 +292,7 @@ int CADODS::FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, 
         VariantInit(&id);
         id.vt = VT_I4;
         id.lVal = 0;
-        ComPtr<CADOAttrImpl> attributes(new CADOAttrImpl(fields_.Collection(), id));
+        ComPtr<CADOAttrImpl> attributes(new CADOAttrImpl(fields_, id));
         *result = attributes.detach();
         return 1;
     });

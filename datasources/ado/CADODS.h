@@ -48,6 +48,7 @@ public:
     [[nodiscard]] int XColumn() const { return x_; }
     [[nodiscard]] int YColumn() const { return y_; }
     [[nodiscard]] int ShapeColumn() const { return shape_; }
+    [[nodiscard]] const AdoFieldCachePtr& FieldCache() const { return fields_; }
 
     // The bounds and bookmark of every row, read once by a walk of the
     // recordset, for rectangle searches; null (and nothing read) unless the
@@ -67,6 +68,8 @@ public:
     int HasOwnIndex();
 
 private:
+    // The field cache; raises AdoCallFailed after Close.
+    AdoFieldCache& OpenFields();
     int Search(int filter, const DRect& rect, IRecset** result);
 
     ComPtr<_Recordset> recordset_;
@@ -77,7 +80,7 @@ private:
     DRect extent_;
     bool closes_ = false;
     Geometry geometry_;
-    AdoFieldCache fields_;
+    AdoFieldCachePtr fields_;
     std::vector<CachedRow> rowBounds_;
     bool rowBoundsRead_ = false;
     // The name of the table key field of the last relate lookup.

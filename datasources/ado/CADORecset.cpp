@@ -27,7 +27,7 @@ CADORecset::CADORecset(CADODS* source, int filter, const DRect& rect)
       y_(source->YColumn()),
       shapeColumn_(source->ShapeColumn()),
       source_(source),
-      fields_(FieldsOf(source->Recordset()).get()) {}
+      fields_(source->FieldCache()) {}
 
 int CADORecset::AdvanceByBounds(bool move) {
     const auto& rows = *rowBounds_;
@@ -85,11 +85,11 @@ void CADORecset::ReadShape() {
     if (shape_) return;
     if (x_ >= 0 && y_ >= 0) {
         double x = 0, y = 0;
-        if (!PointFromValues(fields_.Value(x_).get(), fields_.Value(y_).get(), &x, &y)) return;
+        if (!PointFromValues(fields_->Value(x_).get(), fields_->Value(y_).get(), &x, &y)) return;
         shape_ = ComPtr<IShape>(new CPointShape(x, y));
     } else if (shapeColumn_ >= 0) {
         ComPtr<IShape> decoded;
-        if (DecodeShapeValue(fields_.Value(shapeColumn_).get(), decoded.put())) shape_ = decoded;
+        if (DecodeShapeValue(fields_->Value(shapeColumn_).get(), decoded.put())) shape_ = decoded;
     }
 }
 
@@ -110,7 +110,7 @@ int CADORecset::GetAttributes(IShapeAttr** attributes) {
     return Guard([&] {
         Variant id;
         if (!GetFeatureID(id.Out())) id.Clear();
-        *attributes = ComPtr<IShapeAttr>(new CADOAttrImpl(fields_.Collection(), id.get())).detach();
+        *attributes = ComPtr<IShapeAttr>(new CADOAttrImpl(fields_, id.get())).detach();
         return 1;
     });
 }
@@ -120,7 +120,7 @@ int CADORecset::GetBounds(DRect* bounds) {
     return Guard([&] {
         if (!shape_ && x_ >= 0 && y_ >= 0) {
             double x = 0, y = 0;
-            if (!PointFromValues(fields_.Value(x_).get(), fields_.Value(y_).get(), &x, &y)) return 0;
+            if (!PointFromValues(fields_->Value(x_).get(), fields_->Value(y_).get(), &x, &y)) return 0;
             *bounds = DRect(x, y, x, y);
             return 1;
         }

@@ -47,7 +47,7 @@ private:
     ComPtr<CADODS> source_;
     ComPtr<IShape> shape_;
     VARTYPE bookmarkType_ = 0;
-    AdoFieldCache fields_;
+    AdoFieldCachePtr fields_;
     const std::vector<CADODS::CachedRow>* rowBounds_ = nullptr;
     size_t row_ = 0;  // the walk's place in rowBounds_
 };
