@@ -2,6 +2,7 @@
 
 #include "drawing/symbols/CCSymbol.h"
 #include "datasources/memory/CPointDataSource.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "datasources/tools/CTools.h"
@@ -43,6 +44,7 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
     {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
     {&CLSID_DynamicLayer, &CreateDynamicLayerObject},
+    {&CLSID_dataSource, &CreateDataSourceObject},
 };
 
 }  // namespace
