@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <korvel/korvel.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../object/MapTestSupport.h"
@@ -78,6 +80,65 @@ TEST_F(MapSearchTest, ExportTakesTheLayersCodePage) {
     EXPECT_EQ(all->Export(target.get(), &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_TRUE);
     EXPECT_EQ(testsupport::ReadFile(dir / "nc.cpg"), "1252") << "nc's language driver 87 is code page 1252";
+    const std::string sourcePrj = testsupport::ReadFile(testsupport::RealData("r-cran-sf/nc.prj"));
+    ASSERT_FALSE(sourcePrj.empty());
+    EXPECT_EQ(testsupport::ReadFile(dir / "nc.prj"), sourcePrj) << "the source's projection file goes along";
+    std::filesystem::remove_all(dir);
+}
+
+// A layer in UTM exports with its system: GDAL reopens the copy in the same
+// system as the source. A layer without a system leaves no stale ".prj".
+TEST(LayerExport, WritesTheCoordinateSystem) {
+    const std::string nc = testsupport::RealData("r-cran-sf/nc.shp");
+    if (nc.empty()) GTEST_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
+    if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v ogrinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gdal-bin missing";
+    const auto dir = std::filesystem::temp_directory_path() / ("korvel-utm-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string utm = (dir / "utm.shp").string();
+    ASSERT_EQ(std::system(("ogr2ogr -t_srs EPSG:32617 '" + utm + "' '" + nc + "' >/dev/null 2>&1").c_str()), 0);
+    std::filesystem::copy_file(dir / "utm.shp", dir / "bare.shp");
+    std::filesystem::copy_file(dir / "utm.shx", dir / "bare.shx");
+    std::filesystem::copy_file(dir / "utm.dbf", dir / "bare.dbf");
+    // A stale projection file under the target name must not describe the copy.
+    testsupport::WriteFile(dir / "bare-out.prj", testsupport::ReadFile(dir / "utm.prj"));
+
+    auto srsOf = [](const std::filesystem::path& shp) {
+        std::string text;
+        if (FILE* out = popen(("ogrinfo -ro -so -al '" + shp.string() + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, out)) text += buffer;
+            pclose(out);
+        }
+        const size_t at = text.find("Layer SRS WKT:");
+        const size_t end = text.find("Data axis to CRS axis mapping");
+        return at == std::string::npos ? std::string() : text.substr(at, end == std::string::npos ? end : end - at);
+    };
+    for (const char* name : {"utm", "bare"}) {
+        SCOPED_TRACE(name);
+        auto map = test::NewMap();
+        Variant source(FromUtf8((dir / (std::string(name) + ".shp")).string()));
+        VARIANT_BOOL added = VARIANT_FALSE;
+        ASSERT_EQ(map->AddLayer(source.get(), &added), S_OK);
+        ASSERT_EQ(added, VARIANT_TRUE);
+        ComPtr<ICLayer> layer;
+        ASSERT_EQ(map->get_Layer(test::I4(0), layer.put()), S_OK);
+        ComPtr<IRecordset> all;
+        ASSERT_EQ(layer->get_Recordset(all.put()), S_OK);
+        BStr target(FromUtf8((dir / (std::string(name) + "-out.shp")).string()));
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(all->Export(target.get(), &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+        const auto prj = dir / (std::string(name) + "-out.prj");
+        if (std::string(name) == "bare") {
+            EXPECT_FALSE(std::filesystem::exists(prj));
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(prj));
+        const std::string exported = srsOf(dir / "utm-out.shp");
+        EXPECT_NE(exported.find("UTM zone 17N"), std::string::npos) << exported;
+        EXPECT_EQ(exported, srsOf(dir / "utm.shp"));
+    }
     std::filesystem::remove_all(dir);
 }
 
