@@ -142,6 +142,46 @@ TEST(LayerExport, WritesTheCoordinateSystem) {
     std::filesystem::remove_all(dir);
 }
 
+// Through IDispatch, as a script sets it: an Empty VARIANT or "" clears the
+// filter, and the county the filter hid is drawn again.
+TEST_F(MapSearchTest, EmptyFilterExpressionClearsTheFilter) {
+    ComPtr<ICLayer> layer;
+    ASSERT_EQ(map_->get_Layer(test::I4(0), layer.put()), S_OK);
+    ComPtr<ISymbol> symbol;
+    layer->get_Symbol(symbol.put());
+    symbol->put_FillColor(0x00FF00);
+    symbol->put_LineColor(0x00FF00);
+    map_->put_BackColor(0xFFFFFF);
+    ASSERT_EQ(map_->putref_Extent(test::NewRectangle(-84.5, 37, -75.5, 33.5).get()), S_OK);
+    // Ashe county: 1,091 births in 1974.
+    VARIANT px, py;
+    VariantInit(&px);
+    VariantInit(&py);
+    ASSERT_EQ(map_->FromMapPoint(test::NewPoint(-81.4949582, 36.4211235).get(), &px, &py), S_OK);
+    auto colourAtAshe = [&]() {
+        test::HostBitmap bitmap(800, 400);
+        EXPECT_TRUE(bitmap.Valid());
+        EXPECT_EQ(map_->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        return bitmap.At(px.lVal, py.lVal);
+    };
+    ASSERT_EQ(colourAtAshe(), 0x00FF00u);
+
+    test::ByName script(layer.get());
+    VARIANT empty;
+    VariantInit(&empty);
+    const Variant blank(u"");
+    for (const VARIANT& clearing : {empty, blank.get()}) {
+        const Variant filter(u"BIR74 > 14000");
+        ASSERT_EQ(script.Put(u"FilterExpression", filter.get()), S_OK);
+        EXPECT_EQ(colourAtAshe(), 0xFFFFFFu) << "filtered out";
+        ASSERT_EQ(script.Put(u"FilterExpression", clearing), S_OK);
+        EXPECT_EQ(colourAtAshe(), 0x00FF00u) << "shown again";
+        BSTR text = nullptr;
+        ASSERT_EQ(layer->get_FilterExpression(&text), S_OK);
+        EXPECT_EQ(BStr::Attach(text).ToString(), u"");
+    }
+}
+
 TEST(FactoryTest, RecordsetAndStatisticsComeFromTheFactory) {
     ComPtr<IRecordset> r = test::Create<IRecordset>(CLSID_Recordset, IID_IRecordset);
     ASSERT_TRUE(r);
