@@ -57,13 +57,9 @@ int ExactOrientation(const CPointFloat64& a, const CPointFloat64& b, const CPoin
 
 }  // namespace
 
-int OrientationIndex(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& c) {
-    const double left = (b.x - a.x) * (c.y - a.y);
-    const double right = (b.y - a.y) * (c.x - a.x);
-    const double determinant = left - right;
-    // Shewchuk's bound for this form: beyond it the rounded sign is right.
-    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-    if (determinant > bound || -determinant > bound) return Sign(determinant);
+int ExactOrientationIndex(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& c) {
+    const double determinant = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    // Infinite or NaN coordinates have no exact answer; keep the rounded one.
     if (!std::isfinite(determinant)) return Sign(determinant);
     return ExactOrientation(a, b, c);
 }
