@@ -40,27 +40,31 @@ Columns that need a rule:
   * A sphere (inverse flattening 0) gets its semi-minor axis equal to its
     semi-major axis; an ellipsoid given by its semi-minor axis gets inverse
     flattening 0.
-  * The datum shift of a geographic system is the Helmert transformation
-    to WGS 84 that cs2cs (proj_create_crs_to_crs) applies at the centre of
-    the system's area of use, where it applies one without a grid: among
-    several candidates (ED50, OSGB36, Amersfoort, S-JTSK) cs2cs takes, point
-    by point, the most accurate one whose area holds the point, and the
-    centre stands for the system's own area. Elsewhere it is PROJ's own
-    choice: the Helmert parameters of proj_crs_create_bound_crs_to_WGS84
-    (what `projinfo -o PROJ` prints as +towgs84). Shifts are written as
-    method 9603 when rotations and scale are all zero, else 9606 with all
-    seven. Where PROJ gives none, the shift is the first Helmert transformation among the
-    operations to WGS 84 (EPSG:4326) that proj_create_operations answers
-    with its default sort for the system's area of use, taking, as cs2cs
-    does, every operation whose area meets it and none whose grids are
-    missing: the one cs2cs applies wherever it needs no grid. Only where PROJ ranks no Helmert transformation at all is it the
-    non-deprecated Helmert transformation from any geographic 2D system on
-    the same datum, with methods 9603, 9606 or 9607, whose area of use is
-    the widest (ties: the smaller stated accuracy, then the lower code).
-    Rotations are written in arc-seconds and the scale in parts per
-    million. Systems on the WGS 84 datum itself get none. The generated
-    file lists every system whose shift came from the ranking, and those
-    from the widest area.
+  * The datum shift of a geographic system, in this order of rules:
+    1. the Helmert transformation to WGS 84 that cs2cs
+       (proj_create_crs_to_crs) applies at the centre of the system's area
+       of use, where it applies one without a grid. Among several
+       candidates (ED50, OSGB36, Amersfoort, S-JTSK) cs2cs takes, point by
+       point, the most accurate one whose area holds the point; the centre
+       stands for the system's own area;
+    2. PROJ's own choice: the Helmert parameters of
+       proj_crs_create_bound_crs_to_WGS84 (what `projinfo -o PROJ` prints
+       as +towgs84);
+    3. the first Helmert transformation among the operations to WGS 84
+       (EPSG:4326) that proj_create_operations answers with its default
+       sort for the system's area of use, taking, as cs2cs does, every
+       operation whose area meets it and none whose grids are missing;
+    4. the non-deprecated Helmert transformation from any geographic 2D
+       system on the same datum, with methods 9603, 9606 or 9607, whose
+       area of use is the widest (ties: the smaller stated accuracy, then
+       the lower code).
+    Shifts are written as method 9603 when rotations and scale are all
+    zero, else 9606 with all seven; rotations in arc-seconds, the scale in
+    parts per million. Systems on the WGS 84 datum itself get none. A shift
+    cs2cs takes from a transformation our seven values cannot hold
+    (Molodensky-Badekas, chains through a third datum) is left to the later
+    rules. The generated file lists the systems of rule 1 whose shift
+    differs from rule 2's, and those of rules 3 and 4.
   * Datum names: every EPSG name and alias of each datum a geographic
     system uses (ESRI's "D_..." spellings among them), so that a WKT text
     without TOWGS84 finds its datum, and with it the datum's shift.
