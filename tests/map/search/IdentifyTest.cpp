@@ -182,6 +182,59 @@ TEST_F(MapSearchTest, EmptyFilterExpressionClearsTheFilter) {
     }
 }
 
+// A table written in UTF-8 with driver id 0 and no ".cpg", as current GIS
+// software writes them, reads its accented names and exports them labelled
+// UTF-8, so GDAL reads the copy's text as the source's.
+TEST(LayerExport, Utf8TableWithoutCpgKeepsItsText) {
+    const std::string world = testsupport::RealData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
+    if (world.empty()) GTEST_SKIP() << "Natural Earth missing: run scripts/fetch-test-data";
+    if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v ogrinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gdal-bin missing";
+    const auto dir = std::filesystem::temp_directory_path() / ("korvel-utf8-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "world.shp";
+    ASSERT_EQ(std::system(("ogr2ogr -lco ENCODING=UTF-8 '" + source.string() + "' '" + world + "' >/dev/null 2>&1").c_str()),
+              0);
+    std::filesystem::remove(dir / "world.cpg");
+
+    auto map = test::NewMap();
+    Variant path(FromUtf8(source.string()));
+    VARIANT_BOOL added = VARIANT_FALSE;
+    ASSERT_EQ(map->AddLayer(path.get(), &added), S_OK);
+    ASSERT_EQ(added, VARIANT_TRUE);
+    ComPtr<ICLayer> layer;
+    ASSERT_EQ(map->get_Layer(test::I4(0), layer.put()), S_OK);
+    ComPtr<IRecordset> all;
+    ASSERT_EQ(layer->get_Recordset(all.put()), S_OK);
+    bool found = false;
+    for (VARIANT_BOOL eof = VARIANT_FALSE; all->get_EOF(&eof) == S_OK && !eof; all->MoveNext()) {
+        Variant field(u"name");
+        VARIANT name;
+        VariantInit(&name);
+        ASSERT_EQ(all->get_Value(field.get(), &name), S_OK);
+        if (name.vt == VT_BSTR && std::u16string(name.bstrVal) == u"C\u00f4te d'Ivoire") found = true;
+        VariantClear(&name);
+    }
+    EXPECT_TRUE(found) << "the UTF-8 name reads as one character per letter";
+
+    BStr target(FromUtf8((dir / "copy.shp").string()));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(all->Export(target.get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(testsupport::ReadFile(dir / "copy.cpg"), "UTF-8");
+    std::string names;
+    if (FILE* out = popen(("ogrinfo -ro -q -al '" + (dir / "copy.shp").string() + "' -where \"name LIKE 'C%Ivoire'\" "
+                           "2>/dev/null | grep 'name (String)'")
+                              .c_str(),
+                          "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, out)) names += buffer;
+        pclose(out);
+    }
+    EXPECT_NE(names.find("C\xC3\xB4te d'Ivoire"), std::string::npos) << names;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(FactoryTest, RecordsetAndStatisticsComeFromTheFactory) {
     ComPtr<IRecordset> r = test::Create<IRecordset>(CLSID_Recordset, IID_IRecordset);
     ASSERT_TRUE(r);
