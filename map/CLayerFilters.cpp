@@ -63,7 +63,9 @@ HRESULT CLayerFilters::GetFilterExpression(BSTR* out) const {
 HRESULT CLayerFilters::PutFilterExpression(BSTR text) {
     return Guarded([&]() -> HRESULT {
         if (!layer_) return E_FAIL;
-        if (!text) {
+        // An empty text (what an Empty VARIANT becomes) sets no filter: it
+        // clears the one there is, rather than hiding every feature.
+        if (!text || SysStringLen(text) == 0) {
             state_.expression.reset();
             layer_->SetFilterExpression(nullptr);
             return S_OK;

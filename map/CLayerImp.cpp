@@ -196,7 +196,7 @@ void CLayerImp::SetFilterShape(ISearchRegion* region, int method) {
 
 void CLayerImp::SetFilterExpression(const char16_t* expression) {
     try {
-        if (expression) {
+        if (expression && *expression) {
             m_filter.SetExpression(expression);
         } else {
             m_filter.SetFieldName(u"");

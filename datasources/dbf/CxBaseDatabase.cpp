@@ -7,7 +7,10 @@
 #include "geometry/common/Exceptions.h"
 #include "geometry/shape/Bytes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -87,11 +90,42 @@ void CxBaseDatabase::Open(std::u16string_view path, uint32_t shareFlags, std::u1
 
         if (const int page = CodePageFromLanguageDriver(languageDriver)) codePage_ = page;
         if (const int page = ReadCpgCodePage(path); page > 0) codePage_ = page;
+        // Current GIS software writes UTF-8 with driver id 0 and often no
+        // ".cpg"; read as code page 1252 its accented letters would come out
+        // as two or three characters each, and searches would miss them.
+        if (languageDriver == 0 && codePage_ == 0 && !HasCpgFile(path) && SampleIsUtf8()) codePage_ = 65001;
         open_ = true;
     } catch (...) {
         Close();
         throw;
     }
+}
+
+bool CxBaseDatabase::SampleIsUtf8() {
+    // At most this many records, spread evenly over the table, so that a
+    // large table opens as fast as a small one.
+    constexpr int32_t kSampleRecords = 1000;
+    std::vector<const XBaseField*> textFields;
+    for (const XBaseField& field : fields_)
+        if (field.type == 'C') textFields.push_back(&field);
+    if (textFields.empty() || recordCount_ == 0 || recordLength_ == 0) return false;
+    const int32_t samples = std::min(recordCount_, kSampleRecords);
+    std::vector<uint8_t> record(recordLength_);
+    CUtf8Evidence evidence;
+    for (int32_t i = 0; i < samples && evidence.Undecided(); ++i) {
+        const int64_t n = static_cast<int64_t>(i) * recordCount_ / samples;
+        // A table cut short or unreadable still opens; its sample ends where
+        // reading ends, and reading its records reports the fault.
+        try {
+            cached_->Seek(dataStart_ + n * recordLength_, 0);
+            if (cached_->Read(record.data(), recordLength_) != recordLength_) break;
+        } catch (...) {
+            break;
+        }
+        for (const XBaseField* field : textFields)
+            evidence.Add(std::string_view(reinterpret_cast<const char*>(record.data()) + field->offset, field->length));
+    }
+    return evidence.IsUtf8();
 }
 
 void CxBaseDatabase::Close() noexcept {

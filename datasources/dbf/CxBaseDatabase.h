@@ -72,6 +72,9 @@ public:
     void ReadRecordBytes(int32_t record, uint8_t* buffer);
 
 private:
+    // Whether the text fields of a sample of the records read as UTF-8.
+    bool SampleIsUtf8();
+
     bool open_ = false;
     int codePage_ = 0;
     std::unique_ptr<CSysFile> file_;

@@ -122,3 +122,57 @@ int ReadCpgCodePage(std::u16string_view tablePath) {
 }
 
 }  // namespace korvel
+
+namespace korvel {
+
+bool HasCpgFile(std::u16string_view tablePath) {
+    return !kernel::FindFileNoCase(ChangeFileExtension(tablePath, u".cpg")).empty();
+}
+
+void CUtf8Evidence::Add(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (valid_ && p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        uint32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            value = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            value = lead & 0x07u;
+        } else {
+            valid_ = false;
+            break;
+        }
+        if (end - p < length) {
+            valid_ = false;
+            break;
+        }
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0u) != 0x80u) {
+                valid_ = false;
+                break;
+            }
+            value = (value << 6) | (p[i] & 0x3Fu);
+        }
+        if (!valid_) break;
+        const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+        if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+            valid_ = false;
+            break;
+        }
+        multiByte_ = true;
+        p += length;
+    }
+}
+
+}  // namespace korvel

@@ -23,6 +23,26 @@ namespace korvel {
 // letter case); 0 when there is none, it cannot be read or names nothing.
 [[nodiscard]] int ReadCpgCodePage(std::u16string_view tablePath);
 
+// Whether a ".cpg" file lies beside `tablePath` (whatever its letter case),
+// even one that names no code page.
+[[nodiscard]] bool HasCpgFile(std::u16string_view tablePath);
+
+// Tallies the text of a table's records to tell UTF-8 from a single-byte
+// code page: text is taken for UTF-8 when every value added is valid UTF-8
+// (no overlong forms, surrogates or values above U+10FFFF) and at least one
+// holds a multi-byte sequence. Pure ASCII proves nothing either way.
+class CUtf8Evidence {
+public:
+    void Add(std::string_view text);
+    [[nodiscard]] bool IsUtf8() const { return valid_ && multiByte_; }
+    // False once a value was not UTF-8: further values cannot change that.
+    [[nodiscard]] bool Undecided() const { return valid_; }
+
+private:
+    bool valid_ = true;
+    bool multiByte_ = false;
+};
+
 }  // namespace korvel
 
 #endif

@@ -413,8 +413,18 @@ void CShpFile::Close() {
     DBFClose(Dbf(dbf_));
     dbf_ = nullptr;
     if (!closed) Fail("cannot close the set");
+    if (!projection_.empty()) {
+        File prj(std::fopen((tempBase_ + ".prj").c_str(), "wbx"));
+        if (!prj) Fail("cannot create the projection file");
+        const bool written = std::fwrite(projection_.data(), 1, projection_.size(), prj.get()) == projection_.size();
+        if (std::fclose(prj.release()) != 0 || !written) Fail("cannot write the projection file");
+    }
     std::error_code error;
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+        if (std::string_view(extension) == ".prj" && projection_.empty()) {
+            std::filesystem::remove(finalBase_ + extension, error);
+            continue;
+        }
         std::filesystem::rename(tempBase_ + extension, finalBase_ + extension, error);
         if (error) Fail("cannot move the set into place");
     }
@@ -424,7 +434,7 @@ void CShpFile::Close() {
 void CShpFile::RemoveTemporaries() {
     if (tempBase_.empty()) return;
     std::error_code error;
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
         std::filesystem::remove(tempBase_ + extension, error);
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -78,6 +79,11 @@ public:
     void WriteLogical(int column, std::u16string_view text);
     void WriteNullValue(int column);
 
+    // The WKT text of the set's coordinate system, written as its ".prj";
+    // empty: the set has none, and Close removes a ".prj" the target name
+    // had, which would describe other data.
+    void SetProjection(std::string text) { projection_ = std::move(text); }
+
     // Writes the headers and moves the set into place.
     void Close();
     // Deletes whatever was written.
@@ -98,6 +104,7 @@ private:
     std::string CutToWidth(std::u16string_view text, int width) const;
     void RemoveTemporaries();
 
+    std::string projection_;
     std::string finalBase_;
     std::string tempBase_;
     File shp_;

@@ -56,8 +56,9 @@ void WriteValue(CShpFile& file, IShapeAttr* attributes, const SourceColumn& c) {
     }
 }
 
-void Export(CShpFile& file, IRecset* cursor, std::u16string_view path, int codePage) {
+void Export(CShpFile& file, IRecset* cursor, std::u16string_view path, int codePage, std::string_view projection) {
     file.Create(path, codePage);
+    file.SetProjection(std::string(projection));
     if (!cursor->MoveFirst()) throw std::runtime_error("no records");
     std::vector<SourceColumn> columns;
     // A source without an attribute table still exports its shapes.
@@ -94,11 +95,11 @@ void Export(CShpFile& file, IRecset* cursor, std::u16string_view path, int codeP
 
 }  // namespace
 
-int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage) {
+int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage, std::string_view projection) {
     if (!cursor) return 0;
     CShpFile file;
     try {
-        Export(file, cursor, path, codePage);
+        Export(file, cursor, path, codePage, projection);
         return 1;
     } catch (...) {
         file.Abort();

@@ -17,8 +17,9 @@ inline constexpr int kCodePageUtf8 = 65001;
 // a shape becomes a null record; a source without attributes gets a record
 // number column. Answers 1, or 0 when the cursor has no record or a value
 // cannot be read or written; a failed export leaves no new files and keeps
-// any set that had the name.
-int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage);
+// any set that had the name. A non-empty `projection` (WKT text) is
+// written as the set's ".prj".
+int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage, std::string_view projection = {});
 
 }  // namespace korvel
 

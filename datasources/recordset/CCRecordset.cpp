@@ -3,6 +3,8 @@
 #include "datasources/export/ExportShapefile.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "datasources/recordset/FieldLookup.h"
+#include "geometry/coordsys/CoordSysWkt.h"
+#include "geometry/coordsys/ICoordSys.h"
 #include "geometry/objects/CCShape.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "platform/comrt/VariantValue.h"
@@ -191,10 +193,20 @@ HRESULT CCRecordset::get_RecordCount(int32_t* pVal) {
     });
 }
 
+std::string CCRecordset::LayerProjection() const {
+    if (!layer_) return {};
+    ComPtr<ICoordSystem> object;
+    if (FAILED(layer_->get_CoordinateSystem(object.put())) || !object) return {};
+    intptr_t handle = 0;
+    if (FAILED(object->GetICoordSys(&handle)) || !handle) return {};
+    const ComPtr<ICoordSys> system = ComPtr<ICoordSys>::Adopt(reinterpret_cast<ICoordSys*>(handle));
+    return CoordSysWkt(system.get());
+}
+
 HRESULT CCRecordset::ExportWithCodePage(BSTR filename, int codePage, VARIANT_BOOL* result) {
     if (!cursor_) return Fail(kMsgNoRecords, E_INVALIDARG);
     const std::u16string_view path(filename ? filename : u"", filename ? SysStringLen(filename) : 0);
-    const int ok = ExportShapefile(cursor_.get(), path, codePage);
+    const int ok = ExportShapefile(cursor_.get(), path, codePage, LayerProjection());
     if (result) *result = ToVariantBool(ok);
     return S_OK;
 }

@@ -17,6 +17,8 @@
 #include "platform/comrt/ComObject.h"
 #include "platform/comrt/ComPtr.h"
 
+#include <string>
+
 namespace korvel {
 
 class CCRecordset final : public CDispatchObject<CCRecordset, IRecordset> {
@@ -64,6 +66,8 @@ private:
     HRESULT CurrentAttributes(ComPtr<IShapeAttr>* attributes);
     HRESULT WriteShape(IDispatch* shape);
     HRESULT ExportWithCodePage(BSTR filename, int codePage, VARIANT_BOOL* result);
+    // The WKT of the layer's coordinate system; empty when it has none.
+    [[nodiscard]] std::string LayerProjection() const;
 
     ComPtr<IRecset> cursor_;
     ComPtr<ICLayer> layer_;

@@ -1,11 +1,13 @@
 #include "datasources/regions/CRingTest.h"
 
+#include "geometry/planar/OrientationIndex.h"
+
 namespace korvel {
 
 bool PointOnSegment(const CPointFloat64& p, const CPointFloat64& a, const CPointFloat64& b) {
     if (!((a.x <= p.x && p.x <= b.x) || (b.x <= p.x && p.x <= a.x))) return false;
     if (!((a.y <= p.y && p.y <= b.y) || (b.y <= p.y && p.y <= a.y))) return false;
-    return (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) == 0.0;
+    return OrientationIndex(a, b, p) == 0;
 }
 
 bool CRingTest::ContainsPoint(const CPointFloat64* ring, int count, const CPointFloat64& point) const {
@@ -36,16 +38,18 @@ bool CRingTest::ContainsPoint(const CPointFloat64* ring, int count, const CPoint
         }
         // The edge crosses the line (or starts on it). Which side of a-b the
         // point lies on decides where the crossing is; 0 means on the edge.
-        const double side = (b.x - a.x) * (point.y - a.y) - (point.x - a.x) * (b.y - a.y);
-        if (side == 0.0) return boundaryInside;
+        // The side is decided exactly: a rounded one puts points that lie
+        // on a slanted edge inside or outside at random.
+        const int side = OrientationIndex(a, b, point);
+        if (side == 0) return boundaryInside;
         if (aBelow) {
             // Upward: the crossing lies to the right of the point when the
             // point is left of the edge.
-            if (side > 0.0) {
+            if (side > 0) {
                 ++winding;
                 ++crossings;
             }
-        } else if (side < 0.0) {
+        } else if (side < 0) {
             --winding;
             ++crossings;
         }

@@ -21,6 +21,25 @@ struct SArg {
     SArg(const char* v) : kind(Kind::Text), text(v) {}
 };
 
+// Writes `value` with six decimals, as "%f" would, when they read back as
+// the same double, and otherwise with the shortest text that does: a scale
+// factor of 0.9996012717 must not reach PROJ as 0.999601 (a third of a
+// metre at 1,200 km from the origin).
+void AppendFixedOrExact(std::string& out, double value) {
+    char buffer[400];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) {
+        double back = 0.0;
+        const auto parsed = std::from_chars(buffer, r.ptr, back);
+        if (parsed.ec == std::errc() && (back == value || !std::isfinite(value))) {
+            out.append(buffer, r.ptr);
+            return;
+        }
+    }
+    r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (r.ec == std::errc()) out.append(buffer, r.ptr);
+}
+
 // printf for the four conversions the templates use ("%.16g", "%f", "%d",
 // "%s"), written with to_chars so that the host's LC_NUMERIC never puts a
 // comma into a definition.
@@ -34,27 +53,29 @@ void AppendFormatted(std::string& out, std::string_view format, std::initializer
         }
         const std::string_view rest = format.substr(i + 1);
         if (arg == args.end()) break;
-        std::to_chars_result r{};
         if (rest.starts_with(".16g")) {
-            r = std::to_chars(buffer, buffer + sizeof buffer, arg->real, std::chars_format::general, 16);
+            // Sixteen significant digits are within a nanometre of any
+            // coordinate or angle a system holds.
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, arg->real, std::chars_format::general, 16);
+            if (r.ec == std::errc()) out.append(buffer, r.ptr);
+            ++arg;
             i += 4;
         } else if (rest.starts_with("f")) {
-            r = std::to_chars(buffer, buffer + sizeof buffer, arg->real, std::chars_format::fixed, 6);
+            AppendFixedOrExact(out, arg->real);
+            ++arg;
             i += 1;
         } else if (rest.starts_with("d")) {
-            r = std::to_chars(buffer, buffer + sizeof buffer, arg->integer);
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, arg->integer);
+            if (r.ec == std::errc()) out.append(buffer, r.ptr);
+            ++arg;
             i += 1;
         } else if (rest.starts_with("s")) {
             out += arg->text;
             ++arg;
             i += 1;
-            continue;
         } else {
             out += '%';
-            continue;
         }
-        if (r.ec == std::errc()) out.append(buffer, r.ptr);
-        ++arg;
     }
 }
 
@@ -79,11 +100,24 @@ constexpr SNamedEllipsoid kEllipsoids[] = {
     {"WGS72", 6378135.0, 298.26, 0.0001},           {"WGS84", 6378137.0, 298.257223563, 0.000001},
 };
 
-const char* PrimeMeridianName(int code) {
-    static constexpr const char* kNames[] = {"greenwich", "lisbon", "paris",    "bogota",    "madrid",
-                                             "rome",      "bern",   "jakarta",  "ferro",     "brussels",
-                                             "stockholm", "athens", "oslo"};
-    return code >= 8901 && code <= 8913 ? kNames[code - 8901] : nullptr;
+// PROJ's name for a prime meridian, when PROJ's value for the name is the
+// system's own: PROJ's "madrid" (3°41'16.58" W) lies 2 seconds, 47 m, west
+// of the dataset's Madrid meridian (3°41'14.55" W), so Madrid is written as
+// a number.
+const char* PrimeMeridianName(int code, double degrees) {
+    struct SNamedMeridian {
+        const char* name;
+        double degrees;
+    };
+    static constexpr SNamedMeridian kNames[] = {
+        {"greenwich", 0.0},          {"lisbon", -9.131906111111}, {"paris", 2.337229166667},
+        {"bogota", -74.08091666667}, {"madrid", -3.687938888889}, {"rome", 12.45233333333},
+        {"bern", 7.439583333333},    {"jakarta", 106.8077194444}, {"ferro", -17.66666666667},
+        {"brussels", 4.367975},      {"stockholm", 18.05827777778}, {"athens", 23.7163375},
+        {"oslo", 10.72291666667}};
+    if (code < 8901 || code > 8913) return nullptr;
+    const SNamedMeridian& named = kNames[code - 8901];
+    return std::fabs(named.degrees - degrees) < 1e-6 ? named.name : nullptr;
 }
 
 class CDefinitionComposer {
@@ -265,6 +299,14 @@ private:
                 Add("+proj=eqc +lat_ts=%.16g +lon_0=%.16g +x_0=%.16g +y_0=%.16g ", {P(3), P(6), P(4), P(5)});
                 break;
             case 53:
+                // PROJ takes the rectified grid angle equal to the azimuth
+                // unless told otherwise; Borneo's and Malaya's differ.
+                if (p_.IsSet(ProjParam::RectifiedGridAngle) && P(16) != P(9)) {
+                    Add("+proj=omerc +lat_0=%.16g +lonc=%.16g +alpha=%.16g +gamma=%.16g +k=%.16g +x_0=%.16g "
+                        "+y_0=%.16g ",
+                        {P(3), P(6), P(9), P(16), P(8, 1.0), P(4), P(5)});
+                    break;
+                }
                 Add("+proj=omerc +lat_0=%.16g +lonc=%.16g +alpha=%.16g +k=%.16g +x_0=%.16g +y_0=%.16g ",
                     {P(3), P(6), P(9), P(8, 1.0), P(4), P(5)});
                 break;
@@ -342,7 +384,7 @@ private:
     }
 
     void PrimeMeridian() {
-        if (const char* name = PrimeMeridianName(p_.primeMeridianCode))
+        if (const char* name = PrimeMeridianName(p_.primeMeridianCode, p_.primeMeridian))
             Add("+pm=%s ", {name});
         else
             Add("+pm=%.16g ", {p_.primeMeridian});

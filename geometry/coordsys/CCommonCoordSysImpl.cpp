@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -20,8 +21,9 @@ bool IsTransformed(const CPointFloat64& p) { return p.x != HUGE_VAL && p.y != HU
 
 }  // namespace
 
-int CCommonCoordSysImpl::Commit(const CoordSysParams& params) {
+int CCommonCoordSysImpl::Commit(const CoordSysParams& params, std::string sourceWkt) {
     params_ = params;
+    sourceWkt_ = std::move(sourceWkt);
     native_.Free();
     return 1;
 }
@@ -44,7 +46,8 @@ int CCommonCoordSysImpl::SetWKT(const char16_t* wkt) {
         // A byte-order mark would narrow to a stray 0xFF before the keyword.
         if (*wkt == u'\uFEFF') ++wkt;
         CoordSysParams params;
-        return SetWktCore(params, NarrowWkt(wkt)) ? Commit(params) : 0;
+        std::string text = NarrowWkt(wkt);
+        return SetWktCore(params, text) ? Commit(params, std::move(text)) : 0;
     } catch (...) {
         return 0;
     }
@@ -59,7 +62,10 @@ int CCommonCoordSysImpl::LoadFromFile(const char16_t* path) {
         const std::optional<std::string> bytes = kernel::ReadFileBytes(file);
         if (!bytes) return 0;
         CoordSysParams params;
-        return SetWktCore(params, *bytes) ? Commit(params) : 0;
+        if (!SetWktCore(params, *bytes)) return 0;
+        std::string text = *bytes;
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        return Commit(params, std::move(text));
     } catch (...) {
         return 0;
     }
@@ -200,6 +206,7 @@ int CCommonCoordSysImpl::Clone(ICoordSys** out) {
         auto* copy = new CCommonCoordSysImpl();
         copy->AddRef();
         copy->params_ = params_;
+        copy->sourceWkt_ = sourceWkt_;
         if (!copy->EnsureHandle()) {
             copy->Release();
             return 0;

@@ -9,6 +9,7 @@
 #include "platform/comrt/InternalObject.h"
 
 #include <cstdint>
+#include <string>
 
 namespace korvel {
 
@@ -37,18 +38,22 @@ public:
 
     // The record (for the definition text and for tests).
     [[nodiscard]] const CoordSysParams& Params() const { return params_; }
+    // The WKT text (narrowed, without a byte-order mark) the system was set
+    // from; empty when it was set by code.
+    [[nodiscard]] const std::string& SourceWkt() const { return sourceWkt_; }
 
 private:
     ~CCommonCoordSysImpl() override = default;
 
     // Replaces the record after a successful set; the PROJ side is made
     // again on the next use.
-    int Commit(const CoordSysParams& params);
+    int Commit(const CoordSysParams& params, std::string sourceWkt = {});
     int EnsureHandle();
     // Both systems known and made: the source's PROJ side, else null.
     CNativeProjection* SourceFor(ICoordSys* from);
 
     CoordSysParams params_;
+    std::string sourceWkt_;
     CNativeProjection native_;
 };
 

@@ -297,7 +297,30 @@ int ImportProjected(CoordSysParams& params, const SEpsgProjected& row) {
     return 1;
 }
 
+namespace {
+
+// Web Mercator: the dataset's 3857 and ESRI's 102100 use a method (1024)
+// that projects WGS 84 coordinates as they are onto a sphere, which is the
+// system the 3785 row describes. The system keeps the code it was set by.
+constexpr int kPopularVisualisationMethod = 1024;
+constexpr int kWebMercatorWktCode = 3785;
+constexpr int kEsriWebMercatorCode = 102100;
+
+int SetWebMercator(CoordSysParams& params, int code, const char* name) {
+    const SCodeWkt* row = FindCodeWkt(kWebMercatorWktCode);
+    if (!row || !SetWktCore(params, NarrowWkt(row->wkt))) return 0;
+    params.pcsCode = code;
+    params.pcsName = name;
+    return 1;
+}
+
+}  // namespace
+
 int SetCodeCore(CoordSysParams& params, int code) {
+    if (code == kEsriWebMercatorCode && !FindCodeWkt(code))
+        return SetWebMercator(params, code, "WGS_1984_Web_Mercator_Auxiliary_Sphere");
+    if (const SEpsgProjected* row = FindProjectedSystem(code); row && row->methodCode == kPopularVisualisationMethod)
+        return SetWebMercator(params, code, row->name);
     if (const SEpsgGeographic* row = FindGeographicSystem(code)) {
         params.Reset();
         if (!ImportGeographic(params, *row)) {

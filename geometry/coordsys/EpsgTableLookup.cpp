@@ -3,6 +3,7 @@
 #include "geometry/coordsys/EpsgTables.h"
 
 #include <algorithm>
+#include <string>
 
 namespace korvel {
 
@@ -22,5 +23,32 @@ const SEpsgProjected* FindProjectedSystem(int code) { return FindByCode(EpsgProj
 const SEpsgUnit* FindUnit(int code) { return FindByCode(EpsgUnits(), code); }
 const SEpsgPrimeMeridian* FindPrimeMeridian(int code) { return FindByCode(EpsgPrimeMeridians(), code); }
 const SCodeWkt* FindCodeWkt(int code) { return FindByCode(CodeWktTable(), code); }
+
+int FindDatumCodeByName(std::string_view name) {
+    // The same reduction the generator applies to the names it writes.
+    if (name.size() >= 2 && (name[0] == 'D' || name[0] == 'd') && name[1] == '_') name.remove_prefix(2);
+    std::string key;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') key += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
+        else if (c == '+') key += "plus";
+    }
+    if (key.empty()) return 0;
+    const auto rows = EpsgDatumNames();
+    auto it = std::lower_bound(rows.begin(), rows.end(), key,
+                               [](const SEpsgDatumName& row, const std::string& k) { return row.name < k; });
+    return it != rows.end() && it->name == key ? it->datumCode : 0;
+}
+
+const SEpsgGeographic* FindGeographicSystemOfDatum(int datumCode) {
+    if (datumCode == 0) return nullptr;
+    const SEpsgGeographic* first = nullptr;
+    for (const SEpsgGeographic& row : EpsgGeographicSystems()) {
+        if (row.datumCode != datumCode) continue;
+        if (row.shiftMethod != 0) return &row;
+        if (!first) first = &row;
+    }
+    return first;
+}
 
 }  // namespace korvel

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace korvel {
 
@@ -73,6 +74,14 @@ struct SEpsgPrimeMeridian {
     int32_t unitCode;
 };
 
+// One name of a datum, as lower-case letters and digits, "+" spelled
+// "plus", without ESRI's "D_" prefix ("osgb1936" for "D_OSGB_1936",
+// "ch1903plus" for "D_CH1903+"). Sorted by name; names are unique.
+struct SEpsgDatumName {
+    const char* name;
+    int32_t datumCode;
+};
+
 // ESRI-dialect WKT ending in its own AUTHORITY["EPSG","code"] node.
 struct SCodeWkt {
     int32_t code;
@@ -84,6 +93,7 @@ std::span<const SEpsgGeographic> EpsgGeographicSystems();
 std::span<const SEpsgProjected> EpsgProjectedSystems();
 std::span<const SEpsgUnit> EpsgUnits();
 std::span<const SEpsgPrimeMeridian> EpsgPrimeMeridians();
+std::span<const SEpsgDatumName> EpsgDatumNames();
 std::span<const SCodeWkt> CodeWktTable();
 
 const SEpsgEllipsoid* FindEllipsoid(int code);
@@ -92,6 +102,12 @@ const SEpsgProjected* FindProjectedSystem(int code);
 const SEpsgUnit* FindUnit(int code);
 const SEpsgPrimeMeridian* FindPrimeMeridian(int code);
 const SCodeWkt* FindCodeWkt(int code);
+// The datum a WKT DATUM name stands for (any spelling: "D_OSGB_1936",
+// "OSGB 1936", "OSGB_1936"), 0 when no datum of the tables has that name.
+int FindDatumCodeByName(std::string_view name);
+// The geographic system that carries the datum's shift: the lowest code
+// with a shift, else the lowest code; null when no system uses the datum.
+const SEpsgGeographic* FindGeographicSystemOfDatum(int datumCode);
 
 }  // namespace korvel
 

@@ -1,5 +1,7 @@
 #include "geometry/coordsys/WktImport.h"
 
+#include "geometry/coordsys/EpsgImport.h"
+#include "geometry/coordsys/EpsgTables.h"
 #include "geometry/coordsys/WktNames.h"
 #include "geometry/units/UnitsOfMeasure.h"
 
@@ -148,6 +150,30 @@ void ReadDatumShift(const CWktReader& reader, CoordSysParams& params) {
     params.hasTowgs84 = 1;
 }
 
+// A WKT without TOWGS84 (ESRI never writes one) still names its datum:
+// find it in the tables, by its authority code or by any spelling of its
+// name, and take the shift setting the geographic system's code would
+// give. The ellipsoid must be the datum's own, so that a name reused for
+// another figure shifts nothing.
+void ReadDatumShiftByName(const CWktNode* datum, CoordSysParams& params) {
+    if (!datum || datum->ChildCount() < 1) return;
+    int code = CWktReader::AuthorityCode(datum);
+    if (!FindGeographicSystemOfDatum(code)) code = FindDatumCodeByName(datum->Child(0)->Value());
+    const SEpsgGeographic* row = FindGeographicSystemOfDatum(code);
+    if (!row) return;
+    const char* name = nullptr;
+    double semiMajor = 0.0, inverseFlattening = 0.0;
+    if (!GetEllipsoidInfo(row->ellipsoidCode, &name, &semiMajor, &inverseFlattening)) return;
+    if (std::fabs(semiMajor - params.semiMajor) > 0.5 || std::fabs(inverseFlattening - params.inverseFlattening) > 1e-4)
+        return;
+    CoordSysParams fromCode;
+    if (!ImportGeographic(fromCode, *row)) return;
+    params.datumCode = row->datumCode;
+    params.hasTowgs84 = fromCode.hasTowgs84;
+    params.towgs84Count = fromCode.towgs84Count;
+    for (int i = 0; i < 7; ++i) params.towgs84[i] = fromCode.towgs84[i];
+}
+
 }  // namespace
 
 int ApplyParsedCoordSys(CoordSysParams& params, CWktSpatialReference& wkt) {
@@ -197,6 +223,7 @@ int ApplyParsedCoordSys(CoordSysParams& params, CWktSpatialReference& wkt) {
     }
     if (const CWktNode* datum = reader.Find("DATUM")) params.datumCode = DatumCodeByName(datum->Child(0)->Value());
     ReadDatumShift(reader, params);
+    if (!params.hasTowgs84 && params.datumCode == 0) ReadDatumShiftByName(reader.Find("DATUM"), params);
     if (variant == ProjectionVariant::AuxiliarySphere) {
         // Web Mercator projects WGS 84 coordinates as they are onto the
         // sphere: no datum of its own, so nothing shifts them.

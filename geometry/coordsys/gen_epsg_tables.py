@@ -40,18 +40,34 @@ Columns that need a rule:
   * A sphere (inverse flattening 0) gets its semi-minor axis equal to its
     semi-major axis; an ellipsoid given by its semi-minor axis gets inverse
     flattening 0.
-  * The datum shift of a geographic system is PROJ's own choice: the
-    Helmert parameters of proj_crs_create_bound_crs_to_WGS84 (what
-    `projinfo -o PROJ` prints as +towgs84), written as method 9603 when
-    rotations and scale are all zero, else 9606 with all seven. Where PROJ
-    gives none (several candidate transformations, as for ED50 or OSGB36),
-    the shift is the non-deprecated Helmert transformation to WGS 84
-    (EPSG:4326) from any geographic 2D system on the same datum, with
-    methods 9603, 9606 or 9607, whose area of use is the widest (ties: the
-    smaller stated accuracy, then the lower code). Rotations are written in
-    arc-seconds and the scale in parts per million. Systems on the WGS 84
-    datum itself get none. The generated file lists every system whose
-    shift came from that second rule.
+  * The datum shift of a geographic system, in this order of rules:
+    1. the Helmert transformation to WGS 84 that cs2cs
+       (proj_create_crs_to_crs) applies at the centre of the system's area
+       of use, where it applies one without a grid. Among several
+       candidates (ED50, OSGB36, Amersfoort, S-JTSK) cs2cs takes, point by
+       point, the most accurate one whose area holds the point; the centre
+       stands for the system's own area;
+    2. PROJ's own choice: the Helmert parameters of
+       proj_crs_create_bound_crs_to_WGS84 (what `projinfo -o PROJ` prints
+       as +towgs84);
+    3. the first Helmert transformation among the operations to WGS 84
+       (EPSG:4326) that proj_create_operations answers with its default
+       sort for the system's area of use, taking, as cs2cs does, every
+       operation whose area meets it and none whose grids are missing;
+    4. the non-deprecated Helmert transformation from any geographic 2D
+       system on the same datum, with methods 9603, 9606 or 9607, whose
+       area of use is the widest (ties: the smaller stated accuracy, then
+       the lower code).
+    Shifts are written as method 9603 when rotations and scale are all
+    zero, else 9606 with all seven; rotations in arc-seconds, the scale in
+    parts per million. Systems on the WGS 84 datum itself get none. A shift
+    cs2cs takes from a transformation our seven values cannot hold
+    (Molodensky-Badekas, chains through a third datum) is left to the later
+    rules. The generated file lists the systems of rule 1 whose shift
+    differs from rule 2's, and those of rules 3 and 4.
+  * Datum names: every EPSG name and alias of each datum a geographic
+    system uses (ESRI's "D_..." spellings among them), so that a WKT text
+    without TOWGS84 finds its datum, and with it the datum's shift.
 
 Code-to-WKT exceptions:
   * 3785 is the fixed text below (the deprecated Popular Visualisation
@@ -106,6 +122,9 @@ HELMERT_METHODS = (9603, 9606, 9607)
 WGS84_DATUM = 6326
 
 PJ_CATEGORY_CRS = 3
+PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID = 1
+PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION = 1
+PJ_FWD = 1
 PJ_WKT1_ESRI = 5
 
 
@@ -119,6 +138,10 @@ def wkt_codes():
         else:
             codes.append(int(part))
     return codes
+
+
+class PJ_COORD(ctypes.Structure):
+    _fields_ = [('v', ctypes.c_double * 4)]
 
 
 class Proj:
@@ -139,6 +162,29 @@ class Proj:
         lib.proj_crs_get_coordoperation.argtypes = [vp, vp]
         lib.proj_coordoperation_get_towgs84_values.argtypes = [vp, vp, ctypes.POINTER(ctypes.c_double),
                                                                ctypes.c_int, ctypes.c_int]
+        lib.proj_create_operation_factory_context.restype = vp
+        lib.proj_create_operation_factory_context.argtypes = [vp, ctypes.c_char_p]
+        lib.proj_operation_factory_context_set_grid_availability_use.argtypes = [vp, vp, ctypes.c_int]
+        lib.proj_operation_factory_context_destroy.argtypes = [vp]
+        lib.proj_create_operations.restype = vp
+        lib.proj_create_operations.argtypes = [vp, vp, vp, vp]
+        lib.proj_list_get_count.argtypes = [vp]
+        lib.proj_list_get.restype = vp
+        lib.proj_list_get.argtypes = [vp, vp, ctypes.c_int]
+        lib.proj_list_destroy.argtypes = [vp]
+        lib.proj_operation_factory_context_set_spatial_criterion.argtypes = [vp, vp, ctypes.c_int]
+        lib.proj_get_name.restype = ctypes.c_char_p
+        lib.proj_get_name.argtypes = [vp]
+        lib.proj_create_crs_to_crs.restype = vp
+        lib.proj_create_crs_to_crs.argtypes = [vp, ctypes.c_char_p, ctypes.c_char_p, vp]
+        lib.proj_get_area_of_use.argtypes = [vp, vp] + [ctypes.POINTER(ctypes.c_double)] * 4 + [vp]
+        lib.proj_trans.restype = PJ_COORD
+        lib.proj_trans.argtypes = [vp, ctypes.c_int, PJ_COORD]
+        lib.proj_trans_get_last_used_operation.restype = vp
+        lib.proj_trans_get_last_used_operation.argtypes = [vp]
+        lib.proj_coordoperation_get_grid_used_count.argtypes = [vp, vp]
+        lib.proj_get_id_code.restype = ctypes.c_char_p
+        lib.proj_get_id_code.argtypes = [vp, ctypes.c_int]
         lib.proj_as_wkt.restype = ctypes.c_char_p
         lib.proj_as_wkt.argtypes = [vp, vp, ctypes.c_int, ctypes.POINTER(ctypes.c_char_p)]
         lib.proj_destroy.argtypes = [vp]
@@ -169,6 +215,79 @@ class Proj:
                 lib.proj_destroy(op)
             lib.proj_destroy(bound)
         lib.proj_destroy(crs)
+        return result
+
+    def helmert_at_centre(self, code):
+        """The Helmert transformation cs2cs applies from an EPSG geographic
+        system to WGS 84 at the centre of the system's area of use, as
+        (values, transformation), or None (a grid, no Helmert, no area)."""
+        lib = self.lib
+        crs = self._crs('EPSG', code)
+        if not crs:
+            return None
+        bounds = [ctypes.c_double() for _ in range(4)]
+        found = lib.proj_get_area_of_use(self.ctx, crs, *[ctypes.byref(b) for b in bounds], None)
+        lib.proj_destroy(crs)
+        west, south, east, north = (b.value for b in bounds)
+        if not found or west < -180 or south < -90:
+            return None
+        if east < west:
+            east += 360.0
+        lon = (west + east) / 2.0
+        if lon > 180.0:
+            lon -= 360.0
+        op = lib.proj_create_crs_to_crs(self.ctx, f'EPSG:{code}'.encode(), b'EPSG:4326', None)
+        if not op:
+            return None
+        result = None
+        point = PJ_COORD()
+        # EPSG geographic systems take latitude first.
+        point.v[0], point.v[1] = (south + north) / 2.0, lon
+        lib.proj_trans(op, PJ_FWD, point)
+        used = lib.proj_trans_get_last_used_operation(op)
+        if used:
+            values = (ctypes.c_double * 7)()
+            if (lib.proj_coordoperation_get_grid_used_count(self.ctx, used) == 0 and
+                    lib.proj_coordoperation_get_towgs84_values(self.ctx, used, values, 7, 0)):
+                via = lib.proj_get_id_code(used, 0) or lib.proj_get_name(used) or b'?'
+                result = (list(values), via.decode().replace(' ', '_'))
+            lib.proj_destroy(used)
+        lib.proj_destroy(op)
+        return result
+
+    def ranked_helmert(self, code):
+        """The first Helmert transformation to WGS 84 in PROJ's ranking of the
+        operations for an EPSG geographic system, as (values, transformation
+        code), or None."""
+        lib = self.lib
+        src = self._crs('EPSG', code)
+        dst = self._crs('EPSG', 4326)
+        factory = lib.proj_create_operation_factory_context(self.ctx, None)
+        result = None
+        if src and dst and factory:
+            lib.proj_operation_factory_context_set_grid_availability_use(
+                self.ctx, factory, PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID)
+            lib.proj_operation_factory_context_set_spatial_criterion(
+                self.ctx, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION)
+            ops = lib.proj_create_operations(self.ctx, src, dst, factory)
+            if ops:
+                for i in range(lib.proj_list_get_count(ops)):
+                    op = lib.proj_list_get(self.ctx, ops, i)
+                    if not op:
+                        continue
+                    values = (ctypes.c_double * 7)()
+                    found = lib.proj_coordoperation_get_towgs84_values(self.ctx, op, values, 7, 0)
+                    via = lib.proj_get_id_code(op, 0) or lib.proj_get_name(op) or b'?'
+                    lib.proj_destroy(op)
+                    if found:
+                        result = (list(values), via.decode().replace(' ', '_'))
+                        break
+                lib.proj_list_destroy(ops)
+        for obj in (src, dst):
+            if obj:
+                lib.proj_destroy(obj)
+        if factory:
+            lib.proj_operation_factory_context_destroy(factory)
         return result
 
     def esri_wkt(self, auth, code):
@@ -295,6 +414,8 @@ def helmert_fallbacks(db):
 def geographic_rows(db, proj):
     fallbacks = helmert_fallbacks(db)
     rows = []
+    centre_used = []
+    ranked_used = []
     fallback_used = []
     for code, name, datum, cs_auth, cs_code in db.rows(
             "SELECT code, name, datum_code, coordinate_system_auth_name, coordinate_system_code FROM geodetic_crs "
@@ -311,7 +432,17 @@ def geographic_rows(db, proj):
             unit = 9102
         method, shift = 0, [0.0] * 7
         if datum != WGS84_DATUM:
-            values = proj.towgs84(code)
+            bound = proj.towgs84(code)
+            values = bound
+            centre = proj.helmert_at_centre(code)
+            if centre is not None:
+                if bound is None or any(abs(a - b) > 1e-9 for a, b in zip(centre[0], bound)):
+                    centre_used.append((code, centre[1]))
+                values = centre[0]
+            ranked = None if values is not None else proj.ranked_helmert(code)
+            if ranked is not None:
+                values, via = ranked
+                ranked_used.append((code, via))
             if values is not None:
                 method = 9603 if all(v == 0 for v in values[3:]) else 9606
                 shift = values if method == 9606 else values[:3] + [0.0] * 4
@@ -319,7 +450,42 @@ def geographic_rows(db, proj):
                 method, shift, via = fallbacks[datum]
                 fallback_used.append((code, via))
         rows.append((code, name, datum, datum_name, 0, unit, as_int(ellipsoid), as_int(pm), method, shift))
-    return sorted(rows, key=lambda r: r[0]), fallback_used
+    return (sorted(rows, key=lambda r: r[0]), sorted(centre_used, key=lambda u: u[0]),
+            sorted(ranked_used, key=lambda u: u[0]), sorted(fallback_used, key=lambda u: u[0]))
+
+
+def datum_name_rows(db, geographic):
+    """(normalised name, datum code) for every name and alias of the datums the
+    geographic rows use, sorted by name. A name two datums share goes to the
+    one that is not deprecated (SAD69's 6618, not 6291); a name two current
+    datums share is left out."""
+    used = {r[2] for r in geographic}
+    deprecated = set()
+    names = {}
+    for code, name, dep in db.rows("SELECT code, name, deprecated FROM geodetic_datum WHERE auth_name = 'EPSG'"):
+        if dep:
+            deprecated.add(as_int(code))
+        names.setdefault(normalised_datum_name(name), set()).add(as_int(code))
+    for code, alt in db.rows("SELECT code, alt_name FROM alias_name WHERE table_name = 'geodetic_datum' "
+                             "AND auth_name = 'EPSG'"):
+        names.setdefault(normalised_datum_name(alt), set()).add(as_int(code))
+    rows = []
+    for key, codes in names.items():
+        codes &= used
+        if len(codes) > 1:
+            codes -= deprecated
+        if key and len(codes) == 1:
+            rows.append((key, codes.pop()))
+    return sorted(rows)
+
+
+def normalised_datum_name(name):
+    """Lower case letters and digits only, "+" spelled "plus" (CH1903 and
+    CH1903+ are two datums), without ESRI's "D_" prefix: the form
+    FindDatumCodeByName compares (keep the two alike)."""
+    if name[:2] in ('D_', 'd_'):
+        name = name[2:]
+    return re.sub(r'[^a-z0-9]', '', name.lower().replace('+', 'plus'))
 
 
 def projected_rows(db):
@@ -396,7 +562,8 @@ def write_tables(out, db, proj):
     ellipsoids = ellipsoid_rows(db)
     meridians = prime_meridian_rows(db)
     units = unit_rows(db)
-    geographic, fallback_used = geographic_rows(db, proj)
+    geographic, centre_used, ranked_used, fallback_used = geographic_rows(db, proj)
+    datum_names = datum_name_rows(db, geographic)
     projected = projected_rows(db)
     wkts = wkt_rows(proj)
 
@@ -405,16 +572,21 @@ def write_tables(out, db, proj):
     w(f'// EPSG Geodetic Parameter Dataset {db.metadata("EPSG.VERSION")} ({db.metadata("EPSG.DATE")}), used under\n')
     w('// the EPSG terms of use; ESRI catalogue ' + db.metadata('ESRI.VERSION') +
       f'; proj.db of PROJ {db.metadata("PROJ.VERSION")} (MIT licence).\n')
-    w('//\n// Geographic systems whose datum shift is the widest-area Helmert transformation\n')
-    w('// (PROJ chose none), as system <- transformation:\n')
-    line = '//'
-    for code, via in fallback_used:
-        item = f' {code}<-{via}'
-        if len(line) + len(item) > 100:
-            w(line + '\n')
-            line = '//'
-        line += item
-    w(line + '\n\n')
+    for title, used in (('the one cs2cs applies at the centre of their area of use (where it differs\n'
+                         '// from PROJ\'s bound system or that gives none)', centre_used),
+                        ('the first Helmert transformation PROJ ranks for their area of use', ranked_used),
+                        ('the widest-area Helmert transformation (PROJ ranked none)', fallback_used)):
+        w(f'//\n// Geographic systems whose datum shift is {title},\n')
+        w('// as system <- transformation:\n')
+        line = '//'
+        for code, via in used:
+            item = f' {code}<-{via}'
+            if len(line) + len(item) > 100:
+                w(line + '\n')
+                line = '//'
+            line += item
+        w(line + '\n')
+    w('\n')
     w('#include "geometry/coordsys/EpsgTables.h"\n\nnamespace korvel {\n\nnamespace {\n\n')
 
     w('constexpr SEpsgEllipsoid kEllipsoids[] = {\n')
@@ -445,6 +617,11 @@ def write_tables(out, db, proj):
         w(f'    {{{code}, {c_string(name)}, {num(lon)}, {uom}}},\n')
     w('};\n\n')
 
+    w('constexpr SEpsgDatumName kDatumNames[] = {\n')
+    for key, code in datum_names:
+        w(f'    {{{c_string(key)}, {code}}},\n')
+    w('};\n\n')
+
     w('constexpr SCodeWkt kCodeWkt[] = {\n')
     for code, text in wkts:
         w(f'    {{{code}, {c_string(text, wide=True)}}},\n')
@@ -455,6 +632,7 @@ def write_tables(out, db, proj):
                          ('EpsgProjectedSystems', 'kProjected', 'SEpsgProjected'),
                          ('EpsgUnits', 'kUnits', 'SEpsgUnit'),
                          ('EpsgPrimeMeridians', 'kPrimeMeridians', 'SEpsgPrimeMeridian'),
+                         ('EpsgDatumNames', 'kDatumNames', 'SEpsgDatumName'),
                          ('CodeWktTable', 'kCodeWkt', 'SCodeWkt')):
         w(f'std::span<const {typ}> {fn}() {{ return {arr}; }}\n')
     w('\n}  // namespace korvel\n')

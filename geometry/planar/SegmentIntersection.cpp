@@ -1,5 +1,7 @@
 #include "geometry/planar/SegmentIntersection.h"
 
+#include "geometry/planar/OrientationIndex.h"
+
 #include <algorithm>
 
 namespace korvel {
@@ -8,16 +10,6 @@ namespace {
 
 bool RangesOverlap(double a1, double a2, double b1, double b2) {
     return std::max(a1, a2) >= std::min(b1, b2) && std::max(b1, b2) >= std::min(a1, a2);
-}
-
-bool Within(double v, double e1, double e2) { return std::min(e1, e2) <= v && v <= std::max(e1, e2); }
-
-// On a segment already known to lie on its line: judged on x unless the
-// segment is vertical, where y decides; a single point must be met exactly.
-bool WithinSegment(const CPointFloat64& p, const CPointFloat64& s1, const CPointFloat64& s2) {
-    if (s1 == s2) return p == s1;
-    if (s1.x != s2.x) return Within(p.x, s1.x, s2.x);
-    return Within(p.y, s1.y, s2.y);
 }
 
 // Ends of a segment ordered along one axis.
@@ -92,24 +84,54 @@ bool CollinearContact(const CPointFloat64& a1, const CPointFloat64& a2, const CP
 
 }  // namespace
 
+namespace {
+
+// The crossing point of two segments that cross at a point inside both,
+// kept inside the box both share so rounding cannot carry it off them.
+CPointFloat64 CrossingPoint(const CPointFloat64& a1, const CPointFloat64& a2, const CPointFloat64& b1,
+                            const CPointFloat64& b2) {
+    const double d = (a2.y - a1.y) * (b2.x - b1.x) - (b2.y - b1.y) * (a2.x - a1.x);
+    const double u = a2.y * a1.x - a1.y * a2.x;
+    const double v = b2.y * b1.x - b1.y * b2.x;
+    CPointFloat64 p{(u * (b2.x - b1.x) - v * (a2.x - a1.x)) / d, (u * (b2.y - b1.y) - v * (a2.y - a1.y)) / d};
+    const double xLow = std::max(std::min(a1.x, a2.x), std::min(b1.x, b2.x));
+    const double xHigh = std::min(std::max(a1.x, a2.x), std::max(b1.x, b2.x));
+    const double yLow = std::max(std::min(a1.y, a2.y), std::min(b1.y, b2.y));
+    const double yHigh = std::min(std::max(a1.y, a2.y), std::max(b1.y, b2.y));
+    if (!(p.x >= xLow)) p.x = xLow;
+    if (p.x > xHigh) p.x = xHigh;
+    if (!(p.y >= yLow)) p.y = yLow;
+    if (p.y > yHigh) p.y = yHigh;
+    return p;
+}
+
+}  // namespace
+
+// Contact is decided on the exact sides of each segment's ends against the
+// other segment's line: a rounded crossing point tested against the
+// segments' ranges misses an end that lies exactly on the other segment.
 bool SegmentIntersection(const CPointFloat64& a1, const CPointFloat64& a2, const CPointFloat64& b1,
                          const CPointFloat64& b2, CPointFloat64* at) {
     if (!RangesOverlap(a1.x, a2.x, b1.x, b2.x) || !RangesOverlap(a1.y, a2.y, b1.y, b2.y)) return false;
-    const double d = (a2.y - a1.y) * (b2.x - b1.x) - (b2.y - b1.y) * (a2.x - a1.x);
-    if (d == 0.0) return false;
-    if (a1 == b2 || a1 == b1) {
+    const int o1 = OrientationIndex(a1, a2, b1);
+    const int o2 = OrientationIndex(a1, a2, b2);
+    // Both of B's ends on A's line: collinear (or A is a point), so parallel.
+    if (o1 == 0 && o2 == 0) return false;
+    const int o3 = OrientationIndex(b1, b2, a1);
+    const int o4 = OrientationIndex(b1, b2, a2);
+    if (o3 == 0 && o4 == 0) return false;
+    if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+    // An end on the other segment is the meeting point itself.
+    if (o1 == 0)
+        *at = b1;
+    else if (o2 == 0)
+        *at = b2;
+    else if (o3 == 0)
         *at = a1;
-        return true;
-    }
-    if (a2 == b2 || a2 == b1) {
+    else if (o4 == 0)
         *at = a2;
-        return true;
-    }
-    const double u = a2.y * a1.x - a1.y * a2.x;
-    const double v = b2.y * b1.x - b1.y * b2.x;
-    const CPointFloat64 p{(u * (b2.x - b1.x) - v * (a2.x - a1.x)) / d, (u * (b2.y - b1.y) - v * (a2.y - a1.y)) / d};
-    if (!WithinSegment(p, a1, a2) || !WithinSegment(p, b1, b2)) return false;
-    *at = p;
+    else
+        *at = CrossingPoint(a1, a2, b1, b2);
     return true;
 }
 
@@ -117,17 +139,10 @@ bool SegmentsMeet(const CPointFloat64& a1, const CPointFloat64& a2, const CPoint
                   CPointFloat64* at) {
     CPointFloat64 scratch;
     if (!at) at = &scratch;
-    const double d = (a2.y - a1.y) * (b2.x - b1.x) - (b2.y - b1.y) * (a2.x - a1.x);
-    if (d != 0.0) return SegmentIntersection(a1, a2, b1, b2, at);
-
-    const bool aPoint = a1 == a2;
-    const bool bPoint = b1 == b2;
-    bool collinear;
-    if (aPoint)
-        collinear = bPoint || (a1.x - b1.x) * (b2.y - b1.y) - (a1.y - b1.y) * (b2.x - b1.x) == 0.0;
-    else
-        collinear = (b1.x - a1.x) * (a2.y - a1.y) - (b1.y - a1.y) * (a2.x - a1.x) == 0.0;
-    if (!collinear) return false;
+    if (!RangesOverlap(a1.x, a2.x, b1.x, b2.x) || !RangesOverlap(a1.y, a2.y, b1.y, b2.y)) return false;
+    const bool collinear = OrientationIndex(a1, a2, b1) == 0 && OrientationIndex(a1, a2, b2) == 0 &&
+                           OrientationIndex(b1, b2, a1) == 0 && OrientationIndex(b1, b2, a2) == 0;
+    if (!collinear) return SegmentIntersection(a1, a2, b1, b2, at);
     return CollinearContact(a1, a2, b1, b2, at);
 }
 

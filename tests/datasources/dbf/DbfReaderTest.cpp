@@ -6,11 +6,14 @@
 #include "datasources/dbf/DbfFixture.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/OleDate.h"
+#include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace korvel {
@@ -325,6 +328,78 @@ TEST_F(DbfReaderTest, CpgIsFoundWhateverItsCase) {
     table_.SetCodePage(1252);
     ASSERT_EQ(Record(0)->GetString(0, &text), 1);
     EXPECT_EQ(text.Text(), u"Ïðè");
+}
+
+// Tables written with driver id 0 and no ".cpg" are read as UTF-8 when
+// their text is UTF-8 with at least one multi-byte sequence; everything else
+// keeps the rules above. GDAL, told the encoding, reads the same text.
+TEST_F(DbfReaderTest, Utf8TextWithoutCpgIsDetected) {
+    struct Case {
+        const char* why;
+        uint8_t driver;
+        std::vector<std::string> names;
+        const char* cpg;  // null: no ".cpg"
+        int codePage;
+        const char16_t* first;  // the first record's name as read
+        const char* gdalEncoding;
+    };
+    const std::string quebec = "Qu\xC3\xA9" "bec";
+    const Case cases[] = {
+        {"UTF-8 without .cpg", 0, {"Ontario", quebec, "S\xC3\xA3o Paulo"}, nullptr, 65001, u"Ontario", "UTF-8"},
+        {"UTF-8 first", 0, {quebec, "Ontario"}, nullptr, 65001, u"Qu\u00e9bec", "UTF-8"},
+        {"CP1252 with accents", 0, {"Qu\xE9" "bec", "M\xFCnchen"}, nullptr, 0, u"Qu\u00e9bec", "CP1252"},
+        {"CP1252 bytes that happen to pair up once", 0, {"\xC3\xA9t\xE9"}, nullptr, 0, u"\u00c3\u00a9t\u00e9",
+         "CP1252"},
+        {"pure ASCII", 0, {"Ontario", "Quebec"}, nullptr, 0, u"Ontario", "CP1252"},
+        {"a .cpg present wins", 0, {quebec}, "1252", 1252, u"Qu\u00c3\u00a9bec", "CP1252"},
+        {"an unreadable .cpg is still a .cpg", 0, {quebec}, "Klingon", 0, u"Qu\u00c3\u00a9bec", "CP1252"},
+        {"a driver id wins", 87, {quebec}, nullptr, 1252, u"Qu\u00c3\u00a9bec", "CP1252"},
+        {"overlong form is no UTF-8", 0, {"\xC0\xAF", quebec}, nullptr, 0, u"\u00c0\u00af", "CP1252"},
+        {"truncated sequence is no UTF-8", 0, {quebec, "ab\xE2\x82"}, nullptr, 0, u"Qu\u00c3\u00a9bec", "CP1252"},
+    };
+    const bool haveOgrinfo = std::system("command -v ogrinfo >/dev/null 2>&1") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        DbfSpec spec;
+        spec.fields = {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}};
+        for (const std::string& name : c.names) spec.records.push_back({name, "1"});
+        spec.languageDriver = c.driver;
+        table_.Close();
+        std::filesystem::remove(temp_.Path() / "t.cpg");
+        ASSERT_TRUE(OpenSpec(spec, c.cpg ? c.cpg : "", c.cpg != nullptr));
+        EXPECT_EQ(table_.GetCodePage(), c.codePage);
+        CIStr text;
+        ASSERT_EQ(Record(0)->GetString(0, &text), 1);
+        EXPECT_EQ(text.Text(), c.first);
+        if (haveOgrinfo) {
+            const std::string command = "ogrinfo -ro -q -al -oo ENCODING=" + std::string(c.gdalEncoding) + " '" +
+                                        (temp_.Path() / "t.dbf").string() + "' 2>/dev/null | grep -m1 'NAME (String) = '";
+            std::string line;
+            if (FILE* out = popen(command.c_str(), "r")) {
+                char buffer[256];
+                while (fgets(buffer, sizeof buffer, out)) line += buffer;
+                pclose(out);
+            }
+            const std::string prefix = "NAME (String) = ";
+            const size_t at = line.find(prefix);
+            ASSERT_NE(at, std::string::npos) << line;
+            std::string value = line.substr(at + prefix.size());
+            while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+            EXPECT_EQ(FromUtf8(value), text.Text()) << "GDAL reads it so";
+        }
+    }
+    // A code page set after opening still wins over the detected one.
+    DbfSpec spec;
+    spec.fields = {{"NAME", 'C', 20, 0}};
+    spec.records = {{quebec}};
+    table_.Close();
+    std::filesystem::remove(temp_.Path() / "t.cpg");
+    ASSERT_TRUE(OpenSpec(spec));
+    EXPECT_EQ(table_.GetCodePage(), 65001);
+    table_.SetCodePage(1252);
+    CIStr text;
+    ASSERT_EQ(Record(0)->GetString(0, &text), 1);
+    EXPECT_EQ(text.Text(), u"Qu\u00c3\u00a9bec");
 }
 
 TEST(DbfNumberTest, ParsesAsTheCLibraryDoes) {

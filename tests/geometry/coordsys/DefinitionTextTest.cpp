@@ -32,10 +32,10 @@ const GoldenCase kGolden[] = {
      "+ellps=bessel +towgs84=674.374,15.056,405.346 +pm=greenwich +units=m +no_defs ",
      "Hotine variant B, sexagesimal parameters"},
     {28992,
-     "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.999908 +x_0=155000 +y_0=463000 "
-     "+ellps=bessel +towgs84=593.16,26.15,478.54,-1.304398008226014,-0.103297414968546,-1.144501530423265,4.0775 "
-     "+pm=greenwich +units=m +no_defs ",
-     "oblique stereographic is sterea; seven-value shift"},
+     "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+     "+ellps=bessel +towgs84=565.4171,50.3319,465.5524,-0.3989573882431337,0.3439878173782826,-1.877401639980446,"
+     "4.0725 +pm=greenwich +units=m +no_defs ",
+     "oblique stereographic is sterea with its scale in full; the seven-value shift PROJ ranks first"},
     {3031,
      "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +datum=WGS84 +pm=greenwich "
      "+units=m +no_defs ",
@@ -45,7 +45,8 @@ const GoldenCase kGolden[] = {
      "+units=m +no_defs ",
      "polar variant B north"},
     {3388,
-     "+proj=merc +lat_ts=42 +lon_0=51 +k=1.000000 +x_0=0 +y_0=0 +ellps=krass +towgs84=25,-141,-78.5,0,0.35,0.736,0 "
+     "+proj=merc +lat_ts=42 +lon_0=51 +k=1.000000 +x_0=0 +y_0=0 +ellps=krass "
+     "+towgs84=23.57,-140.95,-79.8,0,0.35,0.7899999999999999,-0.22 "
      "+pm=greenwich +units=m +no_defs ",
      "Mercator variant B keeps its standard parallel"},
     {26931,
@@ -54,7 +55,7 @@ const GoldenCase kGolden[] = {
      "Hotine variant A: no u offset, rectified grid angle"},
     {5514,
      "+proj=krovak +lat_0=49.5 +lon_0=24.83333333333333 +alpha=30.28813975277778 +k=0.9999 +x_0=0 +y_0=0 "
-     "+ellps=bessel +towgs84=589,76,480 +pm=greenwich +units=m +no_defs ",
+     "+ellps=bessel +towgs84=572.213,85.334,461.94,4.9732,1.529,5.2484,3.5378 +pm=greenwich +units=m +no_defs ",
      "Krovak from the renumbered parameters; blank after the template"},
     {2227,
      "+proj=lcc +lat_1=38.43333333333333 +lat_2=37.06666666666667 +lat_0=36.5 +lon_0=-120.5 +x_0=2000000.000101601 "
@@ -134,10 +135,19 @@ TEST(DefinitionText, CompositionRules) {
     {
         CoordSysParams p = Projected(6);
         p.parameters[6] = 9, p.parameters[8] = 0.99960001234, p.parameters[4] = 500000;
-        cases.push_back({"stored scale must be exactly 0.9996; %f rounds it", p,
-                         "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.999600 +x_0=500000 +y_0=0 +ellps=WGS84 +pm=greenwich "
-                         "+units=m +no_defs "});
+        cases.push_back({"stored scale must be exactly 0.9996; a scale with more digits keeps them all", p,
+                         "+proj=tmerc +lat_0=0 +lon_0=9 +k=0.99960001234 +x_0=500000 +y_0=0 +ellps=WGS84 "
+                         "+pm=greenwich +units=m +no_defs "});
     }
+    {
+        CoordSysParams p = Projected(58);
+        p.parameters[3] = 52.15616055555555, p.parameters[6] = 5.38763888888889, p.parameters[8] = 0.9999079,
+        p.parameters[4] = 155000, p.parameters[5] = 463000;
+        cases.push_back({"oblique stereographic scale in full, not rounded to six decimals", p,
+                         "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 "
+                         "+y_0=463000 +ellps=WGS84 +pm=greenwich +units=m +no_defs "});
+    }
+
     {
         CoordSysParams p = Projected(53);
         p.parameters[15] = 10, p.parameters[14] = 20, p.parameters[9] = 30, p.parameters[8] = 0.99960001234;

@@ -81,7 +81,8 @@ TEST(EpsgImport, EveryProjectedRowOfADrawnMethodWorks) {
     for (const SEpsgProjected& row : EpsgProjectedSystems()) {
         CoordSysParams params;
         const int set = SetCodeCore(params, row.code);
-        if (!drawn.count(row.methodCode) && row.methodCode != 9816) {
+        // Pseudo Mercator (1024) is drawn as the spherical Mercator.
+        if (!drawn.count(row.methodCode) && row.methodCode != 9816 && row.methodCode != 1024) {
             EXPECT_EQ(set, 0) << row.code << " method " << row.methodCode;
             continue;
         }
@@ -146,7 +147,7 @@ TEST(EpsgImport, RefusedCodes) {
     };
     const Case cases[] = {
         {2218, "Lambert west orientated"}, {2963, "Bonne south orientated"}, {2985, "polar stereographic C"},
-        {32600, "zoned transverse Mercator"}, {3857, "pseudo Mercator method"}, {0, "no code"},
+        {32600, "zoned transverse Mercator"}, {0, "no code"},
         {123, "in no table"},   {-4326, "negative"},   {999999999, "in no table"},
     };
     for (const Case& c : cases) {
@@ -207,10 +208,12 @@ TEST(EpsgImport, UnitInfo) {
     EXPECT_EQ(invf, 0.0);
 }
 
-// The datum shift is PROJ's own choice where PROJ makes one.
+// The datum shift is PROJ's own choice where cs2cs applies no other one in
+// the system's area (S-JTSK and Pulkovo 1942 get the one cs2cs applies
+// there; DatumShiftTest compares those with cs2cs).
 TEST(EpsgImport, DatumShiftIsProjsChoice) {
     if (!testsupport::HaveTool("projinfo")) GTEST_SKIP() << "projinfo (proj-bin) missing";
-    for (int code : {4807, 4314, 4150, 4156, 4284, 4258}) {
+    for (int code : {4807, 4314, 4150, 4258}) {
         SCOPED_TRACE(code);
         const auto theirs = testsupport::DefinitionTokens(testsupport::ProjinfoDefinition("EPSG:" + std::to_string(code)));
         ASSERT_TRUE(theirs.count("+towgs84"));

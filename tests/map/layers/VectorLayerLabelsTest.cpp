@@ -143,6 +143,9 @@ TEST_F(VectorLayerLabels, ExpressionLabelsAndFilters) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), u"Wake!"), texts.end());
     layer->SetFilterExpression(nullptr);
     EXPECT_EQ(Draw().size(), 100u);
+    layer->SetFilterExpression(u"BIR74 > 14000");
+    layer->SetFilterExpression(u"");
+    EXPECT_EQ(Draw().size(), 100u) << "an empty filter shows every feature";
 }
 
 TEST_F(VectorLayerLabels, StyleSixteenLabelsAtShapeCentresInView) {

@@ -66,6 +66,16 @@ TEST_F(LayerFiltersTest, ShapeAndExpression) {
     EXPECT_EQ(Filters().PutFilterExpression(nullptr), S_OK);
     Filters().GetFilterExpression(&text);
     EXPECT_EQ(BStr::Attach(text).ToString(), u"");
+    EXPECT_FALSE(state_.expression);
+
+    // An empty text clears the filter as null does; it used to be kept as a
+    // filter that hid every feature.
+    Filters().PutFilterExpression(expression.get());
+    BStr empty(u"");
+    EXPECT_EQ(Filters().PutFilterExpression(empty.get()), S_OK);
+    EXPECT_FALSE(state_.expression);
+    Filters().GetFilterExpression(&text);
+    EXPECT_EQ(BStr::Attach(text).ToString(), u"");
 
     CLayerFilterState bare;
     EXPECT_EQ(CLayerFilters(nullptr, bare).PutFilterExpression(expression.get()), E_FAIL);
