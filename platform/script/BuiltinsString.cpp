@@ -113,15 +113,16 @@ int32_t LengthArg(const Value* a, int count, int i) {
 Value LeftFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 1);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
-    return Value::String(std::u16string_view(text).substr(0, static_cast<size_t>(n)));
+    const ScriptString shared = ToText(a[0]);
+    return Value::String(shared.View().substr(0, static_cast<size_t>(n)));
 }
 Value RightFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 1);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
+    const ScriptString shared = ToText(a[0]);
+    const std::u16string_view text = shared.View();
     const size_t keep = std::min(text.size(), static_cast<size_t>(n));
-    return Value::String(std::u16string_view(text).substr(text.size() - keep));
+    return Value::String(text.substr(text.size() - keep));
 }
 Value MidFn(BuiltinState&, const Value* a, int count) {
     if (a[1].IsNull()) throw ScriptError(kInvalidUseOfNull);
@@ -130,9 +131,12 @@ Value MidFn(BuiltinState&, const Value* a, int count) {
     const bool all = !Present(a, count, 2);
     const int32_t n = all ? 0 : LengthArg(a, count, 2);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
+    // The text is shared, not copied: Mid is called once per character by
+    // loops that walk a text.
+    const ScriptString shared = ToText(a[0]);
+    const std::u16string_view text = shared.View();
     if (static_cast<size_t>(start) > text.size()) return Value::String(u"");
-    return Value::String(std::u16string_view(text).substr(static_cast<size_t>(start - 1),
+    return Value::String(text.substr(static_cast<size_t>(start - 1),
                                                           all ? std::u16string::npos : static_cast<size_t>(n)));
 }
 
@@ -206,17 +210,20 @@ Value ReplaceFn(BuiltinState&, const Value* a, int count) {
     while (limit < 0 || done < limit) {
         const size_t hit = Find(subject, find, at, text);
         if (hit == std::u16string::npos) break;
+        CheckStringLength(out.size() + (hit - at) + with.size());
         out.append(subject, at, hit - at);
         out += with;
         at = hit + find.size();
         ++done;
     }
+    CheckStringLength(out.size() + (subject.size() - at));
     out.append(subject, at, std::u16string::npos);
     return Value::String(out);
 }
 
 Value SpaceFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 0);
+    CheckStringLength(static_cast<size_t>(n));
     return Value::String(std::u16string(static_cast<size_t>(n), u' '));
 }
 
@@ -265,6 +272,7 @@ Value StringFn(BuiltinState&, const Value* a, int) {
         const int32_t code = ToLong(a[1]);
         unit = UnitOfAnsi(((code % 256) + 256) % 256);
     }
+    CheckStringLength(static_cast<size_t>(n));
     return Value::String(std::u16string(static_cast<size_t>(n), unit));
 }
 
@@ -286,6 +294,7 @@ Value JoinFn(BuiltinState&, const Value* a, int count) {
     for (size_t i = 0; i < list.items.size(); ++i) {
         if (i) out += delimiter;
         if (!list.items[i].IsNull()) out += Text(list.items[i]);
+        CheckStringLength(out.size());
     }
     return Value::String(out);
 }
