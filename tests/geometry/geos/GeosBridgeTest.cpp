@@ -233,6 +233,28 @@ TEST(GeosBridge, NonFiniteAndHugeNumbersFailInsteadOfReachingGeos) {
     if (buffer) buffer->Release();
 }
 
+// GEOS's own failures (texts and rings it refuses) answer 0 and leave
+// nothing behind; the leak checker sees every allocation made here.
+TEST(GeosBridge, FailuresLeakNothing) {
+    auto openRing = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    for (int i = 0; i < 50; ++i) {
+        IShape* out = nullptr;
+        for (const char* text : {"POLYGON ((nan nan, 1 1, 2 0, nan nan))", "POLYGON ((0 0, 0 1, 1 1, 1 0))",
+                                 "POLYGON ((0 0, 1 1", "MULTIPOINT ((1 2), (-inf nan))"}) {
+            if (ShapeFromWkt(text, &out)) {
+                // GEOS reads some of these; nothing may then compute with them.
+                EXPECT_FALSE(GeosAcceptsShape(out)) << text;
+                IShape* hull = nullptr;
+                EXPECT_EQ(ShapeConvexHull(out, &hull), 0) << text;
+                out->Release();
+                out = nullptr;
+            }
+        }
+        EXPECT_EQ(ShapeBuffer(openRing.get(), 1, &out), 0);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
 // Each thread works in its own context; results must not depend on which.
 TEST(GeosBridge, ThreadsEachUseTheirOwnContext) {
     std::vector<std::thread> threads;

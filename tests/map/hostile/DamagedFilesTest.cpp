@@ -139,6 +139,14 @@ TEST_F(DamagedFiles, OpenReadSearchAndDraw) {
             EXPECT_EQ(ErrorText(), u"Invalid shape coordinates.");
         }
         EXPECT_EQ(buffered == c.records, c.allBuffered);
+        ComPtr<ICShape> circle = Create<ICShape>(CLSID_Shape, IID_ICShape);
+        circle->MakeCircle(1, 1, 1);
+        for (double distance : {std::nan(""), kInf, -kInf}) {
+            ComPtr<IRecordset> found;
+            SetErrorInfo(0, nullptr);
+            EXPECT_EQ(layer->SearchBuffer(circle.get(), distance, mcIntersect, nullptr, found.put()), E_INVALIDARG);
+            EXPECT_EQ(ErrorText(), u"Invalid distance.");
+        }
 
         // The layer is in the picture.
         HostBitmap bitmap(200, 100);

@@ -137,6 +137,10 @@ public:
                   u"ID > 0",
                   u"NAME",
                   u"FEATUREID",
+                  u"POLYGON ((nan nan, 1 1, 2 0, nan nan))",
+                  u"POLYGON ((0 0, 0 1, 1 1, 1 0))",
+                  u"LINESTRING (inf 0, 1e308 -1e308)",
+                  u"MULTIPOINT ((1 2), (-inf nan))",
                   u"no/such/folder/file.shp",
                   shapefile,
                   std::u16string(1, char16_t{0xDC00})};
