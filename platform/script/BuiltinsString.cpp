@@ -23,19 +23,87 @@ std::u16string StrictText(const Value& v) {
     return ToTextString(v);
 }
 
-// Position (from 0) of `needle` in `hay` at or after `from`, or npos.
-size_t Find(std::u16string_view hay, std::u16string_view needle, size_t from, bool text) {
-    if (!text) return hay.find(needle, from);
-    const std::u16string h = ToLower(hay), n = ToLower(needle);
-    return h.find(n, from);
+// Needles at least this long are searched for with Knuth-Morris-Pratt,
+// linear in the text and the needle: a plain search compares the needle at
+// every position, and a long needle that almost matches everywhere (a
+// million "a" then "b") takes hours. (The standard library's Boyer-Moore
+// searcher builds its table in time quadratic in the needle.)
+constexpr size_t kLongNeedle = 32;
+
+template <class Char>
+size_t LinearSearch(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t from) {
+    const size_t m = needle.size();
+    // fail[i]: the length of the longest proper prefix of needle[0..i] that
+    // is also its suffix.
+    std::vector<size_t> fail(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && needle[i] != needle[k]) k = fail[k - 1];
+        if (needle[i] == needle[k]) ++k;
+        fail[i] = k;
+    }
+    for (size_t i = from, k = 0; i < hay.size(); ++i) {
+        while (k > 0 && hay[i] != needle[k]) k = fail[k - 1];
+        if (hay[i] == needle[k]) ++k;
+        if (k == m) return i + 1 - m;
+    }
+    return std::basic_string_view<Char>::npos;
 }
+
+// Position (from 0) of `needle` in `hay` at or after `from`, or npos.
+template <class Char>
+size_t Search(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t from) {
+    if (needle.size() < kLongNeedle) return hay.find(needle, from);
+    if (from > hay.size() || hay.size() - from < needle.size()) return std::basic_string_view<Char>::npos;
+    return LinearSearch(hay, needle, from);
+}
+
+// Position of the last `needle` in `hay` that starts at or before `last`.
+template <class Char>
+size_t SearchLast(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t last) {
+    if (needle.size() < kLongNeedle) return hay.rfind(needle, last);
+    const size_t end = std::min(hay.size(), last + needle.size());  // the match lies before `end`
+    if (end < needle.size()) return std::basic_string_view<Char>::npos;
+    // The first match in the reversed text is the last one.
+    const std::basic_string<Char> reversedHay(hay.rend() - static_cast<ptrdiff_t>(end), hay.rend());
+    const std::basic_string<Char> reversedNeedle(needle.rbegin(), needle.rend());
+    const size_t found = LinearSearch<Char>(reversedHay, reversedNeedle, 0);
+    if (found == std::basic_string_view<Char>::npos) return found;
+    return end - found - needle.size();
+}
+
+size_t Find(std::u16string_view hay, std::u16string_view needle, size_t from, bool text) {
+    if (!text) return Search(hay, needle, from);
+    const std::u16string h = ToLower(hay), n = ToLower(needle);
+    return Search<char16_t>(h, n, from);
+}
+
+// Successive searches in one text (Replace, Split): the text and needle
+// are lower-cased once for a text comparison, not once per hit.
+class Finder {
+public:
+    Finder(std::u16string_view hay, std::u16string_view needle, bool text) {
+        if (text) {
+            lowerHay_ = ToLower(hay);
+            lowerNeedle_ = ToLower(needle);
+            hay = lowerHay_;
+            needle = lowerNeedle_;
+        }
+        hay_ = hay;
+        needle_ = needle;
+    }
+    size_t Next(size_t from) const { return Search(hay_, needle_, from); }
+
+private:
+    std::u16string lowerHay_, lowerNeedle_;
+    std::u16string_view hay_, needle_;
+};
 
 size_t FindLast(std::u16string_view hay, std::u16string_view needle, size_t endBefore, bool text) {
     if (needle.size() > endBefore) return std::u16string_view::npos;
     const size_t last = endBefore - needle.size();
-    if (!text) return hay.rfind(needle, last);
+    if (!text) return SearchLast(hay, needle, last);
     const std::u16string h = ToLower(hay), n = ToLower(needle);
-    return h.rfind(n, last);
+    return SearchLast<char16_t>(h, n, last);
 }
 
 Value InStrFn(BuiltinState&, const Value* a, int count) {
@@ -77,7 +145,7 @@ Value InStrBFn(BuiltinState&, const Value* a, int count) {
     if (h.empty()) return Value::Long(0);
     if (n.empty()) return Value::Long(start);
     if (static_cast<size_t>(start) > h.size()) return Value::Long(0);
-    const size_t at = h.find(n, static_cast<size_t>(start - 1));
+    const size_t at = Search(h, n, static_cast<size_t>(start - 1));
     return Value::Long(at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
 }
 
@@ -207,8 +275,9 @@ Value ReplaceFn(BuiltinState&, const Value* a, int count) {
     std::u16string out;
     size_t at = 0;
     int32_t done = 0;
+    const Finder finder(subject, find, text);
     while (limit < 0 || done < limit) {
-        const size_t hit = Find(subject, find, at, text);
+        const size_t hit = finder.Next(at);
         if (hit == std::u16string::npos) break;
         CheckStringLength(out.size() + (hit - at) + with.size());
         out.append(subject, at, hit - at);
@@ -244,8 +313,9 @@ Value SplitFn(BuiltinState&, const Value* a, int count) {
     if (expression.empty() || limit == 0) return StringArray(std::move(parts));
     if (delimiter.empty()) return StringArray({expression});
     size_t at = 0;
+    const Finder finder(expression, delimiter, text);
     while (limit < 0 || static_cast<int32_t>(parts.size()) < limit - 1) {
-        const size_t hit = Find(expression, delimiter, at, text);
+        const size_t hit = finder.Next(at);
         if (hit == std::u16string::npos) break;
         parts.push_back(expression.substr(at, hit - at));
         at = hit + delimiter.size();

@@ -126,6 +126,30 @@ TEST(ScriptErrors, TextBuiltInALoopGrowsInPlace) {
     EXPECT_EQ(script.Outcome(u"Keep(\"ab\")"), "String ab|ab!");
 }
 
+// Searches for long needles that almost match everywhere, and text
+// comparisons with a hit at every character, once took hours; the answers
+// are those of a plain search.
+TEST(ScriptErrors, LongSearchesAnswerInLinearTime) {
+    ScriptHarness script;
+    const std::vector<Case> cases = {
+        {u"InStr(String(3000000, \"a\"), String(1000000, \"a\") & \"b\")", "Long 0"},
+        {u"InStr(String(3000000, \"a\") & \"b\", String(1000000, \"a\") & \"b\")", "Long 2000001"},
+        {u"InStr(5, String(40, \"a\") & \"b\" & String(40, \"a\"), String(36, \"a\") & \"b\")", "Long 5"},
+        {u"InStr(6, String(40, \"a\") & \"b\" & String(40, \"a\"), String(36, \"a\") & \"b\")", "Long 0"},
+        {u"InStr(1, String(50, \"x\") & String(40, \"A\"), String(40, \"a\"), 1)", "Long 51"},
+        {u"InStrRev(String(3000000, \"a\"), \"b\" & String(1000000, \"a\"))", "Long 0"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"))", "Long 51"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"), 60)", "Long 21"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"), 39)", "Long 0"},
+        {u"InStrB(String(3000000, \"a\"), String(1000000, \"a\") & \"b\")", "Long 0"},
+        {u"Len(Replace(String(3000000, \"A\"), \"a\", \"\", 1, -1, 1))", "Long 0"},
+        {u"UBound(Split(String(3000000, \"A\"), \"a\", -1, 1))", "Long 3000000"},
+        {u"Replace(\"xx\" & String(40, \"a\") & \"yy\" & String(40, \"a\"), String(40, \"a\"), \"-\")",
+         "String xx-yy-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script.Outcome(c.expression), c.expected) << ToUtf8(c.expression);
+}
+
 TEST(ScriptErrors, RecursionIsBounded) {
     ScriptHarness script;
     ASSERT_EQ(script.AddCode(u"Function R(n)\nR = R(n + 1)\nEnd Function\n"), S_OK);
