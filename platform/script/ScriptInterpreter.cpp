@@ -31,8 +31,8 @@ private:
 bool IsHardOperand(const Node& n) { return n.kind == NodeKind::Constant && n.hard; }
 
 // True when evaluating the tree can change no variable of the frame: no
-// procedure or object is called, so no argument passed by reference can
-// be written.
+// procedure or object is called (indexing may call an object's default
+// member), so no argument passed by reference can be written.
 bool LeavesLocalsAlone(const Node& n) {
     switch (n.kind) {
         case NodeKind::Constant:
@@ -43,7 +43,6 @@ bool LeavesLocalsAlone(const Node& n) {
         case NodeKind::Binary:
         case NodeKind::Compare:
         case NodeKind::Is:
-        case NodeKind::Index:
             for (const auto& child : n.children)
                 if (!LeavesLocalsAlone(*child)) return false;
             return true;
