@@ -25,7 +25,16 @@ namespace korvel {
 class CDrawDC;
 class IDCInit;
 
+// The largest marker size or line width, in pixels, a drawer works with.
+// Sizes come from hosts unchecked (a Symbol's Size may be 2147483647) and
+// drawers add, double and square them: clamped to this bound first, no
+// arithmetic overflows and no drawing runs for longer than a picture the
+// size of a device would take.
+inline constexpr int kMaxDrawerSize = 32767;
+
 struct IDrawer : IUnknown {
+    // Width and height are clamped to +-kMaxDrawerSize; GetSize answers
+    // the clamped values.
     virtual void SetSize(int width, int height) = 0;
     virtual SIZE GetSize() = 0;
     // How far drawing may reach beyond the geometry, in pixels: clip

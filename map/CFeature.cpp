@@ -4,6 +4,8 @@
 #include "datasources/IRecset.h"
 #include "drawing/symbols/CCSymbol.h"
 #include "drawing/text/CCFont.h"
+#include "map/SelfReference.h"
+#include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
 #include <cmath>
@@ -103,6 +105,12 @@ HRESULT CFeature::get_Value(VARIANT* pVal) {
 }
 
 HRESULT CFeature::put_Value(VARIANT newVal) {
+    // A Feature whose value is the Feature would hold itself and never be
+    // freed.
+    if (VariantRefersTo(newVal, static_cast<IFeature*>(this))) {
+        ReportError(kClassId, kTextSelfReference);
+        return E_INVALIDARG;
+    }
     return Guarded([&] {
         m_value = Variant::CopyIndirect(newVal);
         m_hasValue = true;
@@ -173,6 +181,10 @@ HRESULT CFeature::get_Tag(VARIANT* pVal) {
 }
 
 HRESULT CFeature::put_Tag(VARIANT newVal) {
+    if (VariantRefersTo(newVal, static_cast<IFeature*>(this))) {
+        ReportError(kClassId, kTextSelfReference);
+        return E_INVALIDARG;
+    }
     return Guarded([&] {
         // A reference would point into the caller's storage.
         m_tag = Variant::CopyIndirect(newVal);

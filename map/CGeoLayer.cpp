@@ -14,6 +14,8 @@
 #include "map/CLayerSearch.h"
 #include "map/ICMapProxy.h"
 #include "map/ObjectFactory.h"
+#include "map/SelfReference.h"
+#include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
 namespace korvel {
@@ -401,6 +403,11 @@ HRESULT CGeoLayer::get_Tag(VARIANT* pVal) {
 }
 
 HRESULT CGeoLayer::put_Tag(VARIANT newVal) {
+    // A Layer tagged with itself would hold itself and never be freed.
+    if (VariantRefersTo(newVal, static_cast<ICLayer*>(this))) {
+        ReportError(kClassId, kTextSelfReference);
+        return E_INVALIDARG;
+    }
     return Guarded([&] {
         // A reference VARIANT points into the caller's storage, which is
         // gone when the call returns: keep the value it refers to.

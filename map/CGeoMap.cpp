@@ -2,6 +2,9 @@
 #include "map/CGeoMap.h"
 
 #include "map/ObjectFactory.h"
+#include "map/SelfReference.h"
+#include "resources/StringTable.h"
+#include "typelib/ErrorReport.h"
 
 #include <cmath>
 
@@ -162,6 +165,11 @@ HRESULT CGeoMap::get_BackMap(ICMap** pVal) {
 }
 
 HRESULT CGeoMap::putref_BackMap(ICMap* newVal) {
+    // A Map drawn behind itself would hold itself and never be freed.
+    if (IsSameObject(newVal, static_cast<ICMap*>(this))) {
+        ReportError(kClassId, kTextSelfReference);
+        return E_INVALIDARG;
+    }
     m_backMap = ComPtr<ICMap>(newVal);
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/regions/CCircleSearchRegion.h"
 #include "datasources/regions/CreateShapeSearchRegion.h"
+#include "geometry/geos/GeosBridge.h"
 #include "geometry/objects/ObjectConversions.h"
 #include "platform/comrt/ComPtr.h"
 #include "resources/StringTable.h"
@@ -122,6 +123,13 @@ HRESULT CLayerSearch::SearchBuffer(IDispatch* shape, double distance, eSearchMet
         if (!shape || !result) return E_POINTER;
         if (const HRESULT hr = CheckMethod(method); FAILED(hr)) return hr;
         *result = nullptr;
+        // GEOS cannot take every number: refuse them here, naming the
+        // argument at fault, rather than let the buffer fail.
+        if (!GeosAcceptsDistance(distance)) return ReportLayer(kTextInvalidDistance, E_INVALIDARG);
+        ComPtr<IShape> geometry;
+        if (SUCCEEDED(shape->QueryInterface(IID_IShape, reinterpret_cast<void**>(geometry.put()))) && geometry &&
+            !GeosAcceptsShape(geometry.get()))
+            return ReportLayer(kTextInvalidCoordinates, E_INVALIDARG);
         ComPtr<ISearchRegion> region;
         if (const HRESULT hr = BufferSearchShape(shape, distance, region.put()); FAILED(hr)) return hr;
         return Run(region.get(), method == mcPointInPolygon ? SearchArgs::kInside : method, expression, nullptr,

@@ -19,6 +19,14 @@ enum eMessage : uint32_t {
     kMsgInvalidFilterMethod = 530,
 };
 
+// Literal descriptions for arguments the geometry operations refuse: a
+// distance that is not a finite number of reasonable size, and a shape with
+// such coordinates.
+inline constexpr char16_t kTextInvalidDistance[] = u"Invalid distance.";
+inline constexpr char16_t kTextInvalidCoordinates[] = u"Invalid shape coordinates.";
+// An object asked to keep a reference to itself.
+inline constexpr char16_t kTextSelfReference[] = u"An object cannot refer to itself.";
+
 // The text of message `id`, or null when the table has none.
 const char16_t* LoadModuleString(uint32_t id);
 

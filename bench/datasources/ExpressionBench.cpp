@@ -120,6 +120,10 @@ const Query kQueries[] = {
     {"numbers", u"POP > 500000 And AREA < 50", "pop > 500000 AND area < 50"},
     {"text", u"CONTINENT = \"Africa\" Or LIKE(NAME, \"San*\")", "continent = 'Africa' OR name LIKE 'San%'"},
     {"arithmetic", u"POP / AREA > 20000 And FEATUREID Mod 2 = 0", "pop / area > 20000 AND rowid % 2 = 1"},
+    // PCase is a script function that builds its result a character at a
+    // time; names have no blanks, so SQLite's form is the same test.
+    {"pcase", u"PCase(NAME) = \"Santa\" Or PCase(CONTINENT) = \"North America\"",
+     "upper(substr(name, 1, 1)) || lower(substr(name, 2)) = 'Santa' OR continent = 'North America'"},
 };
 
 struct Result {

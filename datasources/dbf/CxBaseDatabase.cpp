@@ -48,6 +48,8 @@ void CxBaseDatabase::Open(std::u16string_view path, uint32_t shareFlags, std::u1
         recordCount_ = bytes::LoadI32(header + 4);
         uint16_t headerLength;
         std::memcpy(&headerLength, header + 8, 2);
+        uint16_t declaredRecordLength;
+        std::memcpy(&declaredRecordLength, header + 10, 2);
         const uint8_t languageDriver = header[29];
 
         // A header too short for one descriptor and its terminator holds no
@@ -79,6 +81,11 @@ void CxBaseDatabase::Open(std::u16string_view path, uint32_t shareFlags, std::u1
             fields_.push_back(field);
         }
         if (offset >= 0x10000) BadFormat();
+        // Records are read with the length the fields add up to. When that
+        // is more than the writer's own record length, the fields overlap
+        // the next record and every value read would be a mix of two:
+        // such a table is damaged.
+        if (offset > declaredRecordLength) BadFormat();
         uint8_t terminator = 0;
         ReadExactly(cached_.get(), &terminator, 1);
         if (terminator != 0x0D) BadFormat();

@@ -12,6 +12,7 @@ void FieldOrExpression::SetExpression(const std::u16string& text) {
     expressionText_ = text;
     hasExpression_ = true;
     compiled_ = false;
+    failed_ = false;
     fieldName_.clear();
 }
 
@@ -19,6 +20,7 @@ void FieldOrExpression::SetFieldName(const std::u16string& name) {
     fieldName_ = name;
     hasExpression_ = false;
     compiled_ = false;
+    failed_ = false;
     expressionText_.clear();
 }
 
@@ -26,10 +28,12 @@ void FieldOrExpression::Clear() {
     expression_ = nullptr;
     hasExpression_ = false;
     compiled_ = false;
+    failed_ = false;
 }
 
 int FieldOrExpression::Compile(IFieldDesc* fields) {
     if (!hasExpression_ || compiled_) return 1;
+    if (failed_) return 0;
     if (!expression_) {
         try {
             expression_ = ComPtr<IExpression>(new CExprProcessor);
@@ -38,6 +42,7 @@ int FieldOrExpression::Compile(IFieldDesc* fields) {
         }
     }
     compiled_ = SUCCEEDED(expression_->Compile(fields, expressionText_.c_str()));
+    failed_ = !compiled_;
     return compiled_ ? 1 : 0;
 }
 

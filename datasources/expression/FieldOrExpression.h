@@ -29,8 +29,10 @@ public:
     // Drops the compiled expression; both texts stay.
     void Clear();
 
-    // 1 when there is nothing to compile or the expression compiled; an
-    // expression that fails is tried again at the next use.
+    // 1 when there is nothing to compile or the expression compiled. A text
+    // that fails is not compiled again until it changes (SetExpression,
+    // SetFieldName, Clear): a layer tests it for every record of every
+    // render, and compiling a long bad text each time stalls the host.
     int Compile(IFieldDesc* fields);
     // 0 when there is no expression, it does not compile against the
     // record's own field description, or the evaluation fails.
@@ -51,6 +53,7 @@ private:
     std::u16string expressionText_;
     bool hasExpression_ = false;
     bool compiled_ = false;
+    bool failed_ = false;
     ComPtr<IExpression> expression_;
 };
 

@@ -79,7 +79,7 @@ HRESULT BufferSearchShape(IDispatch* shapeObject, double distance, ISearchRegion
     *region = nullptr;
     try {
         ComPtr<IShape> shape = ShapeOf(shapeObject);
-        if (!shape) return E_INVALIDARG;
+        if (!shape || !GeosAcceptsDistance(distance) || !GeosAcceptsShape(shape.get())) return E_INVALIDARG;
         IShape* raw = nullptr;
         if (!ShapeBuffer(shape.get(), distance, &raw)) return E_OUTOFMEMORY;
         ComPtr<IShape> buffer = ComPtr<IShape>::Adopt(raw);

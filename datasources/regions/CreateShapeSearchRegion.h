@@ -24,7 +24,9 @@ int CreateShapeSearchRegion(IShape* shape, ISearchRegion** region);
 HRESULT ShapeArgToSearch(IDispatch* shapeObject, ISearchRegion** region);
 
 // The region of the shape's buffer at `distance` (18 segments per quarter
-// circle): E_INVALIDARG for no shape, E_OUTOFMEMORY when the buffer or its
+// circle): E_INVALIDARG for no shape, or for a distance or shape
+// coordinates GEOS cannot take (GeosAcceptsDistance, GeosAcceptsShape),
+// E_OUTOFMEMORY when the buffer or its
 // region fails, else S_OK.
 HRESULT BufferSearchShape(IDispatch* shapeObject, double distance, ISearchRegion** region);
 

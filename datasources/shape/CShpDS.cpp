@@ -15,6 +15,7 @@
 #include "platform/kernel/FileSystem.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,12 @@ constexpr int32_t kFileCode = 9994;
 
 void ReadExactly(IFile& file, void* buffer, uint32_t count) {
     if (file.Read(buffer, count) != count) throw CArchiveException(CArchiveException::badFormat);
+}
+
+// Finite, and not inverted (a single point is a rectangle here).
+bool IsUsableBox(const DRect& box) {
+    return std::isfinite(box.xmin) && std::isfinite(box.xmax) && std::isfinite(box.ymin) && std::isfinite(box.ymax) &&
+           !box.IsEmpty();
 }
 
 }  // namespace
@@ -68,15 +75,28 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
     double box[4];
     for (int i = 0; i < 4; ++i) box[i] = bytes::LoadF64(header_ + 36 + 8 * i);
     extent_ = RectFromShpBox(box);
+    const bool headerBoxUsable = IsUsableBox(extent_);
 
     const std::u16string indexPath = FindCompanionFile(path_, u".shx");
     indexFile_ = std::make_unique<CSysFile>();
     if (!indexFile_->Open(indexPath, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
     recordIndex_ = std::make_unique<CCachedFile>(indexFile_.get(), kIndexWindow);
-    const int64_t indexLength = indexFile_->GetLength();
+    int64_t indexLength = indexFile_->GetLength();
     // A record index without its header is no record index.
     if (indexLength < 100) throw CArchiveException(CArchiveException::badFormat, indexPath);
+    // Bytes past the length the index's header declares (in 16-bit words)
+    // are not entries: counting them would make records that fail when
+    // read. A file shorter than declared still has only what it holds.
+    uint8_t indexHeader[100];
+    recordIndex_->Seek(0, 0);
+    ReadExactly(*recordIndex_, indexHeader, sizeof indexHeader);
+    const int64_t declaredLength = 2 * int64_t{bytes::LoadI32BE(indexHeader + 24)};
+    if (declaredLength < 100) throw CArchiveException(CArchiveException::badFormat, indexPath);
+    indexLength = std::min(indexLength, declaredLength);
     recordCount_ = static_cast<int32_t>(std::min<int64_t>((indexLength - 100) / 8, std::numeric_limits<int32_t>::max()));
+    // A header box that is not a finite, ordered rectangle would become the
+    // layer's extent and poison the Map's full extent: take the records'.
+    if (!headerBoxUsable) extent_ = ExtentFromRecords();
 
     // From here on the source opens with whatever it gets.
     try {
@@ -110,6 +130,15 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
         }
     } catch (const std::exception&) {
     }
+}
+
+DRect CShpDS::ExtentFromRecords() {
+    DRect extent;
+    for (int record = 0; record < recordCount_; ++record) {
+        DRect bounds;
+        if (GetBounds(record, &bounds) && IsUsableBox(bounds)) extent.Union(bounds);
+    }
+    return extent;
 }
 
 int CShpDS::GetExtent(DRect* extent) {

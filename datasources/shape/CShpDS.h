@@ -79,6 +79,8 @@ private:
     // Positions the main file on record `record`: answers false for a record
     // out of range; raises on read errors.
     bool SeekRecord(int record);
+    // The union of the records' finite boxes; empty when there is none.
+    DRect ExtentFromRecords();
 
     std::u16string path_;
     std::unique_ptr<CSysFile> mainFile_;

@@ -2,13 +2,15 @@
 
 #include "drawing/CDrawDC.h"
 
+#include <algorithm>
+
 namespace korvel {
 
 CCommonDrawer::~CCommonDrawer() = default;
 
 void CCommonDrawer::SetSize(int width, int height) {
-    m_width = width;
-    m_height = height;
+    m_width = std::clamp(width, -kMaxDrawerSize, kMaxDrawerSize);
+    m_height = std::clamp(height, -kMaxDrawerSize, kMaxDrawerSize);
 }
 
 SIZE CCommonDrawer::GetSize() { return SIZE{m_width, m_height}; }

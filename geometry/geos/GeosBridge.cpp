@@ -5,6 +5,7 @@
 #include "geometry/encoding/WkbReader.h"
 #include "geometry/encoding/WkbWriter.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,8 +44,27 @@ GeosGeometry Checked(GEOSGeometry* geometry) {
 
 }  // namespace
 
+bool GeosAcceptsDistance(double distance) { return std::fabs(distance) <= kGeosCoordinateLimit; }
+
+bool GeosAcceptsShape(IShape* shape) {
+    if (!shape) return false;
+    const int parts = shape->GetPartCount();
+    for (int part = 0; part < parts; ++part) {
+        int count = 0;
+        if (!shape->GetPartPointCount(part, &count) || count < 0) return false;
+        if (count == 0) continue;
+        const CPointFloat64* points = shape->GetPartPoints(part);
+        if (!points) return false;
+        for (int i = 0; i < count; ++i)
+            // Written so that NaN fails the test as well.
+            if (!(std::fabs(points[i].x) <= kGeosCoordinateLimit && std::fabs(points[i].y) <= kGeosCoordinateLimit))
+                return false;
+    }
+    return true;
+}
+
 GeosGeometry ShapeToGeos(IShape* shape) {
-    if (!shape) throw CUserException();
+    if (!shape || !GeosAcceptsShape(shape)) throw CUserException();
     std::vector<uint8_t> wkb;
     if (!ShapeToWkbBuffer(shape, wkb)) throw CUserException();
     GEOSContextHandle_t h = GeosHandle();
@@ -72,6 +92,7 @@ IShape* GeosToShape(const GEOSGeometry* geometry) {
 
 int ShapeBuffer(IShape* shape, double distance, IShape** result) {
     return Answer(result, [&] {
+        if (!GeosAcceptsDistance(distance)) throw CUserException();
         GeosGeometry input = ShapeToGeos(shape);
         GeosGeometry buffer = Checked(GEOSBuffer_r(GeosHandle(), input.get(), distance, 18));
         return GeosToShape(buffer.get());

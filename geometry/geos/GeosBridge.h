@@ -20,14 +20,29 @@ namespace korvel {
 
 struct IString;
 
+// The largest coordinate magnitude, and buffer distance, handed to GEOS.
+// GEOS's robust predicates multiply coordinate differences; beyond this
+// bound the products overflow to infinity and GEOS's algorithms fail in
+// ways that take the process down, so such input never reaches it. Real
+// map coordinates are many orders of magnitude smaller.
+inline constexpr double kGeosCoordinateLimit = 1e100;
+
+// True when every coordinate of the shape is finite and within
+// kGeosCoordinateLimit. A shape whose points cannot be read is refused.
+bool GeosAcceptsShape(IShape* shape);
+// True for a finite distance within kGeosCoordinateLimit.
+bool GeosAcceptsDistance(double distance);
+
 // The shape as a GEOS geometry of the calling thread's context. Raises
-// CUserException when the shape has no WKB form or GEOS refuses it.
+// CUserException when the shape has no WKB form, has coordinates GEOS
+// cannot take (see GeosAcceptsShape), or GEOS refuses it.
 GeosGeometry ShapeToGeos(IShape* shape);
 // A new shape with one reference from a GEOS geometry. Raises
 // CUserException for an empty geometry or one the WKB reader refuses.
 IShape* GeosToShape(const GEOSGeometry* geometry);
 
-// The buffer polygon at `distance`, with 18 segments per quarter circle.
+// The buffer polygon at `distance`, with 18 segments per quarter circle;
+// 0 for a distance GeosAcceptsDistance refuses.
 int ShapeBuffer(IShape* shape, double distance, IShape** result);
 int ShapeIntersection(IShape* a, IShape* b, IShape** result);
 int ShapeUnion(IShape* a, IShape* b, IShape** result);

@@ -509,6 +509,10 @@ HRESULT CCShape::get_LabelPoint(IPoint** pVal) {
 HRESULT CCShape::Buffer(double distance, ICShape** pVal) {
     if (!pVal) return E_POINTER;
     *pVal = nullptr;
+    if (!GeosAcceptsDistance(distance)) {
+        ReportError(kClassId, kTextInvalidDistance);
+        return E_INVALIDARG;
+    }
     return Guarded([&] {
         ComPtr<IShape> result;
         ShapeBuffer(GetInternalShape(), distance, result.put());
@@ -525,6 +529,10 @@ HRESULT CCShape::Overlay(IDispatch* argument, ICShape** result, Operation operat
         ComPtr<IShape> other = ShapeOf(argument);
         if (!other) {
             ReportError(kClassId, kMsgShapeRequired);
+            return E_INVALIDARG;
+        }
+        if (!GeosAcceptsShape(other.get())) {
+            ReportError(kClassId, kTextInvalidCoordinates);
             return E_INVALIDARG;
         }
         ComPtr<IShape> shape;

@@ -23,19 +23,87 @@ std::u16string StrictText(const Value& v) {
     return ToTextString(v);
 }
 
-// Position (from 0) of `needle` in `hay` at or after `from`, or npos.
-size_t Find(std::u16string_view hay, std::u16string_view needle, size_t from, bool text) {
-    if (!text) return hay.find(needle, from);
-    const std::u16string h = ToLower(hay), n = ToLower(needle);
-    return h.find(n, from);
+// Needles at least this long are searched for with Knuth-Morris-Pratt,
+// linear in the text and the needle: a plain search compares the needle at
+// every position, and a long needle that almost matches everywhere (a
+// million "a" then "b") takes hours. (The standard library's Boyer-Moore
+// searcher builds its table in time quadratic in the needle.)
+constexpr size_t kLongNeedle = 32;
+
+template <class Char>
+size_t LinearSearch(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t from) {
+    const size_t m = needle.size();
+    // fail[i]: the length of the longest proper prefix of needle[0..i] that
+    // is also its suffix.
+    std::vector<size_t> fail(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && needle[i] != needle[k]) k = fail[k - 1];
+        if (needle[i] == needle[k]) ++k;
+        fail[i] = k;
+    }
+    for (size_t i = from, k = 0; i < hay.size(); ++i) {
+        while (k > 0 && hay[i] != needle[k]) k = fail[k - 1];
+        if (hay[i] == needle[k]) ++k;
+        if (k == m) return i + 1 - m;
+    }
+    return std::basic_string_view<Char>::npos;
 }
+
+// Position (from 0) of `needle` in `hay` at or after `from`, or npos.
+template <class Char>
+size_t Search(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t from) {
+    if (needle.size() < kLongNeedle) return hay.find(needle, from);
+    if (from > hay.size() || hay.size() - from < needle.size()) return std::basic_string_view<Char>::npos;
+    return LinearSearch(hay, needle, from);
+}
+
+// Position of the last `needle` in `hay` that starts at or before `last`.
+template <class Char>
+size_t SearchLast(std::basic_string_view<Char> hay, std::basic_string_view<Char> needle, size_t last) {
+    if (needle.size() < kLongNeedle) return hay.rfind(needle, last);
+    const size_t end = std::min(hay.size(), last + needle.size());  // the match lies before `end`
+    if (end < needle.size()) return std::basic_string_view<Char>::npos;
+    // The first match in the reversed text is the last one.
+    const std::basic_string<Char> reversedHay(hay.rend() - static_cast<ptrdiff_t>(end), hay.rend());
+    const std::basic_string<Char> reversedNeedle(needle.rbegin(), needle.rend());
+    const size_t found = LinearSearch<Char>(reversedHay, reversedNeedle, 0);
+    if (found == std::basic_string_view<Char>::npos) return found;
+    return end - found - needle.size();
+}
+
+size_t Find(std::u16string_view hay, std::u16string_view needle, size_t from, bool text) {
+    if (!text) return Search(hay, needle, from);
+    const std::u16string h = ToLower(hay), n = ToLower(needle);
+    return Search<char16_t>(h, n, from);
+}
+
+// Successive searches in one text (Replace, Split): the text and needle
+// are lower-cased once for a text comparison, not once per hit.
+class Finder {
+public:
+    Finder(std::u16string_view hay, std::u16string_view needle, bool text) {
+        if (text) {
+            lowerHay_ = ToLower(hay);
+            lowerNeedle_ = ToLower(needle);
+            hay = lowerHay_;
+            needle = lowerNeedle_;
+        }
+        hay_ = hay;
+        needle_ = needle;
+    }
+    size_t Next(size_t from) const { return Search(hay_, needle_, from); }
+
+private:
+    std::u16string lowerHay_, lowerNeedle_;
+    std::u16string_view hay_, needle_;
+};
 
 size_t FindLast(std::u16string_view hay, std::u16string_view needle, size_t endBefore, bool text) {
     if (needle.size() > endBefore) return std::u16string_view::npos;
     const size_t last = endBefore - needle.size();
-    if (!text) return hay.rfind(needle, last);
+    if (!text) return SearchLast(hay, needle, last);
     const std::u16string h = ToLower(hay), n = ToLower(needle);
-    return h.rfind(n, last);
+    return SearchLast<char16_t>(h, n, last);
 }
 
 Value InStrFn(BuiltinState&, const Value* a, int count) {
@@ -77,7 +145,7 @@ Value InStrBFn(BuiltinState&, const Value* a, int count) {
     if (h.empty()) return Value::Long(0);
     if (n.empty()) return Value::Long(start);
     if (static_cast<size_t>(start) > h.size()) return Value::Long(0);
-    const size_t at = h.find(n, static_cast<size_t>(start - 1));
+    const size_t at = Search(h, n, static_cast<size_t>(start - 1));
     return Value::Long(at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1));
 }
 
@@ -113,15 +181,16 @@ int32_t LengthArg(const Value* a, int count, int i) {
 Value LeftFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 1);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
-    return Value::String(std::u16string_view(text).substr(0, static_cast<size_t>(n)));
+    const ScriptString shared = ToText(a[0]);
+    return Value::String(shared.View().substr(0, static_cast<size_t>(n)));
 }
 Value RightFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 1);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
+    const ScriptString shared = ToText(a[0]);
+    const std::u16string_view text = shared.View();
     const size_t keep = std::min(text.size(), static_cast<size_t>(n));
-    return Value::String(std::u16string_view(text).substr(text.size() - keep));
+    return Value::String(text.substr(text.size() - keep));
 }
 Value MidFn(BuiltinState&, const Value* a, int count) {
     if (a[1].IsNull()) throw ScriptError(kInvalidUseOfNull);
@@ -130,9 +199,12 @@ Value MidFn(BuiltinState&, const Value* a, int count) {
     const bool all = !Present(a, count, 2);
     const int32_t n = all ? 0 : LengthArg(a, count, 2);
     if (a[0].IsNull()) return Value::Null();
-    const std::u16string text = Text(a[0]);
+    // The text is shared, not copied: Mid is called once per character by
+    // loops that walk a text.
+    const ScriptString shared = ToText(a[0]);
+    const std::u16string_view text = shared.View();
     if (static_cast<size_t>(start) > text.size()) return Value::String(u"");
-    return Value::String(std::u16string_view(text).substr(static_cast<size_t>(start - 1),
+    return Value::String(text.substr(static_cast<size_t>(start - 1),
                                                           all ? std::u16string::npos : static_cast<size_t>(n)));
 }
 
@@ -203,20 +275,24 @@ Value ReplaceFn(BuiltinState&, const Value* a, int count) {
     std::u16string out;
     size_t at = 0;
     int32_t done = 0;
+    const Finder finder(subject, find, text);
     while (limit < 0 || done < limit) {
-        const size_t hit = Find(subject, find, at, text);
+        const size_t hit = finder.Next(at);
         if (hit == std::u16string::npos) break;
+        CheckStringLength(out.size() + (hit - at) + with.size());
         out.append(subject, at, hit - at);
         out += with;
         at = hit + find.size();
         ++done;
     }
+    CheckStringLength(out.size() + (subject.size() - at));
     out.append(subject, at, std::u16string::npos);
     return Value::String(out);
 }
 
 Value SpaceFn(BuiltinState&, const Value* a, int count) {
     const int32_t n = LengthArg(a, count, 0);
+    CheckStringLength(static_cast<size_t>(n));
     return Value::String(std::u16string(static_cast<size_t>(n), u' '));
 }
 
@@ -237,8 +313,9 @@ Value SplitFn(BuiltinState&, const Value* a, int count) {
     if (expression.empty() || limit == 0) return StringArray(std::move(parts));
     if (delimiter.empty()) return StringArray({expression});
     size_t at = 0;
+    const Finder finder(expression, delimiter, text);
     while (limit < 0 || static_cast<int32_t>(parts.size()) < limit - 1) {
-        const size_t hit = Find(expression, delimiter, at, text);
+        const size_t hit = finder.Next(at);
         if (hit == std::u16string::npos) break;
         parts.push_back(expression.substr(at, hit - at));
         at = hit + delimiter.size();
@@ -265,6 +342,7 @@ Value StringFn(BuiltinState&, const Value* a, int) {
         const int32_t code = ToLong(a[1]);
         unit = UnitOfAnsi(((code % 256) + 256) % 256);
     }
+    CheckStringLength(static_cast<size_t>(n));
     return Value::String(std::u16string(static_cast<size_t>(n), unit));
 }
 
@@ -286,6 +364,7 @@ Value JoinFn(BuiltinState&, const Value* a, int count) {
     for (size_t i = 0; i < list.items.size(); ++i) {
         if (i) out += delimiter;
         if (!list.items[i].IsNull()) out += Text(list.items[i]);
+        CheckStringLength(out.size());
     }
     return Value::String(out);
 }

@@ -10,6 +10,7 @@ std::u16string_view ErrorDescription(int32_t number) {
         case kSubscriptOutOfRange: return u"Subscript out of range";
         case kDivisionByZero: return u"Division by zero";
         case kTypeMismatch: return u"Type mismatch";
+        case kOutOfStringSpace: return u"Out of string space";
         case kOutOfStackSpace: return u"Out of stack space";
         case kPermissionDenied: return u"Permission denied";
         case kObjectVariableNotSet: return u"Object variable not set";

@@ -23,6 +23,7 @@ enum ErrorNumber : int32_t {
     kSubscriptOutOfRange = 9,
     kDivisionByZero = 11,
     kTypeMismatch = 13,
+    kOutOfStringSpace = 14,
     kOutOfStackSpace = 28,
     kPermissionDenied = 70,
     kObjectVariableNotSet = 91,

@@ -30,6 +30,35 @@ private:
 
 bool IsHardOperand(const Node& n) { return n.kind == NodeKind::Constant && n.hard; }
 
+// True when evaluating the tree can change no variable of the frame: no
+// procedure or object is called (indexing may call an object's default
+// member), so no argument passed by reference can be written.
+bool LeavesLocalsAlone(const Node& n) {
+    switch (n.kind) {
+        case NodeKind::Constant:
+        case NodeKind::Local:
+        case NodeKind::Builtin:
+        case NodeKind::Negate:
+        case NodeKind::Not:
+        case NodeKind::Binary:
+        case NodeKind::Compare:
+        case NodeKind::Is:
+            for (const auto& child : n.children)
+                if (!LeavesLocalsAlone(*child)) return false;
+            return true;
+        default: return false;
+    }
+}
+
+// `s = s & x`, the way a text is built piece by piece: appended in place,
+// so a loop over a long text is linear rather than quadratic.
+bool IsSelfAppend(const Stmt& s) {
+    const Node& v = *s.value;
+    return v.kind == NodeKind::Binary && v.binaryOp == BinaryOp::Concat && v.children.size() == 2 &&
+           v.children[0]->kind == NodeKind::Local && v.children[0]->index == s.slot &&
+           LeavesLocalsAlone(*v.children[1]);
+}
+
 // The member DISPID, looked up once per tree node and kept.
 DISPID MemberId(std::atomic<DISPID>& cache, IDispatch* object, const std::u16string& name) {
     DISPID id = cache.load(std::memory_order_relaxed);
@@ -178,6 +207,10 @@ Interpreter::Flow Interpreter::Exec(const Stmt& s, Value* locals) {
     try {
         switch (s.kind) {
             case StmtKind::Assign:
+                if (locals[s.slot].IsString() && IsSelfAppend(s)) {
+                    const Value right = Eval(*s.value->children[1], locals);
+                    if (ConcatInPlace(locals[s.slot], right)) return Flow::Next;
+                }
                 locals[s.slot] = Eval(*s.value, locals);
                 return Flow::Next;
             case StmtKind::MemberAssign: {

@@ -18,6 +18,7 @@ namespace {
 ScriptString JoinText(const ScriptString& a, const ScriptString& b) {
     if (a.Empty()) return b;
     if (b.Empty()) return a;
+    CheckStringLength((a.ByteLength() + b.ByteLength()) / 2);
     std::string bytes(reinterpret_cast<const char*>(a.Bytes()), a.ByteLength());
     bytes.append(reinterpret_cast<const char*>(b.Bytes()), b.ByteLength());
     return ScriptString::FromBytes(bytes.data(), bytes.size());
@@ -323,6 +324,13 @@ bool Holds(CompareOp op, int c) {
 int CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     const int c = ignoreCase ? CompareNoCase(a, b) : a.compare(b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool ConcatInPlace(Value& target, const Value& right) {
+    if (!target.IsString()) return false;
+    const Value b = DefaultValue(right);
+    if (!b.IsNull()) target.AppendText(ToText(b));
+    return true;
 }
 
 Value ApplyBinary(BinaryOp op, const Value& left, const Value& right) {

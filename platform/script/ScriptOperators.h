@@ -21,6 +21,9 @@ enum class BinaryOp : uint8_t {
 enum class CompareOp : uint8_t { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
 
 Value ApplyBinary(BinaryOp op, const Value& left, const Value& right);
+// `target = target & right` done in place when `target` is a String (the
+// same result as Concat); false, with nothing changed, otherwise.
+bool ConcatInPlace(Value& target, const Value& right);
 Value Negate(const Value& operand);
 Value LogicalNot(const Value& operand);
 

@@ -1,5 +1,6 @@
 #include "platform/script/ScriptValue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,22 +10,51 @@ namespace korvel::script {
 
 // --- ScriptString ----------------------------------------------------------
 
+void CheckStringLength(size_t length) {
+    if (length > kMaxStringLength) throw ScriptError(kOutOfStringSpace);
+}
+
 struct ScriptString::Rep {
     std::atomic<uint32_t> refs;
     uint32_t bytes;
-    char16_t units[1];  // bytes/2 units, the odd byte, then a zero unit
+    uint32_t capacity;  // bytes the text may grow to in place
+    char16_t units[1];  // bytes/2 units, the odd byte, then zero units
 
-    static Rep* Allocate(size_t byteCount) {
-        if (byteCount > 0x7FFFFFF0u) throw std::bad_alloc();
-        const size_t unitCount = byteCount / 2 + 2;
+    // Room for `capacity` bytes (at least `byteCount`), all zero, so that
+    // whatever follows the text is its terminator.
+    static Rep* Allocate(size_t byteCount, size_t capacity = 0) {
+        CheckStringLength(byteCount / 2);
+        capacity = std::max(capacity, byteCount);
+        const size_t unitCount = capacity / 2 + 2;
         void* memory = ::operator new(offsetof(Rep, units) + unitCount * sizeof(char16_t));
         Rep* rep = static_cast<Rep*>(memory);
         new (&rep->refs) std::atomic<uint32_t>(1);
         rep->bytes = static_cast<uint32_t>(byteCount);
+        rep->capacity = static_cast<uint32_t>(capacity);
         std::memset(rep->units, 0, unitCount * sizeof(char16_t));
         return rep;
     }
 };
+
+void ScriptString::Append(const ScriptString& tail) {
+    const size_t add = tail.ByteLength();
+    if (add == 0) return;
+    const size_t have = ByteLength();
+    CheckStringLength((have + add) / 2);
+    if (rep_ && rep_->refs.load(std::memory_order_acquire) == 1 && have + add <= rep_->capacity) {
+        // The tail cannot be this text's own storage here: it would hold a
+        // second reference. Bytes past the text are zero already.
+        std::memcpy(reinterpret_cast<uint8_t*>(rep_->units) + have, tail.Bytes(), add);
+        rep_->bytes = static_cast<uint32_t>(have + add);
+        return;
+    }
+    const size_t capacity = std::min(std::max(have + add, 2 * have), 2 * kMaxStringLength + 1);
+    Rep* grown = Rep::Allocate(have + add, capacity);
+    std::memcpy(grown->units, Bytes(), have);
+    std::memcpy(reinterpret_cast<uint8_t*>(grown->units) + have, tail.Bytes(), add);
+    Drop();
+    rep_ = grown;
+}
 
 ScriptString::ScriptString(std::u16string_view text) {
     if (text.empty()) return;
@@ -139,6 +169,12 @@ Value Value::Date(double v) {
     r.bits_.r8 = v;
     return r;
 }
+bool Value::AppendText(const ScriptString& tail) {
+    if (type_ != VT_BSTR) return false;
+    text_.Append(tail);
+    return true;
+}
+
 Value Value::String(ScriptString text) {
     Value r(VT_BSTR);
     r.text_ = std::move(text);

@@ -22,6 +22,17 @@ namespace korvel::script {
 
 // Text as the language sees it: UTF-16 units, possibly with one trailing odd
 // byte (the byte functions ChrB, LeftB and MidB can make such strings).
+// The longest text, in UTF-16 units, a script may make. Values handed to
+// scripts (field values) are far shorter; without a bound one expression
+// such as Space(1e9) or String(2147483647, "a") takes gigabytes and
+// minutes. Beyond it the language's own error 14 "Out of string space" is
+// raised, as for any run-time error.
+inline constexpr size_t kMaxStringLength = size_t{1} << 22;
+
+// Raises error 14 when a text of `length` units would pass kMaxStringLength.
+// Builders call it before they build, so nothing large is made first.
+void CheckStringLength(size_t length);
+
 class ScriptString {
 public:
     ScriptString() = default;
@@ -43,6 +54,13 @@ public:
     // The little-endian bytes of the text, ByteLength() of them.
     const uint8_t* Bytes() const noexcept;
     BSTR ToBstr() const;
+
+    // This text followed by `tail`, joined at the byte level. When this
+    // object is the only holder of its storage the text grows in place,
+    // with room doubling, so a loop that builds a text piece by piece
+    // (`s = s & c`) runs in linear time; otherwise the text is copied.
+    // Raises error 14 past kMaxStringLength.
+    void Append(const ScriptString& tail);
 
 private:
     struct Rep;
@@ -116,6 +134,9 @@ public:
     HRESULT AsError() const noexcept { return bits_.scode; }
     IDispatch* AsObject() const noexcept { return bits_.object; }
     const ScriptString& AsString() const noexcept { return text_; }
+    // Appends to a String value in place (see ScriptString::Append); false,
+    // with nothing changed, for any other subtype.
+    bool AppendText(const ScriptString& tail);
     const ArrayData& AsArray() const noexcept;
 
     // A deep copy into a VARIANT the caller owns (VT_EMPTY on entry).

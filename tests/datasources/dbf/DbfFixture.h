@@ -23,6 +23,7 @@ struct DbfSpec {
     uint8_t languageDriver = 0;
     std::optional<int32_t> recordCountOverride;  // none: the number of records
     int headerLengthOverride = -1;     // -1: computed
+    int recordLengthOverride = -1;     // -1: the sum of the field lengths and the flag byte
     uint8_t terminator = 0x0D;
     std::string afterTerminator;  // padding counted in the header length
 };
@@ -34,6 +35,7 @@ inline std::string BuildDbf(const DbfSpec& spec) {
                                  : static_cast<int>(32 + 32 * spec.fields.size() + 1 + spec.afterTerminator.size());
     int recordLength = 1;
     for (const auto& f : spec.fields) recordLength += f.length;
+    if (spec.recordLengthOverride >= 0) recordLength = spec.recordLengthOverride;
     Bytes b;
     b.U8(3).U8(124).U8(1).U8(1);
     b.I32(spec.recordCountOverride ? *spec.recordCountOverride : static_cast<int32_t>(spec.records.size()));

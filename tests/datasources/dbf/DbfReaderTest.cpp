@@ -65,6 +65,7 @@ TEST_F(DbfReaderTest, HeaderRules) {
         std::optional<int32_t> recordCount;
         bool opens;
         int fields;
+        int recordLength = -1;  // -1 computed
     };
     const Case cases[] = {
         {"computed header", -1, 0x0D, std::nullopt, true, 2},
@@ -75,6 +76,10 @@ TEST_F(DbfReaderTest, HeaderRules) {
         {"descriptors not followed by 0x0D", -1, 0x20, std::nullopt, false, 0},
         {"negative record count", -1, 0x0D, -7, false, 0},
         {"header announcing more descriptors than the file holds", 4000, 0x0D, std::nullopt, false, 0},
+        // Fields wider than the record would be read across the next one.
+        {"fields wider than the declared record", -1, 0x0D, std::nullopt, false, 0, 7},
+        {"declared record of zero bytes", -1, 0x0D, std::nullopt, false, 0, 0},
+        {"declared record longer than the fields", -1, 0x0D, std::nullopt, true, 2, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -84,6 +89,7 @@ TEST_F(DbfReaderTest, HeaderRules) {
         spec.headerLengthOverride = c.headerLength;
         spec.terminator = c.terminator;
         spec.recordCountOverride = c.recordCount;
+        spec.recordLengthOverride = c.recordLength;
         table_.Close();
         EXPECT_EQ(OpenSpec(spec), c.opens);
         EXPECT_EQ(table_.IsOpen(), c.opens);

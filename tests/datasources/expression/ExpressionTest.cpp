@@ -351,7 +351,7 @@ TEST_F(Expressions, FieldOrExpressionHolder) {
     ASSERT_EQ(holder.EvaluateString(&record, &text), 1);
     EXPECT_EQ(text.Text(), u"Wake!");
 
-    // A text that does not compile answers 0, and is tried again later.
+    // A text that does not compile answers 0, and keeps failing.
     holder.SetExpression(u"POP >");
     EXPECT_EQ(holder.EvaluateBool(&record, &value), 0);
     EXPECT_EQ(holder.Compile(&record), 0);
@@ -365,6 +365,35 @@ TEST_F(Expressions, FieldOrExpressionHolder) {
     EXPECT_EQ(holder.Expression(), nullptr);
     EXPECT_EQ(holder.ExpressionText(), u"POP > 1");
     EXPECT_EQ(holder.EvaluateBool(&record, &value), 0);
+}
+
+// A layer's filter and label text are tested for every record of every
+// render: a text that does not compile must fail once, not once per record,
+// until the text changes.
+TEST_F(Expressions, LayerTextThatDoesNotCompileIsCompiledOnce) {
+    for (const char16_t* bad : {u"POP >", u"Foo(POP)", u"0 : 1", u"NOPE = 1"}) {
+        FieldOrExpression holder;
+        holder.SetExpression(bad);
+        record.nameReads = 0;
+        int value = -1;
+        CIStr text;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(holder.EvaluateBool(&record, &value), 0) << ToUtf8(bad);
+            EXPECT_EQ(holder.EvaluateString(&record, &text), 0) << ToUtf8(bad);
+            EXPECT_EQ(holder.Compile(&record), 0) << ToUtf8(bad);
+        }
+        EXPECT_LE(record.nameReads, record.GetFieldCount()) << ToUtf8(bad) << ": compiled more than once";
+
+        // A new text, even the same one set again, is compiled afresh.
+        holder.SetExpression(u"POP > 500");
+        ASSERT_EQ(holder.EvaluateBool(&record, &value), 1);
+        EXPECT_EQ(value, 1);
+        holder.SetExpression(bad);
+        EXPECT_EQ(holder.Compile(&record), 0);
+        holder.SetFieldName(u"NAME");
+        holder.SetExpression(u"POP > 5000");
+        EXPECT_EQ(holder.Compile(&record), 1);
+    }
 }
 
 // In the original a Feature whose expression did not compile was tested

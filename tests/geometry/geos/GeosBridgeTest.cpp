@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -180,6 +181,78 @@ TEST(GeosBridge, UnconvertibleShapesFail) {
         EXPECT_EQ(ShapeToWkt(bad, &text), 0);
     }
     EXPECT_EQ(ShapeBuffer(square.get(), 1, nullptr), 0);
+}
+
+// Numbers GEOS cannot compute with never reach it: each of these took the
+// process down inside GEOS. Every operation fails instead, and the limits
+// are inclusive, so the largest accepted values still work.
+TEST(GeosBridge, NonFiniteAndHugeNumbersFailInsteadOfReachingGeos) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto square = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    struct BadShape {
+        const char* why;
+        Parts parts;
+    };
+    const BadShape shapes[] = {
+        {"infinite x", Square(0, 0, inf, 1)},
+        {"NaN y", Square(0, nan, 1, 1)},
+        {"coordinates whose differences overflow", Square(-1e308, 0, 1e308, 1)},
+        {"just past the limit", Square(0, 0, kGeosCoordinateLimit * 1.0000001, 1)},
+    };
+    for (const BadShape& b : shapes) {
+        SCOPED_TRACE(b.why);
+        auto bad = MakeShape(ShapeKind::Polygon, b.parts);
+        EXPECT_FALSE(GeosAcceptsShape(bad.get()));
+        IShape* out = nullptr;
+        EXPECT_EQ(ShapeBuffer(bad.get(), 1, &out), 0);
+        EXPECT_EQ(ShapeConvexHull(bad.get(), &out), 0);
+        EXPECT_EQ(ShapeIntersection(square.get(), bad.get(), &out), 0);
+        EXPECT_EQ(ShapeUnion(bad.get(), square.get(), &out), 0);
+        EXPECT_EQ(ShapeDifference(square.get(), bad.get(), &out), 0);
+        EXPECT_EQ(out, nullptr);
+        NarrowText text;
+        EXPECT_EQ(ShapeToWkt(bad.get(), &text), 0);
+    }
+    for (double distance : {nan, inf, -inf, kGeosCoordinateLimit * 2}) {
+        SCOPED_TRACE(distance);
+        EXPECT_FALSE(GeosAcceptsDistance(distance));
+        IShape* out = nullptr;
+        EXPECT_EQ(ShapeBuffer(square.get(), distance, &out), 0);
+        EXPECT_EQ(out, nullptr);
+    }
+    // The limits themselves are accepted.
+    auto huge = MakeShape(ShapeKind::Polygon, Square(-kGeosCoordinateLimit, 0, kGeosCoordinateLimit, 1));
+    EXPECT_TRUE(GeosAcceptsShape(huge.get()));
+    IShape* hull = nullptr;
+    EXPECT_EQ(ShapeConvexHull(huge.get(), &hull), 1);
+    if (hull) hull->Release();
+    IShape* buffer = nullptr;
+    EXPECT_EQ(ShapeBuffer(square.get(), -kGeosCoordinateLimit, &buffer), 0);  // nothing is left
+    EXPECT_EQ(ShapeBuffer(square.get(), 1e6, &buffer), 1);
+    if (buffer) buffer->Release();
+}
+
+// GEOS's own failures (texts and rings it refuses) answer 0 and leave
+// nothing behind; the leak checker sees every allocation made here.
+TEST(GeosBridge, FailuresLeakNothing) {
+    auto openRing = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    for (int i = 0; i < 50; ++i) {
+        IShape* out = nullptr;
+        for (const char* text : {"POLYGON ((nan nan, 1 1, 2 0, nan nan))", "POLYGON ((0 0, 0 1, 1 1, 1 0))",
+                                 "POLYGON ((0 0, 1 1", "MULTIPOINT ((1 2), (-inf nan))"}) {
+            if (ShapeFromWkt(text, &out)) {
+                // GEOS reads some of these; nothing may then compute with them.
+                EXPECT_FALSE(GeosAcceptsShape(out)) << text;
+                IShape* hull = nullptr;
+                EXPECT_EQ(ShapeConvexHull(out, &hull), 0) << text;
+                out->Release();
+                out = nullptr;
+            }
+        }
+        EXPECT_EQ(ShapeBuffer(openRing.get(), 1, &out), 0);
+        EXPECT_EQ(out, nullptr);
+    }
 }
 
 // Each thread works in its own context; results must not depend on which.

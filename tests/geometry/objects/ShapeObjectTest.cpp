@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <string>
 
@@ -485,6 +487,41 @@ TEST(ShapeObject, GeosFailuresAndArgumentErrors) {
     auto open = ShapeOfParts(2, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
     EXPECT_EQ(open->Buffer(1, result.put()), E_OUTOFMEMORY);
     EXPECT_EQ(NewShape()->ConvexHull(result.put()), E_OUTOFMEMORY);
+}
+
+// Each of these took the host process down inside GEOS. The distance is
+// the argument to blame in Buffer; the other shape in the overlays. A
+// Shape whose own coordinates GEOS cannot take just fails.
+TEST(ShapeObject, NumbersGeosCannotTakeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto square = ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))");
+    ComPtr<ICShape> result;
+    for (double distance : {nan, inf, -inf, 1e308}) {
+        SCOPED_TRACE(distance);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(square->Buffer(distance, result.put()), E_INVALIDARG);
+        EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Invalid distance.");
+        EXPECT_FALSE(result);
+    }
+    auto ellipse = NewShape();
+    ASSERT_EQ(ellipse->MakeEllipse(0, 0, -1e308, 1), S_OK);
+    EXPECT_EQ(ellipse->ConvexHull(result.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(ellipse->Buffer(1, result.put()), E_OUTOFMEMORY);
+    EXPECT_FALSE(result);
+    auto infinite = ShapeOfParts(2, {{{0, 0}, {0, inf}, {1, 1}, {1, 0}, {0, 0}}});
+    for (ICShape* bad : {ellipse.get(), infinite.get()}) {
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(square->Intersect(bad, result.put()), E_INVALIDARG);
+        EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Invalid shape coordinates.");
+        EXPECT_EQ(square->Union(bad, result.put()), E_INVALIDARG);
+        EXPECT_EQ(square->Difference(bad, result.put()), E_INVALIDARG);
+        EXPECT_EQ(bad->Union(square.get(), result.put()), E_OUTOFMEMORY);
+        EXPECT_FALSE(result);
+    }
+    // Through IDispatch, as a script passes the NaN.
+    VARIANT out;
+    EXPECT_EQ(CallByName(square.get(), u"Buffer", DISPATCH_METHOD, {DoubleArg(nan)}, &out), E_INVALIDARG);
 }
 
 TEST(ShapeObject, ResultsStayAttachedUntilEdited) {

@@ -2,6 +2,7 @@
 // too deeply nested) and run-time errors, with the numbers and positions the
 // engine reports to its site.
 #include "platform/script/ScriptCompiler.h"
+#include "platform/script/ScriptValue.h"
 #include "tests/platform/script/ScriptHarness.h"
 
 namespace korvel::testing {
@@ -79,6 +80,74 @@ TEST(ScriptErrors, DeepTextFailsCleanly) {
     std::u16string fine = u"1";
     for (int i = 0; i < 500; ++i) fine += u"+1";
     EXPECT_EQ(script.Outcome(fine), "Integer 501");
+}
+
+// Texts have a bound: each of these once took gigabytes and up to a minute.
+// Error 14 comes before anything large is built; below the bound texts are
+// built as usual.
+TEST(ScriptErrors, TextsPastTheBoundRaiseOutOfStringSpace) {
+    ScriptHarness script;
+    const std::u16string limit = FromUtf8(std::to_string(script::kMaxStringLength));
+    const std::u16string past = FromUtf8(std::to_string(script::kMaxStringLength + 1));
+    struct TextCase {
+        std::u16string expression;
+        std::string expected;
+    };
+    const std::vector<TextCase> cases = {
+        {u"Space(1e9)", "error 14"},
+        {u"Len(Space(1e9))", "error 14"},
+        {u"String(2147483647, \"a\")", "error 14"},
+        {u"String(" + past + u", 65)", "error 14"},
+        {u"Len(String(" + limit + u", 65))", "Long " + std::to_string(script::kMaxStringLength)},
+        {u"Space(" + limit + u") & \"a\"", "error 14"},
+        {u"Space(" + limit + u") + \"a\"", "error 14"},
+        {u"Len(Replace(Space(3000000), \" \", \"ab\"))", "error 14"},
+        {u"Len(Replace(Space(1000), \" \", \"ab\"))", "Long 2000"},
+        {u"Join(Array(Space(3000000), Space(3000000)))", "error 14"},
+        {u"Len(Join(Array(Space(3), Space(3)), \"--\"))", "Long 8"},
+        {u"Escape(Space(" + limit + u"))", "error 14"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(script.Outcome(c.expression), c.expected) << ToUtf8(c.expression);
+}
+
+// A text built piece by piece in a loop (`s = s & c`) grows in place, so
+// long loops take linear time; the results are those of joining.
+TEST(ScriptErrors, TextBuiltInALoopGrowsInPlace) {
+    ScriptHarness script;
+    ASSERT_EQ(script.AddCode(u"Function Build(n)\nDim s, i\ns = \"\"\nFor i = 1 To n\n"
+                             u"s = s & Chr(65 + i Mod 3)\nNext\nBuild = s\nEnd Function\n"
+                             u"Function Twice(t)\nDim s\ns = t\ns = s & s\ns = s & Null\ns = s & 12\nTwice = s\nEnd Function\n"
+                             u"Function Keep(t)\nDim s, k\ns = t\nk = s\ns = s & \"!\"\nKeep = k & \"|\" & s\nEnd Function\n"),
+              S_OK);
+    EXPECT_EQ(script.Outcome(u"Len(Build(300000))"), "Long 300000");
+    EXPECT_EQ(script.Outcome(u"Build(7)"), "String BCABCAB");
+    EXPECT_EQ(script.Outcome(u"Twice(\"ab\")"), "String abab12");
+    // A copy taken before the append keeps its text.
+    EXPECT_EQ(script.Outcome(u"Keep(\"ab\")"), "String ab|ab!");
+}
+
+// Searches for long needles that almost match everywhere, and text
+// comparisons with a hit at every character, once took hours; the answers
+// are those of a plain search.
+TEST(ScriptErrors, LongSearchesAnswerInLinearTime) {
+    ScriptHarness script;
+    const std::vector<Case> cases = {
+        {u"InStr(String(3000000, \"a\"), String(1000000, \"a\") & \"b\")", "Long 0"},
+        {u"InStr(String(3000000, \"a\") & \"b\", String(1000000, \"a\") & \"b\")", "Long 2000001"},
+        {u"InStr(5, String(40, \"a\") & \"b\" & String(40, \"a\"), String(36, \"a\") & \"b\")", "Long 5"},
+        {u"InStr(6, String(40, \"a\") & \"b\" & String(40, \"a\"), String(36, \"a\") & \"b\")", "Long 0"},
+        {u"InStr(1, String(50, \"x\") & String(40, \"A\"), String(40, \"a\"), 1)", "Long 51"},
+        {u"InStrRev(String(3000000, \"a\"), \"b\" & String(1000000, \"a\"))", "Long 0"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"))", "Long 51"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"), 60)", "Long 21"},
+        {u"InStrRev(String(90, \"a\"), String(40, \"a\"), 39)", "Long 0"},
+        {u"InStrB(String(3000000, \"a\"), String(1000000, \"a\") & \"b\")", "Long 0"},
+        {u"Len(Replace(String(3000000, \"A\"), \"a\", \"\", 1, -1, 1))", "Long 0"},
+        {u"UBound(Split(String(3000000, \"A\"), \"a\", -1, 1))", "Long 3000000"},
+        {u"Replace(\"xx\" & String(40, \"a\") & \"yy\" & String(40, \"a\"), String(40, \"a\"), \"-\")",
+         "String xx-yy-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script.Outcome(c.expression), c.expected) << ToUtf8(c.expression);
 }
 
 TEST(ScriptErrors, RecursionIsBounded) {
