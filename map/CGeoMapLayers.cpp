@@ -108,6 +108,14 @@ HRESULT CGeoMap::AddLayerEnc(VARIANT source, BSTR password, VARIANT_BOOL* result
     return S_OK;
 }
 
+namespace {
+
+// FileError of an add whose argument is no kind of layer source at all.
+constexpr char16_t kNotALayerSource[] =
+    u"The layer source must be a file path, an ADO recordset, a table or spatial reader, or a layer object.";
+
+}  // namespace
+
 bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password, bool setInitExtent) {
     m_fileError.clear();
     try {
@@ -174,13 +182,17 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
         } else if (v.vt == VT_DISPATCH && v.pdispVal) {
             ComPtr<IGeoDS> dataSource;
             v.pdispVal->QueryInterface(IID_LayerDataSource, reinterpret_cast<void**>(dataSource.put()));
-            if (!dataSource) return false;
+            if (!dataSource) {
+                m_fileError = kNotALayerSource;
+                return false;
+            }
             made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), kDataSourceObjectLayerId));
             if (!made.layer) return false;
             made.layer->SetLabelField(u"LABEL");
             made.name = dataSource->GetSourceKind() == SourceKind::Points ? u"DynamicPoints" : u"DynamicLayer";
             v.pdispVal->QueryInterface(IID_IRenderer, reinterpret_cast<void**>(made.renderer.put()));
         } else {
+            m_fileError = kNotALayerSource;
             return false;
         }
         if (!made.layer) return false;

@@ -153,10 +153,27 @@ TEST_F(MapLayers, FileErrorTellsWhyAnAddFailedOnce) {
     SysFreeString(second);
     EXPECT_EQ(map->get_FileError(nullptr), E_INVALIDARG);
 
-    // Anything that is neither a path nor a source object is refused.
-    VARIANT_BOOL refused = VARIANT_TRUE;
-    EXPECT_EQ(map->AddLayer(R8(1.0), &refused), S_OK);
-    EXPECT_EQ(refused, VARIANT_FALSE);
+    // Anything that is neither a path nor a source object is refused, and
+    // FileError says what the argument should have been.
+    VARIANT empty;
+    VariantInit(&empty);
+    VARIANT point;
+    VariantInit(&point);
+    point.vt = VT_DISPATCH;
+    ComPtr<IPoint> notASource = NewPoint(1, 2);
+    point.pdispVal = notASource.get();
+    for (const VARIANT& kind : {R8(1.0), empty, point}) {
+        VARIANT_BOOL refused = VARIANT_TRUE;
+        EXPECT_EQ(map->AddLayer(kind, &refused), S_OK);
+        EXPECT_EQ(refused, VARIANT_FALSE);
+        BSTR why = nullptr;
+        map->get_FileError(&why);
+        EXPECT_NE(std::u16string(why, SysStringLen(why)).find(u"must be a file path"), std::u16string::npos)
+            << "vt " << kind.vt;
+        SysFreeString(why);
+    }
+    map->get_LayerCount(&count);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(map->AddLayer(source, nullptr), E_POINTER);
 }
 
