@@ -9,6 +9,8 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/ShapeEditWatch.h"
 #include "map/CHostShapeView.h"
+#include "map/SelfReference.h"
+#include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
 #include <limits>
@@ -43,10 +45,22 @@ HRESULT CDynamicLayer::EditItem(int index, Change&& change) {
     });
 }
 
+namespace {
+
+// An item tagged with its own layer would keep the layer alive for ever.
+bool RefusedSelfTag(const VARIANT& tag, IDynamicLayer* self) {
+    if (!VariantRefersTo(tag, self)) return false;
+    ReportError(CLSID_DynamicLayer, kTextSelfReference);
+    return true;
+}
+
+}  // namespace
+
 HRESULT CDynamicLayer::AddShape(IDispatch* Shape, BSTR Label, VARIANT Tag, int32_t* ID) {
     if (ID) *ID = -1;
     if (!Shape) return E_INVALIDARG;
     if (!ID) return E_POINTER;
+    if (RefusedSelfTag(Tag, this)) return E_INVALIDARG;
     return Guarded([&]() -> HRESULT {
         SGraphItem item;
         if (FAILED(Shape->QueryInterface(IID_ICShape, reinterpret_cast<void**>(item.shape.put()))) || !item.shape) {
@@ -162,6 +176,7 @@ HRESULT CDynamicLayer::TagAt(int index, VARIANT* pVal) {
 }
 
 HRESULT CDynamicLayer::SetTagAt(int index, const VARIANT& newVal) {
+    if (RefusedSelfTag(newVal, this)) return E_INVALIDARG;
     return EditItem(index, [&](SGraphItem& item) { item.tag = Variant::CopyIndirect(newVal); });
 }
 

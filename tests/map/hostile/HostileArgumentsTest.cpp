@@ -258,6 +258,13 @@ private:
             if (p.dir == ParamDir::RetVal) continue;
             declared.push_back(i);
             if (p.dir == ParamDir::In) {
+                // AddRelateDT takes the host's table reader as a raw pointer:
+                // any number but 0 is the host's own memory fault, not ours.
+                if (p.vt == VT_I8 && std::u16string_view(member.name) == u"AddRelateDT") {
+                    values.push_back(Owned(VT_I4));
+                    values.back().lVal = 0;
+                    continue;
+                }
                 values.push_back(Argument(p, object));
                 continue;
             }

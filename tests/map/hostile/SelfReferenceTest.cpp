@@ -48,6 +48,15 @@ struct VariantSetter {
 TEST(SelfReference, VariantPropertiesRefuseTheirOwnObject) {
     ComPtr<IFeature> feature = Create<IFeature>(CLSID_Feature, IID_IFeature);
     ComPtr<ICLayer> layer = Create<ICLayer>(CLSID_Layer, IID_ICLayer);
+    // An item's tag on a DynamicLayer, by index and by ID.
+    ComPtr<IDynamicLayer> dynamic = Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer);
+    ComPtr<IDispatch> itemPoint = Create<IDispatch>(CLSID_Point, IID_IDispatch);
+    int32_t itemId = -1;
+    VARIANT noTag;
+    VariantInit(&noTag);
+    noTag.vt = VT_ERROR;
+    noTag.scode = DISP_E_PARAMNOTFOUND;
+    ASSERT_EQ(dynamic->AddShape(itemPoint.get(), nullptr, noTag, &itemId), S_OK);
     auto typeOf = [](auto getter) {
         return [getter]() {
             VARIANT v;
@@ -66,6 +75,12 @@ TEST(SelfReference, VariantPropertiesRefuseTheirOwnObject) {
          [&](VARIANT v) { return feature->put_Tag(v); }, typeOf([&](VARIANT* v) { return feature->get_Tag(v); })},
         {"Layer.Tag", ComPtr<IDispatch>(static_cast<IDispatch*>(layer.get())),
          [&](VARIANT v) { return layer->put_Tag(v); }, typeOf([&](VARIANT* v) { return layer->get_Tag(v); })},
+        {"DynamicLayer.Tag", ComPtr<IDispatch>(static_cast<IDispatch*>(dynamic.get())),
+         [&](VARIANT v) { return dynamic->put_Tag(0, v); },
+         typeOf([&](VARIANT* v) { return dynamic->get_Tag(0, v); })},
+        {"DynamicLayer.TagID", ComPtr<IDispatch>(static_cast<IDispatch*>(dynamic.get())),
+         [&](VARIANT v) { return dynamic->put_TagID(itemId, v); },
+         typeOf([&](VARIANT* v) { return dynamic->get_TagID(itemId, v); })},
     };
     ComPtr<IDispatch> point = Create<IDispatch>(CLSID_Point, IID_IDispatch);
     for (const VariantSetter& s : setters) {
@@ -93,6 +108,17 @@ TEST(SelfReference, VariantPropertiesRefuseTheirOwnObject) {
         EXPECT_EQ(s.put(others), S_OK);
         VariantClear(&others);
     }
+}
+
+TEST(SelfReference, DynamicLayerItemIsNotTaggedWithItsLayer) {
+    ComPtr<IDynamicLayer> dynamic = Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer);
+    ComPtr<IDispatch> point = Create<IDispatch>(CLSID_Point, IID_IDispatch);
+    int32_t id = 7;
+    EXPECT_EQ(dynamic->AddShape(point.get(), nullptr, ObjectValue(dynamic.get()), &id), E_INVALIDARG);
+    EXPECT_EQ(id, -1);
+    int32_t count = -1;
+    dynamic->get_Count(&count);
+    EXPECT_EQ(count, 0) << "a refused item is not added";
 }
 
 TEST(SelfReference, MapIsNotItsOwnBackMap) {
