@@ -11,11 +11,14 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "map/CCTileLayer.h"
+#include "map/CChartRenderer.h"
 #include "map/CDynamicLayer.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
+#include "map/CWmsLayer.h"
 #include "routing/objects/CCTurnRestrictions.h"
 #include "routing/objects/CNetworkBuilder.h"
 
@@ -43,6 +46,9 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
     {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
     {&CLSID_DynamicLayer, &CreateDynamicLayerObject},
+    {&CLSID_CChartRenderer, &CreateChartRendererObject},
+    {&CLSID_WmsLayer, &CreateWmsLayerObject},
+    {&CLSID_CTileLayer, &CreateTileLayerObject},
 };
 
 }  // namespace
