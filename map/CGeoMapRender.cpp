@@ -254,7 +254,9 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
 }
 
 void CGeoMap::DrawInto(CDrawDC* surface, int x, int y) {
-    if (!surface) return;
+    // A Map already drawing (two Maps drawing each other) leaves the
+    // picture alone.
+    if (!surface || m_drawing) return;
     HDC hdc = surface->GetSafeHdc();
     if (!hdc) return;
     POINT origin{0, 0};
