@@ -248,7 +248,7 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
     }
     m_queue.Draw(&context, 0);
     if (ComPtr<ICalloutList> callouts = m_callouts.query<ICalloutList>(IID_ICalloutList))
-        PlaceAndDrawCallouts(&context, callouts.get());
+        PlaceAndDrawCallouts(surface, context.deviceRect, context.drawExtent, context.scaler, callouts.get());
     m_queue.Draw(&context, 1);
     return 1;
 }
