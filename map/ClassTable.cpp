@@ -10,6 +10,8 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "labels/callouts/CCallout.h"
+#include "labels/callouts/CCallouts.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
@@ -35,6 +37,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_FeatureRenderer, &CreateFeatureRendererObject},
     {&CLSID_Layer, &CreateLayerObject},
     {&CLSID_Tools, &CreateToolsObject},
+    {&CLSID_Callout, &CreateCalloutObject},
+    {&CLSID_Callouts, &CreateCalloutsObject},
 };
 
 }  // namespace
