@@ -5,6 +5,10 @@
 // refusals.
 #include "OverlayTestSupport.h"
 
+#include "drawing/CDrawDC.h"
+#include "map/IGeometryObject.h"
+#include "platform/comrt/ComObject.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -352,6 +356,97 @@ TEST(QueuedItems, TwoLabelsAtOnePlaceBothAppear) {
     const auto host = RenderToHost(map.get());
     EXPECT_GT(CountNear(*host, RECT{100, 54, 150, 80}, kRed), 30);
     EXPECT_EQ(CountNear(*host, RECT{0, 0, kMapWidth, 50}, kRed), 0);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A host's legend: only its drawing is real. It fills its 20 x 10 pixels
+// green wherever it is asked to draw itself.
+class FakeLegend final : public CDispatchObject<FakeLegend, ILegend> {
+public:
+    static constexpr const CLSID& kClassId = CLSID_Legend;
+
+    bool QueryPrivateInterface(REFIID riid, void** object) {
+        if (riid != IID_IGeometryObject) return false;
+        m_drawing.AddRef();
+        *object = static_cast<IGeometryObject*>(&m_drawing);
+        return true;
+    }
+    std::vector<POINT> drawnAt;
+
+    HRESULT get_Background(ISymbol**) override { return E_NOTIMPL; }
+    HRESULT get_Font(ICFont**) override { return E_NOTIMPL; }
+    HRESULT get_IconHeight(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_IconHeight(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_IconWidth(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_IconWidth(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_ItemCount(int32_t*) override { return E_NOTIMPL; }
+    HRESULT get_ItemSymbol(int32_t, ISymbol**) override { return E_NOTIMPL; }
+    HRESULT putref_ItemSymbol(int32_t, ISymbol*) override { return E_NOTIMPL; }
+    HRESULT get_ItemText(int32_t, BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_ItemText(int32_t, BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Height(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_Height(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_Width(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_Width(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_Image(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_ImageFormat(eImageFormat*) override { return E_NOTIMPL; }
+    HRESULT put_ImageFormat(eImageFormat) override { return E_NOTIMPL; }
+    HRESULT get_JPEGCompression(int32_t*) override { return E_NOTIMPL; }
+    HRESULT put_JPEGCompression(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_Interlaced(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_Interlaced(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT AddItem(int32_t*) override { return E_NOTIMPL; }
+    HRESULT CalculateSize() override { return E_NOTIMPL; }
+    HRESULT SaveImage(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT get_ItemType(int32_t, eLayerType*) override { return E_NOTIMPL; }
+    HRESULT put_ItemType(int32_t, eLayerType) override { return E_NOTIMPL; }
+    HRESULT InsertItem(int32_t) override { return E_NOTIMPL; }
+    HRESULT SaveTempImage(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT Clear() override { return E_NOTIMPL; }
+    HRESULT Remove(int32_t) override { return E_NOTIMPL; }
+    HRESULT get_IsSymbolSet(int32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+private:
+    class Drawing final : public IGeometryObject {
+    public:
+        explicit Drawing(FakeLegend* owner) : m_owner(owner) {}
+        HRESULT QueryInterface(REFIID riid, void** object) override { return m_owner->QueryInterface(riid, object); }
+        ULONG AddRef() override { return m_owner->AddRef(); }
+        ULONG Release() override { return m_owner->Release(); }
+        void Draw(CDrawDC* surface, int x, int y) override {
+            m_owner->drawnAt.push_back(POINT{x, y});
+            const RECT box{x, y, x + 20, y + 10};
+            FillSolidRect(surface->GetSafeHdc(), &box, static_cast<COLORREF>(kGreen));
+        }
+
+    private:
+        FakeLegend* m_owner;
+    };
+    Drawing m_drawing{this};
+};
+
+TEST(QueuedItems, ALegendDrawsItselfAtItsPixel) {
+    for (int32_t units : {mcMapUnits, mcPixels}) {
+        ComPtr<ICMap> map = NewOverlayMap(0);
+        map->put_DrawingUnits(static_cast<eDrawingUnits>(units));
+        ComPtr<FakeLegend> legend(new FakeLegend);
+        ASSERT_EQ(map->DrawLegend(legend.get(), 30, 40), S_OK);
+        ASSERT_EQ(map->DrawLegend(legend.get(), 0, 0), S_OK);
+        const auto host = RenderToHost(map.get());
+        ASSERT_EQ(legend->drawnAt.size(), 2u);
+        EXPECT_TRUE(IsColour(*host, 30, 40, kGreen, 0));
+        EXPECT_TRUE(IsColour(*host, 49, 49, kGreen, 0));
+        EXPECT_FALSE(IsColour(*host, 50, 40, kGreen));
+        EXPECT_TRUE(IsColour(*host, 0, 0, kGreen, 0));
+        // Drawn once: the queue is empty after the render.
+        RenderToHost(map.get());
+        EXPECT_EQ(legend->drawnAt.size(), 2u);
+    }
 }
 
 }  // namespace
