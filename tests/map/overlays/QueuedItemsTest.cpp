@@ -346,6 +346,16 @@ TEST(QueuedItems, RefusalsQueueNothing) {
     EXPECT_EQ(CountNear(*host, RECT{0, 0, kMapWidth, kMapHeight}, kBlue), 0);
 }
 
+TEST(QueuedItems, ALabelKeepsClearOfItsMarker) {
+    // A 40-pixel marker pushes the first position 19 pixels right and up.
+    ComPtr<ICMap> map = NewOverlayMap(0);
+    map->put_DrawingUnits(mcPixels);
+    ASSERT_EQ(map->DrawLabelEx(BStr(u"WWW").get(), NewPoint(100, 80).get(), NewFont(20, kBlue).get(), 40), S_OK);
+    const auto host = RenderToHost(map.get());
+    EXPECT_GT(CountNear(*host, RECT{119, 30, 200, 62}, kBlue), 30);
+    EXPECT_EQ(CountNear(*host, RECT{90, 62, 119, 90}, kBlue), 0);
+}
+
 TEST(QueuedItems, TwoLabelsAtOnePlaceBothAppear) {
     // Each queued label is placed on its own, so the second does not give
     // way to the first.
