@@ -4,6 +4,7 @@
 //
 //   korvel_bench_map_overlays shapes   SHAPES.txt   OUTPUT.png RUNS SMOOTHING
 //   korvel_bench_map_overlays callouts CALLOUTS.txt OUTPUT.png RUNS SMOOTHING
+//   korvel_bench_map_overlays labels   CALLOUTS.txt OUTPUT.png RUNS SMOOTHING
 //
 // SHAPES.txt: one polygon per line, "x1 y1 x2 y2 ..." in map units; the
 // view is (0, 0) to (1024, 768), so map units are pixels. The queue is
@@ -12,7 +13,9 @@
 // one pixel wide, white background.
 //
 // CALLOUTS.txt: one callout per line, "x y text"; 12-pixel DejaVu Sans,
-// white boxes outlined in 0x505050. Callouts stay between renders.
+// white boxes outlined in 0x505050. Callouts stay between renders. In the
+// labels scene the same texts are queued as labels of their points before
+// every render (each placed on its own, overlaps allowed).
 #include <korvel/korvel.h>
 
 #include <algorithm>
@@ -61,6 +64,25 @@ std::vector<ICShape*> ReadShapes(const char* path) {
     return shapes;
 }
 
+struct SLabelItem {
+    IPoint* point;
+    BSTR text;
+};
+
+std::vector<SLabelItem> ReadLabels(const char* path) {
+    std::vector<SLabelItem> labels;
+    std::ifstream in(path);
+    double x = 0, y = 0;
+    std::string text;
+    while (in >> x >> y && std::getline(in >> std::ws, text)) {
+        IPoint* point = New<IPoint>(CLSID_Point, IID_IPoint);
+        point->put_X(x);
+        point->put_Y(y);
+        labels.push_back(SLabelItem{point, Text(text)});
+    }
+    return labels;
+}
+
 void AddCallouts(ICMap* map, const char* path) {
     ICallouts* callouts = nullptr;
     map->get_Callouts(&callouts);
@@ -92,7 +114,7 @@ void AddCallouts(ICMap* map, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s shapes|callouts INPUT OUTPUT.png RUNS SMOOTHING\n", argv[0]);
+        std::fprintf(stderr, "usage: %s shapes|callouts|labels INPUT OUTPUT.png RUNS SMOOTHING\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -118,9 +140,18 @@ int main(int argc, char** argv) {
     symbol->put_LineColor(0x505050);
     symbol->put_Size(1);
     std::vector<ICShape*> shapes;
+    std::vector<SLabelItem> labels;
+    ICFont* font = New<ICFont>(CLSID_Font, IID_ICFont);
+    BSTR face = Text("DejaVu Sans");
+    font->put_Name(face);
+    font->put_Size(12);
+    SysFreeString(face);
     if (mode == "shapes") {
         shapes = ReadShapes(argv[2]);
         if (shapes.empty()) return 1;
+    } else if (mode == "labels") {
+        labels = ReadLabels(argv[2]);
+        if (labels.empty()) return 1;
     } else {
         AddCallouts(map, argv[2]);
     }
@@ -130,6 +161,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         for (ICShape* shape : shapes) map->DrawShape(shape, symbol);
+        for (const SLabelItem& label : labels) map->DrawLabel(label.text, label.point, font);
         VARIANT_BOOL saved = VARIANT_FALSE;
         map->SaveImage(output, &saved);
         const auto end = std::chrono::steady_clock::now();
@@ -138,6 +170,11 @@ int main(int argc, char** argv) {
     }
     SysFreeString(output);
     for (ICShape* shape : shapes) shape->Release();
+    for (const SLabelItem& label : labels) {
+        label.point->Release();
+        SysFreeString(label.text);
+    }
+    font->Release();
     symbol->Release();
     map->Release();
     std::sort(times.begin(), times.end());

@@ -14,6 +14,10 @@ Two scenes over the view (0, 0) to (1024, 768), where map units are pixels:
   at the same four corners with collision tests (no box); MapServer places
   labels with a filled, outlined box (POSITION AUTO, all 8 positions).
   The peers do related but not identical work here.
+- labels: the same 1,000 texts queued as labels of their points before every
+  render; each is placed on its own (above and to the right of its point) and
+  may overlap the others. Mapnik and MapServer draw the texts at the same
+  corner with overlaps allowed.
 
 MapServer draws the map N times in one map2img run (-c N): its time per
 render is (time with 6 draws - time with 1 draw) / 5.
@@ -43,6 +47,10 @@ style_xml = """<Map>
 <Style name="callouts"><Rule>
   <TextSymbolizer face-name="DejaVu Sans Book" size="12" fill="#000000" halo-fill="#ffffff" halo-radius="1"
       placement-type="simple" placements="NE,SE,NW,SW" dx="4" dy="12">[name]</TextSymbolizer>
+</Rule></Style>
+<Style name="labels"><Rule>
+  <TextSymbolizer face-name="DejaVu Sans Book" size="12" fill="#000000" allow-overlap="true"
+      placement-type="simple" placements="NE">[name]</TextSymbolizer>
 </Rule></Style>
 </Map>"""
 mapnik.load_map_from_string(m, style_xml)
@@ -125,6 +133,13 @@ def write_mapfile(work, mode, data, fontset):
                 v = line.split()
                 points = " ".join(v + v[:2])
                 out.write("    FEATURE POINTS %s END END\n" % points)
+        elif mode == "labels":
+            out.write("  LAYER\n    NAME l\n    TYPE POINT\n    STATUS DEFAULT\n")
+            out.write("    CLASS\n      LABEL\n        FONT dejavu\n        SIZE 9\n        COLOR 0 0 0\n"
+                      "        POSITION UR\n        FORCE TRUE\n      END\n    END\n")
+            for line in f:
+                x, y, text = line.split(None, 2)
+                out.write("    FEATURE POINTS %s %s END TEXT \"%s\" END\n" % (x, y, text.strip()))
         else:
             out.write("  LAYER\n    NAME l\n    TYPE POINT\n    STATUS DEFAULT\n    LABELCACHE ON\n")
             out.write("    CLASS\n      LABEL\n        FONT dejavu\n"
@@ -158,7 +173,7 @@ def main():
     with open(script, "w") as f:
         f.write(MAPNIK_SCRIPT)
     print("scene,engine,ms_per_render,peak_MB,ratio_to_korvel")
-    for mode, data in (("shapes", shapes), ("callouts", callouts)):
+    for mode, data in (("shapes", shapes), ("callouts", callouts), ("labels", callouts)):
         rows = []
         for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
             out = os.path.join(work, "%s-%s.png" % (mode, label))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders 10,000 queued polygons, and 1,000 callouts, into the same
-# 1024 x 768 PNG with this library, Mapnik (memory datasource) and
-# MapServer (inline features), in one run, and prints the median
+# Renders 10,000 queued polygons, 1,000 callouts and 1,000 queued labels
+# into the same 1024 x 768 PNG with this library, Mapnik (memory datasource)
+# and MapServer (inline features), in one run, and prints the median
 # milliseconds per render and each process's peak memory. Pass a folder to
 # keep the pictures and inputs there.
 set -euo pipefail
