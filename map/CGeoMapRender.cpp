@@ -248,13 +248,15 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
     }
     m_queue.Draw(&context, 0);
     if (ComPtr<ICalloutList> callouts = m_callouts.query<ICalloutList>(IID_ICalloutList))
-        PlaceAndDrawCallouts(&context, callouts.get());
+        PlaceAndDrawCallouts(surface, context.deviceRect, context.drawExtent, context.scaler, callouts.get());
     m_queue.Draw(&context, 1);
     return 1;
 }
 
 void CGeoMap::DrawInto(CDrawDC* surface, int x, int y) {
-    if (!surface) return;
+    // A Map already drawing (two Maps drawing each other) leaves the
+    // picture alone.
+    if (!surface || m_drawing) return;
     HDC hdc = surface->GetSafeHdc();
     if (!hdc) return;
     POINT origin{0, 0};

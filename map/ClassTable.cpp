@@ -11,6 +11,8 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "labels/callouts/CCallout.h"
+#include "labels/callouts/CCallouts.h"
 #include "map/CCTileLayer.h"
 #include "map/CChartRenderer.h"
 #include "map/CDynamicLayer.h"
@@ -49,6 +51,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_CChartRenderer, &CreateChartRendererObject},
     {&CLSID_WmsLayer, &CreateWmsLayerObject},
     {&CLSID_CTileLayer, &CreateTileLayerObject},
+    {&CLSID_Callout, &CreateCalloutObject},
+    {&CLSID_Callouts, &CreateCalloutsObject},
 };
 
 }  // namespace
