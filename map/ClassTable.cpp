@@ -20,6 +20,7 @@
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
+#include "map/CLegend.h"
 #include "map/CWmsLayer.h"
 #include "routing/objects/CCTurnRestrictions.h"
 #include "routing/objects/CNetworkBuilder.h"
@@ -51,6 +52,7 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_CChartRenderer, &CreateChartRendererObject},
     {&CLSID_WmsLayer, &CreateWmsLayerObject},
     {&CLSID_CTileLayer, &CreateTileLayerObject},
+    {&CLSID_Legend, &CreateLegendObject},
     {&CLSID_Callout, &CreateCalloutObject},
     {&CLSID_Callouts, &CreateCalloutsObject},
 };
