@@ -202,6 +202,15 @@ bool WriteMapImages(const Library& lib, const std::string& folder) {
 // Carolina counties with a fill, an outline and their names; and the
 // counties over the countries on a projected Map. Written in every image
 // format and with and without antialiasing.
+// The world map's fill colours (COLORREF), shared with its legend.
+const struct {
+    const char* continent;
+    OLE_COLOR color;
+} kContinentColours[] = {{"Africa", 0x0060B4E6},        {"Asia", 0x0070C890},
+                         {"Europe", 0x00D2A08C},        {"North America", 0x0078A0F0},
+                         {"South America", 0x00A0D2C8}, {"Oceania", 0x00B48CDC},
+                         {"Antarctica", 0x00F5F5F5}};
+
 class Maps {
 public:
     Maps(const Library& lib, std::string data, std::string folder)
@@ -224,6 +233,10 @@ public:
         ok = WriteCountiesOverWorld("nc-over-world.png") && ok;
         ok = WriteOverlays("overlays-antialias.png", 1) && ok;
         ok = WriteOverlays("overlays-plain.png", 0) && ok;
+        ok = WriteCountyPies("nc-pies.png", 1) && ok;
+        ok = WriteCountyPies("nc-pies-plain.png", 0) && ok;
+        ok = WriteWorldBars("world-bars.png") && ok;
+        ok = WriteWorldLegend("world-legend.png") && ok;
         return ok;
     }
 
@@ -326,14 +339,7 @@ private:
             countries->get_Renderer(&renderer);
             Text field(lib_, "continent");
             renderer->put_Field(field.get());
-            const struct {
-                const char* continent;
-                OLE_COLOR color;
-            } colours[] = {{"Africa", 0x0060B4E6},        {"Asia", 0x0070C890},
-                           {"Europe", 0x00D2A08C},        {"North America", 0x0078A0F0},
-                           {"South America", 0x00A0D2C8}, {"Oceania", 0x00B48CDC},
-                           {"Antarctica", 0x00F5F5F5}};
-            for (const auto& c : colours) {
+            for (const auto& c : kContinentColours) {
                 IFeature* feature = nullptr;
                 renderer->Add(&feature);
                 Text value(lib_, c.continent);
@@ -562,6 +568,121 @@ private:
                                                                  labels, note, inset, map})
             if (object) object->Release();
         return ok;
+    }
+
+    // The charts' items: a field and its colour each.
+    struct ChartItem {
+        const char* field;
+        OLE_COLOR color;
+    };
+
+    ICChartRenderer* Charts(ICLayer* layer, std::initializer_list<ChartItem> items) {
+        ICChartRenderer* charts = nullptr;
+        if (FAILED(layer->get_ChartRenderer(&charts)) || !charts) return nullptr;
+        for (const ChartItem& item : items) {
+            Text field(lib_, item.field);
+            charts->AddItem(field.get(), item.color);
+        }
+        return charts;
+    }
+
+    // A legend item: a box of the colour, or a marker, with its text.
+    void AddLegendItem(ILegend* legend, const char* text, OLE_COLOR fill, eLayerType type, int32_t size) {
+        int32_t index = -1;
+        legend->AddItem(&index);
+        if (index < 0) return;
+        Text label(lib_, text);
+        legend->put_ItemText(index, label.get());
+        legend->put_ItemType(index, type);
+        ISymbol* symbol = nullptr;
+        legend->get_ItemSymbol(index, &symbol);
+        if (!symbol) return;
+        Style(symbol, fill, type == mcPointLayer ? 0x00FFFFFF : 0x00505050, size);
+        symbol->Release();
+    }
+
+    // North Carolina's counties with a pie of 1974's births, sudden infant
+    // deaths and non-white births each, sized by the total, and their key
+    // drawn onto the Map as a Legend.
+    bool WriteCountyPies(const char* name, int smoothing) {
+        ICMap* map = NewMap(1200, 500, smoothing);
+        ILegend* legend = New<ILegend>(CLSID_Legend, IID_ILegend);
+        if (!map || !legend) {
+            if (map) map->Release();
+            if (legend) legend->Release();
+            return false;
+        }
+        map->put_BackColor(0x00FFFFFF);
+        bool ok = false;
+        if (ICLayer* counties = Add(map, "r-cran-sf/nc.shp")) {
+            ISymbol* symbol = nullptr;
+            counties->get_Symbol(&symbol);
+            Style(symbol, 0x00E8F0E8, 0x00709070, 1);
+            symbol->Release();
+            const ChartItem items[] = {{"BIR74", 0x00E0A040}, {"SID74", 0x000000E0}, {"NWBIR74", 0x0040C0F0}};
+            if (ICChartRenderer* charts = Charts(counties, {items[0], items[1], items[2]})) {
+                charts->put_MinPieSize(12);
+                charts->put_MaxPieSize(44);
+                charts->put_OutlineColor(0x00404040);
+                charts->Release();
+            }
+            Text field(lib_, "NAME");
+            counties->put_LabelField(field.get());
+            counties->put_ShowLabels(VARIANT_TRUE);
+            counties->Release();
+            const char* texts[] = {"Births 1974", "Sudden infant deaths 1974", "Non-white births 1974"};
+            for (int i = 0; i < 3; ++i) AddLegendItem(legend, texts[i], items[i].color, mcPolygonLayer, 1);
+            map->DrawLegend(legend, 10, 380);
+            ok = Save(map, name, mcPNG);
+        }
+        legend->Release();
+        map->Release();
+        return ok;
+    }
+
+    // The countries with one bar of population each, the bars compared
+    // across the world.
+    bool WriteWorldBars(const char* name) {
+        ICMap* map = NewMap(1280, 640, 1);
+        if (!map) return false;
+        map->put_BackColor(0x00F0DCB4);
+        bool ok = false;
+        if (ICLayer* countries = Add(map, "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp")) {
+            ISymbol* symbol = nullptr;
+            countries->get_Symbol(&symbol);
+            Style(symbol, 0x00D0D0D0, 0x00707070, 1);
+            symbol->Release();
+            if (ICChartRenderer* charts = Charts(countries, {{"pop_est", 0x002050C0}})) {
+                charts->put_ChartType(mcBar);
+                charts->put_BarWidth(8);
+                charts->put_BarHeight(80);
+                charts->Release();
+            }
+            countries->Release();
+            ok = Save(map, name, mcPNG);
+        }
+        map->Release();
+        return ok;
+    }
+
+    // The key of the world map: the continents' fills and the cities'
+    // marker, written by the Legend itself.
+    bool WriteWorldLegend(const char* name) {
+        ILegend* legend = New<ILegend>(CLSID_Legend, IID_ILegend);
+        if (!legend) return false;
+        ISymbol* background = nullptr;
+        legend->get_Background(&background);
+        Style(background, 0x00FFFFFF, 0x00707070, 1);
+        background->Release();
+        for (const auto& c : kContinentColours) AddLegendItem(legend, c.continent, c.color, mcPolygonLayer, 1);
+        AddLegendItem(legend, "City", 0x000000B4, mcPointLayer, 6);
+        legend->put_ImageFormat(mcPNG);
+        Text path(lib_, folder_ + "/" + name);
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        legend->SaveImage(path.get(), &saved);
+        std::printf("  %-22s %s\n", name, saved ? "written" : "NOT written");
+        legend->Release();
+        return saved == VARIANT_TRUE;
     }
 
     // Shows the layer's extent, in the Map's system, with a margin.

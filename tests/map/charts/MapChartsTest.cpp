@@ -119,6 +119,52 @@ TEST(MapCharts, PieSectorsAndBarsLandWhereTheirValuesPutThem) {
     }
 }
 
+// One square polygon (10, 10)-(90, 90) with A = 1 and the label text
+// "Label text".
+std::u16string WriteSquare(const std::filesystem::path& folder) {
+    const std::string base = (folder / "square").string();
+    SHPHandle shp = SHPCreate(base.c_str(), SHPT_POLYGON);
+    DBFHandle dbf = DBFCreate(base.c_str());
+    DBFAddField(dbf, "A", FTDouble, 12, 3);
+    DBFAddField(dbf, "NAME", FTString, 20, 0);
+    double x[] = {10, 10, 90, 90, 10}, y[] = {10, 90, 90, 10, 10};
+    SHPObject* o = SHPCreateSimpleObject(SHPT_POLYGON, 5, x, y, nullptr);
+    SHPWriteObject(shp, -1, o);
+    SHPDestroyObject(o);
+    DBFWriteDoubleAttribute(dbf, 0, 0, 1);
+    DBFWriteStringAttribute(dbf, 0, 1, "Label text");
+    SHPClose(shp);
+    DBFClose(dbf);
+    return FromUtf8(base + ".shp");
+}
+
+TEST(MapCharts, APolygonsLabelKeepsClearOfItsChart) {
+    testsupport::TempFolder folder;
+    ComPtr<ICMap> map = SquareMap(mcNone);
+    ComPtr<ICLayer> layer = AddFile(map.get(), WriteSquare(folder.Path()));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(map->putref_Extent(NewRectangle(0, 100, 100, 0).get()), S_OK);
+    layer->put_LabelField(BStr(u"NAME").get());
+    layer->put_ShowLabels(VARIANT_TRUE);
+    ComPtr<ICFont> font;
+    layer->get_LabelFont(font.put());
+    font->put_Color(0);
+    ComPtr<ICChartRenderer> charts = ChartsOf(layer.get(), {{u"A", kRed}});
+    charts->put_OutlineWidth(0);
+
+    HostBitmap host(100, 100);
+    ASSERT_EQ(map->DrawMapHdc(host.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+    int textInside = 0, textAnywhere = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool dark = host.At(x, y) < 0x404040;
+            textAnywhere += dark;
+            textInside += dark && x > 35 && x < 65 && y > 35 && y < 65;
+        }
+    EXPECT_GT(textAnywhere, 10) << "the label is drawn";
+    EXPECT_EQ(textInside, 0) << "but not over the chart";
+}
+
 std::string TestData() {
     const char* root = std::getenv("KORVEL_TEST_DATA");
     return root ? root : "";
