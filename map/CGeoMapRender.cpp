@@ -176,12 +176,18 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
             VARIANT_BOOL showLabels = VARIANT_FALSE;
             if (FAILED(layer->get_ShowLabels(&showLabels)) || !showLabels) continue;
             const ComPtr<IRenderer> renderer = Query<IRenderer>(layer, IID_IRenderer);
+            // The charts are collected here only so that the labels keep
+            // clear of them; the main pass collects them again to draw.
+            const ComPtr<IChartRenderer> charts = Query<IChartRenderer>(layer, IID_IChartRenderer);
             context.renderer = renderer.get();
+            context.chartRenderer = charts.get();
             context.drawFeatures = 0;
             inner->Draw(&context, labeler.get());
             context.renderer = nullptr;
+            context.chartRenderer = nullptr;
             context.drawFeatures = 1;
             if (renderer) renderer->ClearStyleCache();
+            if (charts) charts->ResetCharts();
             if (breaker && breaker->ShouldBreak()) return 0;
         }
         context.drawExtent = drawExtent;

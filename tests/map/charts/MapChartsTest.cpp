@@ -119,6 +119,9 @@ TEST(MapCharts, PieSectorsAndBarsLandWhereTheirValuesPutThem) {
     }
 }
 
+// Text is black; the charts are pure colours.
+bool IsDark(uint32_t rgb) { return (rgb >> 16) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40; }
+
 // One square polygon (10, 10)-(90, 90) with A = 1 and the label text
 // "Label text".
 std::u16string WriteSquare(const std::filesystem::path& folder) {
@@ -157,12 +160,48 @@ TEST(MapCharts, APolygonsLabelKeepsClearOfItsChart) {
     int textInside = 0, textAnywhere = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
-            const bool dark = host.At(x, y) < 0x404040;
+            const bool dark = IsDark(host.At(x, y));
             textAnywhere += dark;
             textInside += dark && x > 35 && x < 65 && y > 35 && y < 65;
         }
     EXPECT_GT(textAnywhere, 10) << "the label is drawn";
     EXPECT_EQ(textInside, 0) << "but not over the chart";
+}
+
+// Point labels are placed before any layer is drawn; the chart at the
+// point is still in their way, as a marker of the chart's size is.
+TEST(MapCharts, APointsLabelKeepsClearOfItsChart) {
+    testsupport::TempFolder folder;
+    for (int opacity : {1, 0}) {
+        SCOPED_TRACE(opacity ? "drawn" : "transparent layer");
+        ComPtr<ICMap> map = SquareMap(mcNone);
+        ComPtr<ICLayer> layer = AddFile(map.get(), WritePoints(folder.Path(), {{50, 50, 1, 1, 2}}));
+        ASSERT_TRUE(layer);
+        ASSERT_EQ(map->putref_Extent(NewRectangle(0, 100, 100, 0).get()), S_OK);
+        layer->put_LabelField(BStr(u"A").get());
+        layer->put_ShowLabels(VARIANT_TRUE);
+        layer->put_Opacity(opacity);
+        ComPtr<ICFont> font;
+        layer->get_LabelFont(font.put());
+        font->put_Color(0);
+        ComPtr<ICChartRenderer> charts = ChartsOf(layer.get(), {{u"A", kRed}, {u"B", kGreen}, {u"C", kBlue}});
+        charts->put_OutlineWidth(0);
+
+        HostBitmap host(100, 100);
+        ASSERT_EQ(map->DrawMapHdc(host.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        int textInside = 0, textAnywhere = 0, chart = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const uint32_t c = host.At(x, y);
+                const bool dark = IsDark(c);
+                textAnywhere += dark;
+                textInside += dark && x > 36 && x < 64 && y > 36 && y < 64;
+                chart += c == ToRgb(kBlue);
+            }
+        EXPECT_GT(textAnywhere, 5) << "the label is drawn";
+        EXPECT_EQ(textInside, 0) << "but not over the chart";
+        EXPECT_EQ(chart > 0, opacity == 1) << "charts of the label pass are not drawn";
+    }
 }
 
 std::string TestData() {
