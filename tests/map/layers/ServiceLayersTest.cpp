@@ -133,6 +133,36 @@ TEST(WmsLayer, AMapWithOnlyAWmsLayerDrawsItsBackground) {
     EXPECT_FALSE(ImageBytes(map.get()).empty());
 }
 
+// A host walks every layer of a Map alike: on a service layer the vector
+// members answer nothing, and nothing fails hard.
+TEST(WmsLayer, VectorMembersOnAServiceLayerAnswerNothing) {
+    ComPtr<IWmsLayer> wms = Create<IWmsLayer>(CLSID_WmsLayer, IID_IWmsLayer);
+    ComPtr<ICMap> map = NewMap();
+    map->put_Width(50);
+    map->put_Height(50);
+    ComPtr<ICLayer> layer = AddService(map.get(), wms.get());
+    ASSERT_TRUE(layer);
+    ComPtr<IRectangle> extent;
+    EXPECT_EQ(layer->get_Extent(extent.put()), S_OK);
+    ComPtr<IRecordset> found;
+    layer->SearchExpression(BStr(u"1 = 1").get(), found.put());
+    EXPECT_FALSE(found);
+    VARIANT_BOOL labels = VARIANT_TRUE;
+    layer->put_ShowLabels(VARIANT_TRUE);
+    layer->get_ShowLabels(&labels);
+    EXPECT_FALSE(labels);
+    ComPtr<IRecordset> identified;
+    map->Identify(NewPoint(25, 25).get(), 5, identified.put());
+    ComPtr<ICChartRenderer> charts;
+    ASSERT_EQ(layer->get_ChartRenderer(charts.put()), S_OK);
+    charts->AddItem(BStr(u"A").get(), 0xFF);
+    EXPECT_FALSE(ImageBytes(map.get()).empty()) << "a chart renderer on a service layer has nothing to draw";
+    EXPECT_EQ(map->RemoveLayer(0), S_OK);
+    int32_t count = -1;
+    wms->get_LayerCount(&count);
+    EXPECT_EQ(count, 0) << "the object outlives its Layer";
+}
+
 TEST(CTileLayer, ExtentsAndCacheName) {
     ComPtr<ICTileLayer> tiles = Create<ICTileLayer>(CLSID_CTileLayer, IID_ICTileLayer);
     ASSERT_TRUE(tiles);
