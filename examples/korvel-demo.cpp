@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,15 @@ bool WriteMapImages(const Library& lib, const std::string& folder) {
 // Carolina counties with a fill, an outline and their names; and the
 // counties over the countries on a projected Map. Written in every image
 // format and with and without antialiasing.
+// The world map's fill colours (COLORREF), shared with its legend.
+const struct {
+    const char* continent;
+    OLE_COLOR color;
+} kContinentColours[] = {{"Africa", 0x0060B4E6},        {"Asia", 0x0070C890},
+                         {"Europe", 0x00D2A08C},        {"North America", 0x0078A0F0},
+                         {"South America", 0x00A0D2C8}, {"Oceania", 0x00B48CDC},
+                         {"Antarctica", 0x00F5F5F5}};
+
 class Maps {
 public:
     Maps(const Library& lib, std::string data, std::string folder)
@@ -221,6 +231,12 @@ public:
         ok = WriteCounties("nc-counties.png", mcPNG, 1) && ok;
         ok = WriteCounties("nc-counties.bmp", mcBMP, 0) && ok;
         ok = WriteCountiesOverWorld("nc-over-world.png") && ok;
+        ok = WriteOverlays("overlays-antialias.png", 1) && ok;
+        ok = WriteOverlays("overlays-plain.png", 0) && ok;
+        ok = WriteCountyPies("nc-pies.png", 1) && ok;
+        ok = WriteCountyPies("nc-pies-plain.png", 0) && ok;
+        ok = WriteWorldBars("world-bars.png") && ok;
+        ok = WriteWorldLegend("world-legend.png") && ok;
         return ok;
     }
 
@@ -323,14 +339,7 @@ private:
             countries->get_Renderer(&renderer);
             Text field(lib_, "continent");
             renderer->put_Field(field.get());
-            const struct {
-                const char* continent;
-                OLE_COLOR color;
-            } colours[] = {{"Africa", 0x0060B4E6},        {"Asia", 0x0070C890},
-                           {"Europe", 0x00D2A08C},        {"North America", 0x0078A0F0},
-                           {"South America", 0x00A0D2C8}, {"Oceania", 0x00B48CDC},
-                           {"Antarctica", 0x00F5F5F5}};
-            for (const auto& c : colours) {
+            for (const auto& c : kContinentColours) {
                 IFeature* feature = nullptr;
                 renderer->Add(&feature);
                 Text value(lib_, c.continent);
@@ -423,6 +432,257 @@ private:
         if (albers) albers->Release();
         map->Release();
         return ok;
+    }
+
+    ISymbol* NewSymbol(OLE_COLOR fill, OLE_COLOR line, int32_t size, eFillStyle fillStyle) {
+        ISymbol* symbol = New<ISymbol>(CLSID_Symbol, IID_ISymbol);
+        if (!symbol) return nullptr;
+        Style(symbol, fill, line, size);
+        symbol->put_FillStyle(fillStyle);
+        return symbol;
+    }
+
+    ICFont* NewFont(int32_t size, bool bold, OLE_COLOR color) {
+        ICFont* font = New<ICFont>(CLSID_Font, IID_ICFont);
+        if (!font) return nullptr;
+        Text face(lib_, "DejaVu Sans");
+        font->put_Name(face.get());
+        font->put_Size(size);
+        font->put_Bold(bold ? VARIANT_TRUE : VARIANT_FALSE);
+        font->put_Color(color);
+        return font;
+    }
+
+    // Western Europe with items drawn over the countries: in map units a
+    // hatched box, a flight line, an ellipse, markers with their labels and a
+    // text; callouts on five cities; in pixels a title bar, a framed inset
+    // Map of the world with its own items, and a small key.
+    bool WriteOverlays(const char* name, int smoothing) {
+        ICMap* map = NewMap(900, 600, smoothing);
+        ICMap* inset = NewMap(220, 110, smoothing);
+        ISymbol* box = NewSymbol(0x00C08040, 0x00C08040, 2, mcDownwardDiagonalFill);
+        ISymbol* flight = NewSymbol(0, 0x002020C0, 3, mcSolidFill);
+        ISymbol* ring = NewSymbol(0, 0x00008000, 2, mcTransparentFill);
+        ISymbol* marker = NewSymbol(0x000000C0, 0x00FFFFFF, 9, mcSolidFill);
+        ISymbol* bar = NewSymbol(0x00503010, 0x00503010, 1, mcSolidFill);
+        ISymbol* frame = NewSymbol(0, 0x00202020, 2, mcTransparentFill);
+        ISymbol* view = NewSymbol(0, 0x000000FF, 2, mcTransparentFill);
+        ICFont* title = NewFont(20, true, 0x00FFFFFF);
+        ICFont* labels = NewFont(12, true, 0x00000080);
+        ICFont* note = NewFont(13, false, 0x00303030);
+        bool ok = false;
+        const char* world = "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp";
+        if (map && inset && box && flight && ring && marker && bar && frame && view && title && labels && note) {
+            map->put_BackColor(0x00F0DCB4);
+            inset->put_BackColor(0x00F0DCB4);
+            ICLayer* countries = Add(map, world);
+            ICLayer* insetCountries = countries ? Add(inset, world) : nullptr;
+            if (insetCountries) {
+                ISymbol* symbol = nullptr;
+                countries->get_Symbol(&symbol);
+                Style(symbol, 0x00C8E6F0, 0x00808080, 1);
+                symbol->Release();
+                insetCountries->get_Symbol(&symbol);
+                Style(symbol, 0x00C8E6F0, 0x00A0A0A0, 1);
+                symbol->Release();
+                IRectangle* extent = New<IRectangle>(CLSID_MyRectangle, IID_IRectangle);
+                extent->put_Left(-12);
+                extent->put_Top(60);
+                extent->put_Right(24);
+                extent->put_Bottom(36);
+                map->putref_Extent(extent);
+                extent->Release();
+
+                // Map units.
+                map->put_DrawingUnits(mcMapUnits);
+                map->DrawRectangle(5.9, 55.1, 15.0, 47.3, box);
+                map->DrawLine(-0.45, 51.47, 12.25, 41.8, flight);
+                map->DrawEllipse(-9.5, 44.0, 3.3, 36.0, ring);
+                const struct {
+                    const char* name;
+                    double x, y;
+                } cities[] = {{"London", -0.13, 51.51}, {"Paris", 2.35, 48.86}, {"Berlin", 13.40, 52.52},
+                              {"Madrid", -3.70, 40.42}, {"Rome", 12.50, 41.90}, {"Oslo", 10.75, 59.91}};
+                for (const auto& city : cities) {
+                    map->DrawPoint(city.x, city.y, marker);
+                    IPoint* at = New<IPoint>(CLSID_Point, IID_IPoint);
+                    at->put_X(city.x);
+                    at->put_Y(city.y);
+                    Text label(lib_, city.name);
+                    map->DrawLabelEx(label.get(), at, labels, 9);
+                    at->Release();
+                }
+                Text iberia(lib_, "Iberia");
+                map->DrawString(-6.5, 40.8, iberia.get(), note);
+
+                // Callouts, placed around their anchors.
+                ICallouts* callouts = nullptr;
+                map->get_Callouts(&callouts);
+                const struct {
+                    const char* text;
+                    double x, y;
+                    OLE_COLOR back;
+                } balloons[] = {{"Amsterdam\n0.9 million", 4.90, 52.37, 0x00FFFFFF},
+                                {"Brussels: 1.2 million", 4.35, 50.85, 0x00C0FFFF},
+                                {"Vienna: 1.9 million", 16.37, 48.21, 0x00E0FFE0},
+                                {"Lisbon: 0.5 million", -9.14, 38.72, 0x00FFE8D0},
+                                {"Copenhagen: 0.6 million", 12.57, 55.68, 0x00E0E0FF}};
+                for (const auto& b : balloons) {
+                    ICallout* callout = nullptr;
+                    callouts->Add(&callout);
+                    Text text(lib_, b.text);
+                    callout->put_Text(text.get());
+                    callout->put_X(b.x);
+                    callout->put_Y(b.y);
+                    callout->put_BackColor(b.back);
+                    callout->put_LineColor(0x00404040);
+                    callout->put_TextAlignment(mcCenter);
+                    ICFont* font = nullptr;
+                    callout->get_Font(&font);
+                    Text face(lib_, "DejaVu Sans");
+                    font->put_Name(face.get());
+                    font->put_Size(13);
+                    font->Release();
+                    callout->Release();
+                }
+                callouts->Release();
+
+                // Pixels: a title bar, the inset with the view marked, a key.
+                map->put_DrawingUnits(mcPixels);
+                map->DrawRectangle(0, 0, 900, 34, bar);
+                Text heading(lib_, "Queued items and callouts over Western Europe");
+                map->DrawString(12, 6, heading.get(), title);
+                inset->put_DrawingUnits(mcMapUnits);
+                inset->DrawRectangle(-12, 60, 24, 36, view);
+                map->DrawMap(inset, 668, 478);
+                map->DrawRectangle(667, 477, 889, 589, frame);
+                map->DrawPoint(20, 580, marker);
+                Text key(lib_, "city (map units, moves with the view)");
+                map->DrawString(32, 572, key.get(), note);
+                ok = Save(map, name, mcPNG);
+            }
+            if (countries) countries->Release();
+            if (insetCountries) insetCountries->Release();
+        }
+        for (IUnknown* object : std::initializer_list<IUnknown*>{box, flight, ring, marker, bar, frame, view, title,
+                                                                 labels, note, inset, map})
+            if (object) object->Release();
+        return ok;
+    }
+
+    // The charts' items: a field and its colour each.
+    struct ChartItem {
+        const char* field;
+        OLE_COLOR color;
+    };
+
+    ICChartRenderer* Charts(ICLayer* layer, std::initializer_list<ChartItem> items) {
+        ICChartRenderer* charts = nullptr;
+        if (FAILED(layer->get_ChartRenderer(&charts)) || !charts) return nullptr;
+        for (const ChartItem& item : items) {
+            Text field(lib_, item.field);
+            charts->AddItem(field.get(), item.color);
+        }
+        return charts;
+    }
+
+    // A legend item: a box of the colour, or a marker, with its text.
+    void AddLegendItem(ILegend* legend, const char* text, OLE_COLOR fill, eLayerType type, int32_t size) {
+        int32_t index = -1;
+        legend->AddItem(&index);
+        if (index < 0) return;
+        Text label(lib_, text);
+        legend->put_ItemText(index, label.get());
+        legend->put_ItemType(index, type);
+        ISymbol* symbol = nullptr;
+        legend->get_ItemSymbol(index, &symbol);
+        if (!symbol) return;
+        Style(symbol, fill, type == mcPointLayer ? 0x00FFFFFF : 0x00505050, size);
+        symbol->Release();
+    }
+
+    // North Carolina's counties with a pie of 1974's births, sudden infant
+    // deaths and non-white births each, sized by the total, and their key
+    // drawn onto the Map as a Legend.
+    bool WriteCountyPies(const char* name, int smoothing) {
+        ICMap* map = NewMap(1200, 500, smoothing);
+        ILegend* legend = New<ILegend>(CLSID_Legend, IID_ILegend);
+        if (!map || !legend) {
+            if (map) map->Release();
+            if (legend) legend->Release();
+            return false;
+        }
+        map->put_BackColor(0x00FFFFFF);
+        bool ok = false;
+        if (ICLayer* counties = Add(map, "r-cran-sf/nc.shp")) {
+            ISymbol* symbol = nullptr;
+            counties->get_Symbol(&symbol);
+            Style(symbol, 0x00E8F0E8, 0x00709070, 1);
+            symbol->Release();
+            const ChartItem items[] = {{"BIR74", 0x00E0A040}, {"SID74", 0x000000E0}, {"NWBIR74", 0x0040C0F0}};
+            if (ICChartRenderer* charts = Charts(counties, {items[0], items[1], items[2]})) {
+                charts->put_MinPieSize(12);
+                charts->put_MaxPieSize(44);
+                charts->put_OutlineColor(0x00404040);
+                charts->Release();
+            }
+            Text field(lib_, "NAME");
+            counties->put_LabelField(field.get());
+            counties->put_ShowLabels(VARIANT_TRUE);
+            counties->Release();
+            const char* texts[] = {"Births 1974", "Sudden infant deaths 1974", "Non-white births 1974"};
+            for (int i = 0; i < 3; ++i) AddLegendItem(legend, texts[i], items[i].color, mcPolygonLayer, 1);
+            map->DrawLegend(legend, 10, 380);
+            ok = Save(map, name, mcPNG);
+        }
+        legend->Release();
+        map->Release();
+        return ok;
+    }
+
+    // The countries with one bar of population each, the bars compared
+    // across the world.
+    bool WriteWorldBars(const char* name) {
+        ICMap* map = NewMap(1280, 640, 1);
+        if (!map) return false;
+        map->put_BackColor(0x00F0DCB4);
+        bool ok = false;
+        if (ICLayer* countries = Add(map, "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp")) {
+            ISymbol* symbol = nullptr;
+            countries->get_Symbol(&symbol);
+            Style(symbol, 0x00D0D0D0, 0x00707070, 1);
+            symbol->Release();
+            if (ICChartRenderer* charts = Charts(countries, {{"pop_est", 0x002050C0}})) {
+                charts->put_ChartType(mcBar);
+                charts->put_BarWidth(8);
+                charts->put_BarHeight(80);
+                charts->Release();
+            }
+            countries->Release();
+            ok = Save(map, name, mcPNG);
+        }
+        map->Release();
+        return ok;
+    }
+
+    // The key of the world map: the continents' fills and the cities'
+    // marker, written by the Legend itself.
+    bool WriteWorldLegend(const char* name) {
+        ILegend* legend = New<ILegend>(CLSID_Legend, IID_ILegend);
+        if (!legend) return false;
+        ISymbol* background = nullptr;
+        legend->get_Background(&background);
+        Style(background, 0x00FFFFFF, 0x00707070, 1);
+        background->Release();
+        for (const auto& c : kContinentColours) AddLegendItem(legend, c.continent, c.color, mcPolygonLayer, 1);
+        AddLegendItem(legend, "City", 0x000000B4, mcPointLayer, 6);
+        legend->put_ImageFormat(mcPNG);
+        Text path(lib_, folder_ + "/" + name);
+        VARIANT_BOOL saved = VARIANT_FALSE;
+        legend->SaveImage(path.get(), &saved);
+        std::printf("  %-22s %s\n", name, saved ? "written" : "NOT written");
+        legend->Release();
+        return saved == VARIANT_TRUE;
     }
 
     // Shows the layer's extent, in the Map's system, with a margin.

@@ -226,18 +226,4 @@ HRESULT CGeoMap::FillBackColor() {
     return S_OK;
 }
 
-// Members that belong to the queued drawing items. They answer E_NOTIMPL
-// until those are part of the Map.
-
-HRESULT CGeoMap::DrawPoint(double, double, ISymbol*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawRectangle(double, double, double, double, ISymbol*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawLine(double, double, double, double, ISymbol*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawEllipse(double, double, double, double, ISymbol*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawString(double, double, BSTR, ICFont*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawShape(IDispatch*, ISymbol*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawLabel(BSTR, IDispatch*, ICFont*) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawLabelEx(BSTR, IDispatch*, ICFont*, int32_t) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawLegend(ILegend*, int32_t, int32_t) { return E_NOTIMPL; }
-HRESULT CGeoMap::DrawMap(ICMap*, int32_t, int32_t) { return E_NOTIMPL; }
-
 }  // namespace korvel

@@ -30,6 +30,7 @@ namespace korvel {
 class CDrawDC;
 struct ICoordSys;
 struct ILayer;
+struct IShape;
 struct SLayerDrawContext;
 
 class CGeoMap final : public CDispatchObject<CGeoMap, ICMap> {
@@ -189,6 +190,12 @@ private:
     // was added; any failure leaves the list, the view and the counter as
     // they were.
     bool AddLayerFrom(const VARIANT& source, const std::u16string& password, bool setInitExtent);
+
+    // Queued drawing items: a shape with the symbol's drawer for the kind,
+    // and an object that draws itself at a pixel. Nothing is queued when
+    // the symbol gives no drawer or the object does not draw itself.
+    HRESULT QueueShape(int drawerKind, ComPtr<IShape> shape, ISymbol* symbol);
+    HRESULT QueueObject(IUnknown* object, int32_t X, int32_t Y);
 
     // Rendering.
     void Render(IDrawBreaker* breaker);

@@ -35,6 +35,15 @@ constexpr int kDataSourceObjectLayerId = 1;
 
 bool IsValidIndex(int32_t index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
 
+// WmsLayer and CTileLayer objects.
+bool IsServiceLayer(IDispatch* object) {
+    for (const IID* iid : {&IID_IWmsLayer, &IID_ICTileLayer}) {
+        ComPtr<IUnknown> typed;
+        if (SUCCEEDED(object->QueryInterface(*iid, reinterpret_cast<void**>(typed.put()))) && typed) return true;
+    }
+    return false;
+}
+
 // The internal layer made from a source, with the name and the extra
 // objects the Layer object is given.
 struct MadeLayer {
@@ -179,6 +188,11 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             else
                 made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats));
             made.name = GetFileTitle(path);
+        } else if (v.vt == VT_DISPATCH && v.pdispVal && IsServiceLayer(v.pdispVal)) {
+            // A WmsLayer or CTileLayer joins with its own internal layer and
+            // stays the Layer's source object.
+            v.pdispVal->QueryInterface(IID_ILayer, reinterpret_cast<void**>(made.layer.put()));
+            made.source = ComPtr<IUnknown>(static_cast<IUnknown*>(v.pdispVal));
         } else if (v.vt == VT_DISPATCH && v.pdispVal) {
             ComPtr<IGeoDS> dataSource;
             v.pdispVal->QueryInterface(IID_LayerDataSource, reinterpret_cast<void**>(dataSource.put()));
@@ -297,8 +311,8 @@ HRESULT CGeoMap::Dispose() {
         }
         m_layers.clear();
         if (m_callouts) m_callouts->Clear();
-        m_queue.Empty();
-        m_queue.ResetExtent();
+        // The items and their share of the full extent go.
+        m_queue.Clear();
         m_image.reset();
         return S_OK;
     });

@@ -181,12 +181,18 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
             VARIANT_BOOL showLabels = VARIANT_FALSE;
             if (FAILED(layer->get_ShowLabels(&showLabels)) || !showLabels) continue;
             const ComPtr<IRenderer> renderer = Query<IRenderer>(layer, IID_IRenderer);
+            // The charts are collected here only so that the labels keep
+            // clear of them; the main pass collects them again to draw.
+            const ComPtr<IChartRenderer> charts = Query<IChartRenderer>(layer, IID_IChartRenderer);
             context.renderer = renderer.get();
+            context.chartRenderer = charts.get();
             context.drawFeatures = 0;
             inner->Draw(&context, labeler.get());
             context.renderer = nullptr;
+            context.chartRenderer = nullptr;
             context.drawFeatures = 1;
             if (renderer) renderer->ClearStyleCache();
+            if (charts) charts->ResetCharts();
             if (breaker && breaker->ShouldBreak()) return 0;
         }
         context.drawExtent = drawExtent;
@@ -253,13 +259,15 @@ int CGeoMap::RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLa
     }
     m_queue.Draw(&context, 0);
     if (ComPtr<ICalloutList> callouts = m_callouts.query<ICalloutList>(IID_ICalloutList))
-        PlaceAndDrawCallouts(&context, callouts.get());
+        PlaceAndDrawCallouts(surface, context.deviceRect, context.drawExtent, context.scaler, callouts.get());
     m_queue.Draw(&context, 1);
     return 1;
 }
 
 void CGeoMap::DrawInto(CDrawDC* surface, int x, int y) {
-    if (!surface) return;
+    // A Map already drawing (two Maps drawing each other) leaves the
+    // picture alone.
+    if (!surface || m_drawing) return;
     HDC hdc = surface->GetSafeHdc();
     if (!hdc) return;
     POINT origin{0, 0};

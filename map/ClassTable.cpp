@@ -12,11 +12,17 @@
 #include "geometry/objects/CMyRectangleObj.h"
 #include "geometry/objects/CPointObj.h"
 #include "geometry/objects/CPointsObj.h"
+#include "labels/callouts/CCallout.h"
+#include "labels/callouts/CCallouts.h"
+#include "map/CCTileLayer.h"
+#include "map/CChartRenderer.h"
 #include "map/CDynamicLayer.h"
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
+#include "map/CLegend.h"
+#include "map/CWmsLayer.h"
 #include "routing/objects/CCTurnRestrictions.h"
 #include "routing/objects/CNetworkBuilder.h"
 
@@ -45,6 +51,12 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
     {&CLSID_DynamicLayer, &CreateDynamicLayerObject},
     {&CLSID_dataSource, &CreateDataSourceObject},
+    {&CLSID_CChartRenderer, &CreateChartRendererObject},
+    {&CLSID_WmsLayer, &CreateWmsLayerObject},
+    {&CLSID_CTileLayer, &CreateTileLayerObject},
+    {&CLSID_Legend, &CreateLegendObject},
+    {&CLSID_Callout, &CreateCalloutObject},
+    {&CLSID_Callouts, &CreateCalloutsObject},
 };
 
 }  // namespace

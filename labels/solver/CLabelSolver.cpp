@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace korvel {
 
@@ -22,9 +23,25 @@ struct ShapeReference {
 
 }  // namespace
 
+// One finished solver per thread is kept for the next CreateLabelSolver:
+// building a placer clears its conflict table of half a megabyte, which
+// dominated a render of many queued labels (each is placed by a solver of
+// its own).
+struct CLabelSolver::Parked {
+    CLabelSolver* solver = nullptr;
+    ~Parked() { delete solver; }
+};
+
+thread_local CLabelSolver::Parked CLabelSolver::t_parked;
+
 BOOL CreateLabelSolver(CLabelSolver** solver) {
     if (!solver) return 0;
     *solver = nullptr;
+    if (CLabelSolver* kept = std::exchange(CLabelSolver::t_parked.solver, nullptr)) {
+        kept->AddRef();
+        *solver = kept;
+        return 1;
+    }
     auto* made = new (std::nothrow) CLabelSolver();
     if (!made) return 0;
     made->AddRef();
@@ -42,8 +59,25 @@ CLabelSolver::~CLabelSolver() {
 
 ULONG CLabelSolver::Release() {
     const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    if (left != 0) return left;
+    if (t_parked.solver || !m_created) {
+        delete this;
+        return 0;
+    }
+    // Back to the state of a new solver, its placer kept.
+    EndLayer();
+    m_placer.ClearObstacles();
+    m_screen = RECT{0, 0, 0, 0};
+    m_blockSize = 512;
+    m_batchCount = 0;
+    m_kind = 0;
+    m_gap = 1;
+    m_layerId = 0;
+    m_layerRect = RECT{0, 0, 0, 0};
+    m_initialised = false;
+    m_points = {};
+    t_parked.solver = this;
+    return 0;
 }
 
 BOOL CLabelSolver::Create() {

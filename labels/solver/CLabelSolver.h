@@ -7,7 +7,8 @@
 // Obstacles added to the solver and every placed label constrain every
 // later batch and layer until the next Init.
 //
-// Counted: the last Release deletes. Operations answering BOOL give 1 for
+// Counted: the last Release deletes, or keeps the solver (as good as new)
+// for the thread's next CreateLabelSolver. Operations answering BOOL give 1 for
 // success and 0 for refusal.
 #ifndef KORVEL_LABELS_SOLVER_CLABELSOLVER_H
 #define KORVEL_LABELS_SOLVER_CLABELSOLVER_H
@@ -54,6 +55,8 @@ public:
 
 private:
     friend BOOL CreateLabelSolver(CLabelSolver** solver);
+    struct Parked;
+    static thread_local Parked t_parked;
     CLabelSolver() = default;
     ~CLabelSolver();
     BOOL Generate(CLabelObjectI* request, CLabelPositions* candidates);

@@ -186,5 +186,49 @@ TEST(CLabelSolverTest, CandidatesOffScreenAreDropped) {
     solver->Release();
 }
 
+
+// A solver handed out again after its last Release remembers nothing of
+// its earlier use: neither obstacles nor placed labels nor an open layer.
+TEST(CLabelSolverTest, AReusedSolverStartsAsNew) {
+    auto placeFirst = [](CLabelSolver* solver, bool withObstacles) {
+        SolverLayer layer(0);
+        EXPECT_TRUE(solver->BeginLayer(&layer, kScreen));
+        EXPECT_TRUE(solver->StartBatch(256));
+        if (withObstacles) solver->AddObstacle({205, 92, 215, 98});  // over the upper right position
+        CLabelObject request;
+        request.SetPointShape({200, 100});
+        request.SetSize({20, 10});
+        request.SetId(0);
+        EXPECT_TRUE(solver->PlaceLabel(&request));
+        solver->SolveBatch();
+        CLabelResult* results = nullptr;
+        EXPECT_TRUE(solver->GetResults(&results));
+        CLabelInfo* info = nullptr;
+        POINT at{-1, -1};
+        if (results && results->Lookup(0, &info) && info->GetCount() > 0) at = info->GetPairB(0);
+        if (results) results->Release();
+        return at;
+    };
+    CLabelSolver* first = nullptr;
+    ASSERT_TRUE(CreateLabelSolver(&first));
+    first->Init(kScreen, 512);
+    const POINT blocked = placeFirst(first, true);
+    // Left open on purpose: a layer with an open batch.
+    SolverLayer layer(0);
+    first->BeginLayer(&layer, kScreen);
+    first->StartBatch(256);
+    first->Release();
+
+    CLabelSolver* second = nullptr;
+    ASSERT_TRUE(CreateLabelSolver(&second));
+    second->Init(kScreen, 512);
+    const POINT free = placeFirst(second, false);
+    EXPECT_FALSE(blocked.x == free.x && blocked.y == free.y);
+    EXPECT_EQ(free.x, 200);  // upper right of the anchor, as on a new solver
+    EXPECT_EQ(free.y, 100 - 10);
+    second->EndLayer();
+    second->Release();
+}
+
 }  // namespace
 }  // namespace korvel
