@@ -228,7 +228,9 @@ TEST(Legend, DrawnOntoAMapAtAPixelPositionInBothSmoothingModes) {
         ASSERT_EQ(map->DrawMapHdc(host.Handle(), 0, 0, VARIANT_TRUE), S_OK);
         // The box of 20 x 16 sits at (4, 4) inside the legend.
         EXPECT_EQ(host.At(30 + 14, 20 + 4 + 8), ToRgb(kRed));
-        EXPECT_EQ(host.At(30 + 1, 20 + height - 2), kWhite) << "the legend's background";
+        // The box's outline has round corners: the background is read well
+        // clear of them, where no surface blends an edge.
+        EXPECT_EQ(host.At(30 + width - 2, 20 + height - 2), kWhite) << "the legend's background";
         EXPECT_EQ(host.At(29, 20 + 5), 0x808080u) << "left of the legend: the Map";
         EXPECT_EQ(host.At(30 + width + 1, 20 + 5), 0x808080u) << "right of the legend: the Map";
         int dark = 0;
