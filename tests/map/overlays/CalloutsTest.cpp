@@ -14,7 +14,6 @@
 namespace korvel::test {
 namespace {
 
-constexpr int32_t kYellow = 0x00FFFF;
 
 ComPtr<ICallouts> CalloutsOf(ICMap* map) {
     ComPtr<ICallouts> callouts;

@@ -461,3 +461,30 @@ TEST(QueuedItems, ALegendDrawsItselfAtItsPixel) {
 
 }  // namespace
 }  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// Queued roads draw as the layers' do: every casing of the pass first, then
+// every inner line, so crossing roads join.
+TEST(QueuedItems, RoadsJoinWhereTheyCross) {
+    for (int32_t smoothing : kSmoothingModes) {
+        ComPtr<ICMap> map = NewOverlayMap(smoothing);
+        map->put_DrawingUnits(mcPixels);
+        ComPtr<ISymbol> road = Create<ISymbol>(CLSID_Symbol, IID_ISymbol);
+        road->put_LineStyle(mcRoadLine);
+        road->put_LineColor(0);
+        road->put_InnerColor(kYellow);
+        road->put_Size(9);
+        map->DrawLine(20, 80, 180, 80, road.get());
+        map->DrawLine(100, 10, 100, 150, road.get());
+        const auto host = RenderToHost(map.get());
+        // On the first road's middle, inside the second road's casing.
+        EXPECT_TRUE(IsColour(*host, 96, 80, kYellow)) << smoothing;
+        EXPECT_TRUE(IsColour(*host, 60, 80, kYellow)) << smoothing;
+        EXPECT_TRUE(IsColour(*host, 60, 76, 0, 60)) << smoothing;  // the casing
+    }
+}
+
+}  // namespace
+}  // namespace korvel::test
