@@ -1,8 +1,9 @@
 // Items a host queues on a Map with the Draw* members: each member in map
 // units and in pixels, on both surfaces, found at its pixels in the
 // picture; items after a change of view, the queue emptied by a render and
-// by Dispose, the full extent, Maps drawn into each other, and the
-// refusals.
+// by Dispose, the full extent, Maps and legends drawn at their pixels, Maps
+// drawn into each other, roads that cross, labels and their markers, and
+// the refusals.
 #include "OverlayTestSupport.h"
 
 #include "drawing/CDrawDC.h"
@@ -368,11 +369,6 @@ TEST(QueuedItems, TwoLabelsAtOnePlaceBothAppear) {
     EXPECT_EQ(CountNear(*host, RECT{0, 0, kMapWidth, 50}, kRed), 0);
 }
 
-}  // namespace
-}  // namespace korvel::test
-
-namespace korvel::test {
-namespace {
 
 // A host's legend: only its drawing is real. It fills its 20 x 10 pixels
 // green wherever it is asked to draw itself.
@@ -459,11 +455,6 @@ TEST(QueuedItems, ALegendDrawsItselfAtItsPixel) {
     }
 }
 
-}  // namespace
-}  // namespace korvel::test
-
-namespace korvel::test {
-namespace {
 
 // Queued roads draw as the layers' do: every casing of the pass first, then
 // every inner line, so crossing roads join.
