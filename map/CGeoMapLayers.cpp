@@ -311,8 +311,8 @@ HRESULT CGeoMap::Dispose() {
         }
         m_layers.clear();
         if (m_callouts) m_callouts->Clear();
-        // The items and their share of the full extent go.
-        m_queue.Clear();
+        m_queue.Empty();
+        m_queue.ResetExtent();
         m_image.reset();
         return S_OK;
     });

@@ -26,15 +26,12 @@ public:
     void Draw(SLayerDrawContext* context, int pass);
     // Removes every item; the extent stays.
     void Empty() { m_items.clear(); }
-    // Removes every item and forgets the extent.
-    void Clear() {
-        m_items.clear();
-        m_extent.SetEmpty();
-    }
+    // Forgets the extent of the items queued so far.
+    void ResetExtent() { m_extent.SetEmpty(); }
     [[nodiscard]] bool IsEmpty() const { return m_items.empty(); }
     [[nodiscard]] size_t GetCount() const { return m_items.size(); }
     // The union of the extents of every item queued in map units since the
-    // Map was made or cleared.
+    // Map was made or its extent reset.
     [[nodiscard]] const DRect& GetExtent() const { return m_extent; }
 
 private:

@@ -14,7 +14,6 @@
 namespace korvel::test {
 namespace {
 
-constexpr int32_t kYellow = 0x00FFFF;
 
 ComPtr<ICallouts> CalloutsOf(ICMap* map) {
     ComPtr<ICallouts> callouts;
@@ -239,9 +238,8 @@ TEST(CalloutsOnTheMap, TheBalloonHoldsItsTextAndPointsAtTheAnchor) {
         EXPECT_EQ(CountNear(*host, RECT{box.left - 6, box.top - 6, box.right + 6, box.top - 1}, kBlue, 60), 0);
         // The wedge leaves the bottom edge near the left corner and ends at
         // the anchor.
-        // The tip is one pixel on the aliased surface; the smooth surface
-        // blends it, so its outline shows within a pixel of the anchor.
-        EXPECT_GT(CountNear(*host, RECT{99, 78, 102, 82}, kRed, 90), 0) << smoothing;
+        // (The antialiased surface spreads the thin tip over its neighbours.)
+        EXPECT_GE(CountNear(*host, RECT{99, 79, 102, 82}, kRed, 40), 1) << smoothing;
         const int bw = text.cx + 3, bh = text.cy + 2;
         const int offset = std::min(bw / 8, 4), width = std::min<int>(bw / 4, static_cast<int>(0.9 * bh));
         const POINT baseMiddle{box.left + offset + width / 2, box.bottom};

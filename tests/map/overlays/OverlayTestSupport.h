@@ -19,6 +19,7 @@ constexpr int kMapHeight = 160;
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kGreen = 0x00A000;
+constexpr int32_t kYellow = 0x00FFFF;
 
 inline bool NearRgb(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16}) {

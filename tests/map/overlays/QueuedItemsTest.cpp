@@ -1,8 +1,9 @@
 // Items a host queues on a Map with the Draw* members: each member in map
 // units and in pixels, on both surfaces, found at its pixels in the
 // picture; items after a change of view, the queue emptied by a render and
-// by Dispose, the full extent, Maps drawn into each other, and the
-// refusals.
+// by Dispose, the full extent, Maps and legends drawn at their pixels, Maps
+// drawn into each other, roads that cross, labels and their markers, and
+// the refusals.
 #include "OverlayTestSupport.h"
 
 #include "drawing/CDrawDC.h"
@@ -368,11 +369,6 @@ TEST(QueuedItems, TwoLabelsAtOnePlaceBothAppear) {
     EXPECT_EQ(CountNear(*host, RECT{0, 0, kMapWidth, 50}, kRed), 0);
 }
 
-}  // namespace
-}  // namespace korvel::test
-
-namespace korvel::test {
-namespace {
 
 // A host's legend: only its drawing is real. It fills its 20 x 10 pixels
 // green wherever it is asked to draw itself.
@@ -456,6 +452,28 @@ TEST(QueuedItems, ALegendDrawsItselfAtItsPixel) {
         // Drawn once: the queue is empty after the render.
         RenderToHost(map.get());
         EXPECT_EQ(legend->drawnAt.size(), 2u);
+    }
+}
+
+
+// Queued roads draw as the layers' do: every casing of the pass first, then
+// every inner line, so crossing roads join.
+TEST(QueuedItems, RoadsJoinWhereTheyCross) {
+    for (int32_t smoothing : kSmoothingModes) {
+        ComPtr<ICMap> map = NewOverlayMap(smoothing);
+        map->put_DrawingUnits(mcPixels);
+        ComPtr<ISymbol> road = Create<ISymbol>(CLSID_Symbol, IID_ISymbol);
+        road->put_LineStyle(mcRoadLine);
+        road->put_LineColor(0);
+        road->put_InnerColor(kYellow);
+        road->put_Size(9);
+        map->DrawLine(20, 80, 180, 80, road.get());
+        map->DrawLine(100, 10, 100, 150, road.get());
+        const auto host = RenderToHost(map.get());
+        // On the first road's middle, inside the second road's casing.
+        EXPECT_TRUE(IsColour(*host, 96, 80, kYellow)) << smoothing;
+        EXPECT_TRUE(IsColour(*host, 60, 80, kYellow)) << smoothing;
+        EXPECT_TRUE(IsColour(*host, 60, 76, 0, 60)) << smoothing;  // the casing
     }
 }
 
