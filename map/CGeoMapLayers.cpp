@@ -3,6 +3,10 @@
 #include "map/CGeoMap.h"
 
 #include "datasources/IGeoDS.h"
+#include "datasources/ado/CADODS.h"
+#include "datasources/readers/HostReaders.h"
+#include "datasources/virtual/CSpatialDS.h"
+#include "datasources/virtual/DataTableDS.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "geometry/common/PathHelpers.h"
 #include "map/CFeatureRenderer.h"
@@ -106,9 +110,55 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
     m_fileError.clear();
     try {
         MadeLayer made;
-        Variant value = Variant::CopyIndirect(source);
+        Variant value;
+        bool database = false;
+        if (source.vt == VT_TABLEREADER || source.vt == VT_SPATIALREADER) {
+            // The reader is the library's from here on: its source releases
+            // it, also when the add fails below.
+            VARIANT carrier = source;
+            ComPtr<IGeoDS> dataSource;
+            if (source.vt == VT_TABLEREADER) {
+                TableReaderPtr reader = TakeTableReader(&carrier);
+                if (!reader) return false;
+                dataSource = ComPtr<IGeoDS>(new DataTableDS(std::move(reader)));
+            } else {
+                SpatialReaderPtr reader = TakeSpatialReader(&carrier);
+                if (!reader) return false;
+                dataSource = ComPtr<IGeoDS>(new CSpatialDS(std::move(reader)));
+            }
+            made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
+            made.name = u"DatabaseLayer";
+            database = true;
+        } else {
+            value = Variant::CopyIndirect(source);
+        }
         const VARIANT& v = value.get();
-        if (v.vt == VT_BSTR) {
+        ComPtr<_Recordset> recordset;
+        if (v.vt == VT_DISPATCH && v.pdispVal)
+            v.pdispVal->QueryInterface(IID__Recordset, reinterpret_cast<void**>(recordset.put()));
+        if (database) {
+            // made above
+        } else if (recordset) {
+            DRect extent;
+            ComPtr<IRectangle> rectangle;
+            v.pdispVal->QueryInterface(IID_IRectangle, reinterpret_cast<void**>(rectangle.put()));
+            if (rectangle) {
+                double left = 0, top = 0, right = 0, bottom = 0;
+                rectangle->get_Left(&left);
+                rectangle->get_Top(&top);
+                rectangle->get_Right(&right);
+                rectangle->get_Bottom(&bottom);
+                extent = DRect(left, top, right, bottom);
+            }
+            // A dataSource opened this recordset for the layer, so the layer
+            // closes it; a host's recordset and connection stay the host's.
+            ComPtr<IMyDataSource> described;
+            v.pdispVal->QueryInterface(IID_IMyDataSource, reinterpret_cast<void**>(described.put()));
+            ComPtr<IGeoDS> dataSource;
+            if (!OpenAdoLayer(recordset.get(), extent, static_cast<bool>(described), dataSource.put())) return false;
+            made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
+            made.name = u"DatabaseLayer";
+        } else if (v.vt == VT_BSTR) {
             const std::u16string path(v.bstrVal ? v.bstrVal : u"", SysStringLen(v.bstrVal));
             char16_t error[kOpenErrorCapacity] = {};
             ComPtr<IGeoDS> dataSource;

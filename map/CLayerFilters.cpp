@@ -1,6 +1,8 @@
 #include "map/CLayerFilters.h"
 
 #include "datasources/ISearchRegion.h"
+#include "datasources/ado/CADODS.h"
+#include "datasources/readers/HostReaders.h"
 #include "datasources/regions/CreateShapeSearchRegion.h"
 #include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
@@ -8,9 +10,6 @@
 namespace korvel {
 
 namespace {
-
-// {00000556-0000-0010-8000-00AA006D2EA4}: ADO's Recordset.
-constexpr IID kIIDAdoRecordset = {0x00000556, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
 const char16_t* TextOf(BSTR text) { return text ? text : u""; }
 
@@ -85,23 +84,22 @@ HRESULT CLayerFilters::AddRelate(BSTR fromField, const VARIANT& dataSource, BSTR
         else if (dataSource.vt == (VT_BYREF | VT_DISPATCH) && dataSource.ppdispVal)
             object = *dataSource.ppdispVal;
         if (!object) return S_OK;
-        ComPtr<IUnknown> recordset;
-        if (FAILED(object->QueryInterface(kIIDAdoRecordset, reinterpret_cast<void**>(recordset.put()))) || !recordset)
-            return S_OK;
-        // No data source over ADO recordsets exists in this build, so there
-        // is nothing the layer could join: the relate is refused.
-        (void)fromField;
-        (void)toField;
+        ComPtr<CADODS> table;
+        if (!OpenAdoLayerFromObject(object, table.put()) || !table) return S_OK;
+        const int ok = layer_->AddRelate(TextOf(fromField), TextOf(toField), table.get());
+        if (result) *result = ok ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     });
 }
 
 HRESULT CLayerFilters::AddRelateDT(BSTR fromField, intptr_t dataTable, BSTR toField, VARIANT_BOOL* result) {
+    // The reader is ours from here on: released once, whatever happens.
+    TableReaderPtr reader(reinterpret_cast<ITableReader*>(dataTable));
     return Guarded([&]() -> HRESULT {
         if (result) *result = VARIANT_FALSE;
         if (!layer_) return E_FAIL;
-        const int ok = layer_->AddRelateTable(TextOf(fromField), TextOf(toField),
-                                              reinterpret_cast<ITableReader*>(dataTable));
+        if (!reader) return S_OK;
+        const int ok = layer_->AddRelateTable(TextOf(fromField), TextOf(toField), reader.release());
         if (result) *result = ok ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     });

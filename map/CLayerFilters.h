@@ -4,7 +4,6 @@
 //
 // FilterShape builds the region of the shape with the current method;
 // changing FilterMethod afterwards takes effect at the next FilterShape.
-// Relates need a source that can join another table; until one exists
 // AddRelate and AddRelateDT answer FALSE with S_OK for any table the
 // internal layer refuses.
 #ifndef KORVEL_MAP_CLAYERFILTERS_H

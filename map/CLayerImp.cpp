@@ -4,6 +4,8 @@
 #include "datasources/IRecset.h"
 #include "datasources/ISearchRegion.h"
 #include "datasources/SearchArgs.h"
+#include "datasources/ado/CADODS.h"
+#include "datasources/relate/CRelDS.h"
 #include "datasources/expression/TranslateExpression.h"
 #include "datasources/regions/CRectangleSearchRegion.h"
 #include "drawing/CDrawDC.h"
@@ -141,11 +143,45 @@ void CLayerImp::GetLabelExpression(IString* expression) {
     if (expression) expression->SetText(m_label.ExpressionText().c_str());
 }
 
-// Relates need the relate source over a layer's source, which this build
-// of the library does not have: they are refused and nothing changes.
-int CLayerImp::AddRelate(const char16_t*, const char16_t*, IGeoDS*) { return 0; }
+// The first relate puts a relate source over the layer's own; a refused
+// first relate leaves the layer as it was.
+template <class Join>
+int CLayerImp::Relate(Join&& join) {
+    try {
+        if (!m_source) return 0;
+        ComPtr<CRelDS> relates = m_relates;
+        if (!relates && !CreateRelateSource(m_source.get(), relates.put())) return 0;
+        if (!join(relates.get())) return 0;
+        m_relates = relates;
+        m_source = ComPtr<IGeoDS>(relates.get());
+        m_keptCursor = nullptr;
+        m_keptExtent.SetEmpty();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
 
-int CLayerImp::AddRelateTable(const char16_t*, const char16_t*, ITableReader*) { return 0; }
+int CLayerImp::AddRelate(const char16_t* field, const char16_t* otherField, IGeoDS* other) {
+    auto* table = dynamic_cast<CADODS*>(other);
+    if (!table) return 0;
+    return Relate([&](CRelDS* relates) { return relates->AddRelate(field, otherField, table); });
+}
+
+int CLayerImp::AddRelateTable(const char16_t* field, const char16_t* otherField, ITableReader* table) {
+    TableReaderPtr reader(table);
+    return Relate([&](CRelDS* relates) { return relates->AddRelateDT(field, otherField, std::move(reader)); });
+}
+
+void CLayerImp::RemoveRelates() {
+    if (!m_relates) return;
+    ComPtr<IGeoDS> base;
+    m_relates->RemoveRelates();
+    if (m_relates->GetBaseSource(base.put()) && base) m_source = base;
+    m_relates = nullptr;
+    m_keptCursor = nullptr;
+    m_keptExtent.SetEmpty();
+}
 
 void CLayerImp::EndRender() {
     m_labels = nullptr;

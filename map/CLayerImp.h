@@ -17,6 +17,7 @@
 
 namespace korvel {
 
+class CRelDS;
 struct ILabelArray;
 struct IShape;
 struct IRecset;
@@ -54,9 +55,11 @@ public:
         if (id) *id = m_id;
     }
     void DrawLabels(CDrawDC* surface) override;
+    // `other` must be an ADO source. The table reader is the layer's from
+    // here on, also when the relate is refused.
     int AddRelate(const char16_t* field, const char16_t* otherField, IGeoDS* other) override;
     int AddRelateTable(const char16_t* field, const char16_t* otherField, ITableReader* table) override;
-    void RemoveRelates() override {}
+    void RemoveRelates() override;
     void EndRender() override;
     int GetPixelValue(double, double) override { return -1; }
     void SetFilterShape(ISearchRegion* region, int method) override;
@@ -82,7 +85,14 @@ private:
     // The record's label text; false when it has none.
     bool ReadLabelText(IShapeAttr* attributes, CIStr* text);
 
+    // Runs one join on the relate source (made over the layer's source at
+    // the first relate).
+    template <class Join>
+    int Relate(Join&& join);
+
     ComPtr<IGeoDS> m_source;
+    // The relate source while the layer has relates; m_source is then it.
+    ComPtr<CRelDS> m_relates;
     int m_showLabels = 0;
     FieldOrExpression m_label;
     int m_id = 0;

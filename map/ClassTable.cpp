@@ -1,6 +1,7 @@
 #include "map/ClassTable.h"
 
 #include "drawing/symbols/CCSymbol.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/recordset/CCRecordset.h"
 #include "datasources/recordset/CCStatistics.h"
 #include "datasources/tools/CTools.h"
@@ -39,6 +40,7 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Tools, &CreateToolsObject},
     {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
+    {&CLSID_dataSource, &CreateDataSourceObject},
 };
 
 }  // namespace

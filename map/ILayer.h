@@ -10,6 +10,7 @@
 #define KORVEL_MAP_ILAYER_H
 
 #include <korvel/automation.h>
+#include <korvel/readers.h>
 
 #include "geometry/DRect.h"
 #include "platform/gdil/Gdi.h"
@@ -22,7 +23,6 @@ struct ICoordSys;
 struct IGeoDS;
 struct IString;
 struct ISearchRegion;
-struct ITableReader;
 struct ILabeler;
 struct IRenderer;
 struct IChartRenderer;
@@ -88,6 +88,8 @@ struct ILayer : IUnknown {
     // Draws the labels placed at the last draw and drops them.
     virtual void DrawLabels(CDrawDC* surface) = 0;
     virtual int AddRelate(const char16_t* field, const char16_t* otherField, IGeoDS* other) = 0;
+    // Takes the host's reader in every case: a layer that refuses the
+    // relate releases it.
     virtual int AddRelateTable(const char16_t* field, const char16_t* otherField, ITableReader* table) = 0;
     virtual void RemoveRelates() = 0;
     // Drops what one render kept: label array, cursor, cached extent.

@@ -16,7 +16,17 @@ int RunRegionSearch(IGeoDS* source, IDirectAccess* access, const SearchArgs& arg
 
         ComPtr<IRecset> candidates;
         if (!source->SearchRect(query, candidates.put()) || !candidates) return 0;
+        return RunRegionSearchOver(candidates.get(), access, args, result);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
+int RunRegionSearchOver(IRecset* candidates, IDirectAccess* access, const SearchArgs& args, IRecset** result) {
+    if (!result) return 0;
+    *result = nullptr;
+    if (!candidates) return 0;
+    try {
         ComPtr<CSearchRecset> found(new CSearchRecset(access));
         VARIANT id;
         VariantInit(&id);

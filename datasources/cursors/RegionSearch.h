@@ -17,6 +17,10 @@ namespace korvel {
 // its first record, with one reference.
 int RunRegionSearch(IGeoDS* source, IDirectAccess* access, const SearchArgs& args, IRecset** result);
 
+// The same over candidates the caller selected (walked from MoveFirst);
+// the region and the filter are tested on each.
+int RunRegionSearchOver(IRecset* candidates, IDirectAccess* access, const SearchArgs& args, IRecset** result);
+
 }  // namespace korvel
 
 #endif

@@ -1,0 +1,353 @@
+#include "datasources/ado/CADODS.h"
+
+#include "datasources/FindFieldIndex.h"
+#include "datasources/SearchArgs.h"
+#include "datasources/ado/CADOAttrImpl.h"
+#include "datasources/ado/CADORecset.h"
+#include "datasources/ado/CADOSearchRecset.h"
+#include "platform/comrt/BStr.h"
+#include "platform/comrt/OleDate.h"
+
+#include <cstdio>
+
+namespace korvel {
+
+namespace {
+
+template <class Body>
+int Guard(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The field names a source looks columns up by.
+class AdoFieldNames final : public IFieldDesc {
+public:
+    explicit AdoFieldNames(AdoFieldCache& fields) : fields_(fields) {}
+    int GetFieldCount() override { return fields_.Count(); }
+    int GetFieldName(int index, IString* name) override {
+        name->SetText(DescribeAdoField(fields_.Get(index)).name.c_str());
+        return 1;
+    }
+    int GetFieldWidth(int) override { return 0; }
+    int GetFieldDecimals(int) override { return 0; }
+    int GetFieldType(int) override { return 0; }
+
+private:
+    AdoFieldCache& fields_;
+};
+
+std::u16string TrimRight(std::u16string text) {
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
+                             text.back() == u'\n'))
+        text.pop_back();
+    return text;
+}
+
+// A field name as Find reads it: in brackets when it holds anything but
+// letters, digits and underscores.
+std::u16string CriteriaName(const std::u16string& name) {
+    for (char16_t c : name)
+        if (!(c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80))
+            return u"[" + name + u"]";
+    return name;
+}
+
+// The Find criteria for a key. Quotes inside a text key are doubled, so a
+// key such as Côte d'Ivoire finds its row.
+bool BuildCriteria(const std::u16string& field, const Variant& key, std::u16string* criteria) {
+    const std::u16string name = CriteriaName(field);
+    if (key.IsNull() || key.IsEmpty()) return false;
+    if (key.vt() == VT_DATE) {
+        OleDateParts parts;
+        int month = -1, day = -1, year = -1;
+        if (OleDateToParts(key.get().date, parts)) month = parts.month, day = parts.day, year = parts.year;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "'%i/%i/%i'", month, day, year);
+        std::u16string literal;
+        for (const char* p = buffer; *p; ++p) literal += static_cast<char16_t>(*p);
+        *criteria = name + u" = " + literal;
+        return true;
+    }
+    if (key.vt() == VT_BSTR) {
+        std::u16string quoted;
+        for (char16_t c : TrimRight(key.ToText())) {
+            if (c == u'\'') quoted += u'\'';
+            quoted += c;
+        }
+        *criteria = name + u" = '" + quoted + u"'";
+        return true;
+    }
+    *criteria = name + u" = " + key.ToText();
+    return true;
+}
+
+}  // namespace
+
+CADODS::CADODS(_Recordset* recordset, Geometry geometry, const char16_t* shapeColumn, bool closes)
+    : recordset_(recordset), closes_(closes), geometry_(geometry) {
+    if (!recordset) throw AdoCallFailed(E_POINTER);
+    fields_ = AdoFieldCache(FieldsOf(recordset).get());
+    AdoFieldNames names(fields_);
+    switch (geometry) {
+        case Geometry::Point:
+            x_ = FindFieldIndex(&names, u"X");
+            y_ = FindFieldIndex(&names, u"Y");
+            if (x_ < 0 || y_ < 0) throw AdoCallFailed(E_INVALIDARG);
+            shapeKind_ = ShapeKind::Point;
+            break;
+        case Geometry::ShapeColumn:
+            shape_ = FindFieldIndex(&names, shapeColumn ? shapeColumn : u"");
+            if (shape_ < 0) throw AdoCallFailed(E_INVALIDARG);
+            break;
+        case Geometry::None:
+            shapeKind_ = ShapeKind::Point;
+            break;
+    }
+}
+
+int CADODS::GetShapeKind() {
+    if (geometry_ != Geometry::ShapeColumn) return ShapeKind::Point;
+    if (shapeKind_ >= 0) return shapeKind_;
+    return Guard([&] {
+        if (!recordset_ || AtEndOf(recordset_.get())) return ShapeKind::Point;
+        ComPtr<IShape> shape;
+        if (!DecodeShapeValue(fields_.Value(shape_).get(), shape.put())) return ShapeKind::Point;
+        shapeKind_ = shape->GetShapeType();
+        return shapeKind_;
+    });
+}
+
+int CADODS::GetExtent(DRect* extent) {
+    if (!extent) return 0;
+    *extent = extent_;
+    return 1;
+}
+
+int CADODS::Search(int filter, const DRect& rect, IRecset** result) {
+    if (!result) return 0;
+    *result = nullptr;
+    return Guard([&] {
+        if (!recordset_) return 0;
+        ComPtr<CADORecset> cursor(new CADORecset(this, filter, rect));
+        cursor->MoveFirst();
+        *result = cursor.detach();
+        return 1;
+    });
+}
+
+int CADODS::SearchRect(const DRect& query, IRecset** result) { return Search(1, query, result); }
+
+int CADODS::GetAllRecords(IRecset** result) { return Search(0, DRect(), result); }
+
+int CADODS::SearchRegion(const SearchArgs& args, IRecset** result) {
+    if (!result) return 0;
+    *result = nullptr;
+    return Guard([&] {
+        if (!recordset_) return 0;
+        VARIANT_BOOL bookmarks = VARIANT_FALSE;
+        if (FAILED(recordset_->Supports(adBookmark, &bookmarks)) || !bookmarks) return 0;
+        ComPtr<IRecset> candidates;
+        if (args.region) {
+            DRect bounds;
+            args.region->GetBounds(&bounds);
+            if (!SearchRect(bounds, candidates.put())) return 0;
+        } else if (!GetAllRecords(candidates.put())) {
+            return 0;
+        }
+        ComPtr<CADOSearchRecset> found(new CADOSearchRecset(recordset_.get(), candidates.get()));
+        VARIANT bookmark;
+        VariantInit(&bookmark);
+        for (int more = candidates->MoveFirst(); more; more = candidates->MoveNext()) {
+            int pass = 1;
+            DRect bounds;
+            if (args.region) {
+                ComPtr<IShape> shape;
+                if (!candidates->GetShape(shape.put(), 0) || !shape) continue;
+                pass = args.method == SearchArgs::kInside ? args.region->ContainsShape(shape.get())
+                                                          : args.region->IntersectsShape(shape.get());
+                shape->GetExtent(&bounds);
+            } else if (!candidates->GetBounds(&bounds)) {
+                bounds.SetEmpty();
+            }
+            if (pass && args.filter) {
+                ComPtr<IShapeAttr> attributes;
+                int value = 0;
+                pass = candidates->GetAttributes(attributes.put()) && attributes &&
+                       args.filter->EvaluateBool(attributes.get(), &value) && value;
+            }
+            if (!pass) continue;
+            // A row that passed but has no bookmark fails the whole search.
+            if (!candidates->GetFeatureID(&bookmark)) return 0;
+            found->Append(bookmark, bounds);
+            VariantClear(&bookmark);
+        }
+        if (!found->Count()) return 0;
+        *result = found.detach();
+        return 1;
+    });
+}
+
+void CADODS::Close() {
+    try {
+        if (recordset_ && closes_) recordset_->Close();
+    } catch (...) {
+    }
+    recordset_ = nullptr;
+    fields_ = AdoFieldCache();
+}
+
+int CADODS::GetFieldCount() {
+    return Guard([&] { return recordset_ ? fields_.Count() : 0; });
+}
+
+int CADODS::GetFieldName(int index, IString* name) {
+    return Guard([&] {
+        if (!name || !recordset_) return 0;
+        name->SetText(DescribeAdoField(fields_.Get(index)).name.c_str());
+        return 1;
+    });
+}
+
+int CADODS::GetFieldWidth(int index) {
+    return Guard([&] {
+        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        return FieldWidthOfAdo(FieldTypeOfAdo(info.type), info.definedSize, AdoFieldView::Source);
+    });
+}
+
+int CADODS::GetFieldDecimals(int index) {
+    return Guard([&] {
+        const AdoFieldInfo info = DescribeAdoField(fields_.Get(index));
+        return FieldDecimalsOfAdo(FieldTypeOfAdo(info.type), info.scale, AdoFieldView::Source);
+    });
+}
+
+int CADODS::GetFieldType(int index) {
+    return Guard([&] { return FieldTypeOfAdo(DescribeAdoField(fields_.Get(index)).type); });
+}
+
+int CADODS::FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, int seek, IShapeAttr** result) {
+    if (!result) return 0;
+    *result = nullptr;
+    return Guard([&] {
+        if (!source || !recordset_) return 0;
+        Variant key;
+        if (!source->GetValue(sourceField, key.Out())) return 0;
+        if (seek) {
+            AdoCheck(recordset_->Seek(key.get(), adSeekFirstEQ));
+        } else {
+            std::u16string criteria;
+            AdoCheck(recordset_->MoveFirst());
+            if (!BuildCriteria(DescribeAdoField(fields_.Get(tableField)).name, key, &criteria)) return 0;
+            const BStr text{std::u16string_view(criteria)};
+            const BStr empty(u"");
+            VARIANT start;
+            VariantInit(&start);
+            start.vt = VT_BSTR;
+            start.bstrVal = empty.get();
+            AdoCheck(recordset_->Find(text.get(), 0, adSearchForward, start));
+        }
+        if (AtEndOf(recordset_.get())) return 0;
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = 0;
+        ComPtr<CADOAttrImpl> attributes(new CADOAttrImpl(fields_.Collection(), id));
+        *result = attributes.detach();
+        return 1;
+    });
+}
+
+int CADODS::HasOwnIndex() {
+    return Guard([&] {
+        if (!recordset_) return 0;
+        VARIANT_BOOL supports = VARIANT_FALSE;
+        AdoCheck(recordset_->Supports(adIndex, &supports));
+        if (!supports) return 0;
+        BStr index;
+        AdoCheck(recordset_->get_Index(index.Out()));
+        return index.empty() ? 0 : 1;
+    });
+}
+
+bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result) {
+    if (!result) return false;
+    *result = nullptr;
+    if (!recordset) return false;
+    struct Attempt {
+        CADODS::Geometry geometry;
+        const char16_t* column;
+    };
+    const Attempt attempts[] = {
+        {CADODS::Geometry::Point, nullptr},
+        {CADODS::Geometry::ShapeColumn, u"SHP_DATA"},
+        {CADODS::Geometry::ShapeColumn, u"SHAPEDATA"},
+        // The names GDAL gives geometry columns of SQLite tables.
+        {CADODS::Geometry::ShapeColumn, u"GEOMETRY"},
+        {CADODS::Geometry::ShapeColumn, u"WKB_GEOMETRY"},
+    };
+    for (const Attempt& attempt : attempts) {
+        try {
+            ComPtr<CADODS> source(new CADODS(recordset, attempt.geometry, attempt.column, closes));
+            if (!extent.IsEmpty()) source->SetExtent(extent);
+            *result = source.detach();
+            return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+bool OpenAdoLayerFromObject(IUnknown* object, CADODS** result) {
+    if (!result) return false;
+    *result = nullptr;
+    if (!object) return false;
+    try {
+        ComPtr<_Recordset> recordset;
+        if (FAILED(object->QueryInterface(IID__Recordset, reinterpret_cast<void**>(recordset.put()))) || !recordset)
+            return false;
+        // A cursor of the relate's own: the layer, another relate or the host
+        // may be walking the same recordset.
+        ComPtr<_Recordset> own;
+        bool closes = false;
+        if (SUCCEEDED(recordset->Clone(adLockReadOnly, own.put())) && own)
+            closes = true;
+        else
+            own = recordset;
+        ComPtr<CADODS> source(new CADODS(own.get(), CADODS::Geometry::None, nullptr, closes));
+        *result = source.detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SetAdoOptimize(CADODS* table, int field) {
+    try {
+        if (!table || !table->Recordset()) return;
+        CursorLocationEnum location{};
+        if (FAILED(table->Recordset()->get_CursorLocation(&location)) || location != adUseClient) return;
+        AdoFieldCache fields(FieldsOf(table->Recordset()).get());
+        ComPtr<Properties> properties;
+        AdoCheck(fields.Get(field)->get_Properties(properties.put()));
+        const BStr name(u"Optimize");
+        VARIANT key;
+        VariantInit(&key);
+        key.vt = VT_BSTR;
+        key.bstrVal = name.get();
+        ComPtr<Property> optimize;
+        AdoCheck(properties->get_Item(key, optimize.put()));
+        VARIANT on;
+        VariantInit(&on);
+        on.vt = VT_BOOL;
+        on.boolVal = VARIANT_TRUE;
+        optimize->put_Value(on);
+    } catch (...) {
+    }
+}
+
+}  // namespace korvel

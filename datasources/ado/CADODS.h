@@ -1,0 +1,89 @@
+// A data source over an ADO recordset: every row is a record, the fields
+// are its attributes, and the geometry comes from two columns "X" and "Y"
+// (a point layer) or from one binary column holding ShapeData or WKB.
+//
+// A source and all its cursors share one recordset and so one ADO cursor:
+// walking one CADORecset moves the row every live attribute object reads.
+// The region-search cursor repositions by bookmark before every read. ADO
+// sources are read-only.
+#ifndef KORVEL_DATASOURCES_ADO_CADODS_H
+#define KORVEL_DATASOURCES_ADO_CADODS_H
+
+#include <korvel/adodb.h>
+
+#include "datasources/CBaseGeoDS.h"
+#include "datasources/IRecset.h"
+#include "datasources/ado/AdoAccess.h"
+#include "platform/comrt/ComPtr.h"
+
+namespace korvel {
+
+class CADODS final : public CBaseGeoDS {
+public:
+    enum class Geometry { Point, ShapeColumn, None };
+
+    // Throws when the columns the construction needs are missing. `closes`
+    // says whether Close closes the recordset: only for one the library
+    // opened itself; a host's recordset and its connection stay open.
+    CADODS(_Recordset* recordset, Geometry geometry, const char16_t* shapeColumn, bool closes);
+
+    int GetSourceKind() override { return SourceKind::Database; }
+    int GetShapeKind() override;
+    int GetExtent(DRect* extent) override;
+    int SearchRect(const DRect& query, IRecset** result) override;
+    int SearchRegion(const SearchArgs& args, IRecset** result) override;
+    int GetAllRecords(IRecset** result) override;
+    void Close() override;
+
+    int GetFieldCount() override;
+    int GetFieldName(int index, IString* name) override;
+    int GetFieldWidth(int index) override;
+    int GetFieldDecimals(int index) override;
+    int GetFieldType(int index) override;
+
+    void SetExtent(const DRect& extent) { extent_ = extent; }
+    [[nodiscard]] _Recordset* Recordset() const { return recordset_.get(); }
+    [[nodiscard]] int XColumn() const { return x_; }
+    [[nodiscard]] int YColumn() const { return y_; }
+    [[nodiscard]] int ShapeColumn() const { return shape_; }
+
+    // Relates: positions the recordset on the row whose field `tableField`
+    // equals the source record's `sourceField` and hands out a new attribute
+    // object of the recordset (it reads whatever row the recordset is on).
+    int FindRelatedRow(IShapeAttr* source, int sourceField, int tableField, int seek, IShapeAttr** result);
+    // 1 when the recordset supports indexes and names one.
+    int HasOwnIndex();
+
+private:
+    int Search(int filter, const DRect& rect, IRecset** result);
+
+    ComPtr<_Recordset> recordset_;
+    int x_ = -1;
+    int y_ = -1;
+    int shape_ = -1;
+    int shapeKind_ = -1;
+    DRect extent_;
+    bool closes_ = false;
+    Geometry geometry_;
+    AdoFieldCache fields_;
+};
+
+// A source over the recordset: a point source when it has X and Y columns,
+// else one over the first binary column named "SHP_DATA", "SHAPEDATA",
+// "GEOMETRY" or "WKB_GEOMETRY" (without regard to case). The extent is
+// stored unless empty. False when none fits.
+bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result);
+
+// A geometry-less source for a relate, over the object's recordset. The
+// source gets a cursor of its own (a clone of the recordset where the
+// recordset offers one), so relating one recordset twice, or the layer's
+// own, keeps the positions apart. False when the object has no _Recordset.
+bool OpenAdoLayerFromObject(IUnknown* object, CADODS** result);
+
+// Asks a client-cursor recordset to index one field for Find ("Optimize").
+// Failures are ignored.
+void SetAdoOptimize(CADODS* table, int field);
+
+}  // namespace korvel
+
+#endif

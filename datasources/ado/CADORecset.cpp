@@ -1,0 +1,165 @@
+#include "datasources/ado/CADORecset.h"
+
+#include "datasources/CPointShape.h"
+#include "datasources/ado/CADOAttrImpl.h"
+
+
+namespace korvel {
+
+namespace {
+
+template <class Body>
+int Guard(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+CADORecset::CADORecset(CADODS* source, int filter, const DRect& rect)
+    : recordset_(source->Recordset()),
+      filter_(filter),
+      rect_(rect),
+      x_(source->XColumn()),
+      y_(source->YColumn()),
+      shapeColumn_(source->ShapeColumn()),
+      source_(source),
+      fields_(FieldsOf(source->Recordset()).get()) {}
+
+int CADORecset::Advance(bool move) {
+    for (;;) {
+        if (AtEndOf(recordset_.get())) return 0;
+        if (move) {
+            AdoCheck(recordset_->MoveNext());
+            shape_ = nullptr;
+        }
+        if (AtEndOf(recordset_.get())) return 0;
+        if (filter_) {
+            DRect bounds;
+            if (!GetBounds(&bounds) || !RectsIntersect(rect_, bounds)) {
+                move = true;
+                continue;
+            }
+        }
+        return 1;
+    }
+}
+
+int CADORecset::MoveFirst() {
+    return Guard([&] {
+        shape_ = nullptr;
+        AdoCheck(recordset_->MoveFirst());
+        return filter_ ? Advance(false) : 1;
+    });
+}
+
+int CADORecset::MoveNext() {
+    return Guard([&] { return Advance(true); });
+}
+
+void CADORecset::ReadShape() {
+    if (shape_) return;
+    if (x_ >= 0 && y_ >= 0) {
+        double x = 0, y = 0;
+        if (!PointFromValues(fields_.Value(x_).get(), fields_.Value(y_).get(), &x, &y)) return;
+        shape_ = ComPtr<IShape>(new CPointShape(x, y));
+    } else if (shapeColumn_ >= 0) {
+        ComPtr<IShape> decoded;
+        if (DecodeShapeValue(fields_.Value(shapeColumn_).get(), decoded.put())) shape_ = decoded;
+    }
+}
+
+int CADORecset::GetShape(IShape** shape, int) {
+    if (!shape) return 0;
+    *shape = nullptr;
+    return Guard([&] {
+        ReadShape();
+        if (!shape_) return 0;
+        *shape = ComPtr<IShape>(shape_).detach();
+        return 1;
+    });
+}
+
+int CADORecset::GetAttributes(IShapeAttr** attributes) {
+    if (!attributes) return 0;
+    *attributes = nullptr;
+    return Guard([&] {
+        Variant id;
+        if (!GetFeatureID(id.Out())) id.Clear();
+        *attributes = ComPtr<IShapeAttr>(new CADOAttrImpl(fields_.Collection(), id.get())).detach();
+        return 1;
+    });
+}
+
+int CADORecset::GetBounds(DRect* bounds) {
+    if (!bounds) return 0;
+    return Guard([&] {
+        if (!shape_ && x_ >= 0 && y_ >= 0) {
+            double x = 0, y = 0;
+            if (!PointFromValues(fields_.Value(x_).get(), fields_.Value(y_).get(), &x, &y)) return 0;
+            *bounds = DRect(x, y, x, y);
+            return 1;
+        }
+        ReadShape();
+        if (!shape_) return 0;
+        return shape_->GetExtent(bounds);
+    });
+}
+
+int CADORecset::GetRecordCount() {
+    return Guard([&] {
+        int32_t count = -1;
+        AdoCheck(recordset_->get_RecordCount(&count));
+        return static_cast<int>(count);
+    });
+}
+
+int CADORecset::MoveToFeature(const VARIANT* featureId) {
+    if (!featureId) return 0;
+    return Guard([&] {
+        shape_ = nullptr;
+        if (bookmarkType_ == 0) {
+            Variant current;
+            bookmarkType_ = SUCCEEDED(recordset_->get_Bookmark(current.Out())) ? current.vt() : featureId->vt;
+        }
+        Variant bookmark = Variant::CopyIndirect(*featureId);
+        if (bookmark.vt() != bookmarkType_ && FAILED(bookmark.ChangeType(bookmarkType_))) return 0;
+        return SUCCEEDED(recordset_->put_Bookmark(bookmark.get())) ? 1 : 0;
+    });
+}
+
+int CADORecset::MoveToIndex(int index) {
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = index;
+    return MoveToFeature(&id);
+}
+
+int CADORecset::GetFeatureID(VARIANT* featureId) {
+    if (!featureId) return 0;
+    return Guard([&] {
+        if (!SupportsFeatureID()) return 0;
+        VariantClear(featureId);
+        return SUCCEEDED(recordset_->get_Bookmark(featureId)) ? 1 : 0;
+    });
+}
+
+int CADORecset::SupportsFeatureID() {
+    return Guard([&] {
+        VARIANT_BOOL supports = VARIANT_FALSE;
+        AdoCheck(recordset_->Supports(adBookmark, &supports));
+        return supports ? 1 : 0;
+    });
+}
+
+int CADORecset::GetExtent(DRect* extent) {
+    if (!extent) return 0;
+    *extent = rect_;
+    return 1;
+}
+
+}  // namespace korvel

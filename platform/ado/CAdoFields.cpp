@@ -1,0 +1,239 @@
+#include "platform/ado/CAdoFields.h"
+
+#include "platform/ado/AdoErrors.h"
+#include "platform/ado/CAdoRecordset.h"
+#include "platform/comrt/VariantValue.h"
+#include "platform/comrt/WideString.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char16_t* kOptimize = u"Optimize";
+
+// The recordset and the snapshot a collection was made for: a recordset
+// closed or opened again since answers "object closed".
+class SnapshotRef {
+public:
+    explicit SnapshotRef(CAdoRecordset* recordset) : recordset_(recordset), rows_(recordset->OpenRows()) {}
+
+    [[nodiscard]] RowSet& Rows() const {
+        const auto rows = rows_.lock();
+        if (!rows || rows != recordset_->OpenRows())
+            throw AdoException(kAdoErrObjectClosed, u"Operation is not allowed when the object is closed.");
+        return *rows;
+    }
+    [[nodiscard]] CAdoRecordset* Recordset() const { return recordset_.get(); }
+
+private:
+    ComPtr<CAdoRecordset> recordset_;
+    std::weak_ptr<RowSet> rows_;
+};
+
+// The column an Item index names: a number from 0 or a name.
+size_t ResolveColumn(const RowSet& rows, const VARIANT& index) {
+    const Variant value = Variant::CopyIndirect(index);
+    if (value.vt() == VT_BSTR) {
+        const int column = rows.FindColumn(std::u16string_view(value.get().bstrVal, SysStringLen(value.get().bstrVal)));
+        if (column >= 0) return static_cast<size_t>(column);
+    } else {
+        Variant number = value;
+        if (SUCCEEDED(number.ChangeType(VT_I4)) && number.get().lVal >= 0 &&
+            static_cast<size_t>(number.get().lVal) < rows.ColumnCount())
+            return static_cast<size_t>(number.get().lVal);
+    }
+    throw AdoException(kAdoErrItemNotFound,
+                       u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
+}
+
+class CAdoProperty final : public CDispatchObject<CAdoProperty, Property> {
+public:
+    CAdoProperty(const SnapshotRef& snapshot, size_t column) : snapshot_(snapshot), column_(column) {}
+    static constexpr bool kSupportsErrorInfo = true;
+
+    HRESULT get_Name(BSTR* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = BStr(std::u16string_view(kOptimize)).Detach();
+            return S_OK;
+        });
+    }
+    HRESULT get_Value(VARIANT* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            const bool indexed = snapshot_.Rows().HasIndex(column_);
+            VariantInit(pVal);
+            pVal->vt = VT_BOOL;
+            pVal->boolVal = indexed ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT put_Value(VARIANT newVal) override {
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            RowSet& rows = snapshot_.Rows();
+            Variant flag = Variant::CopyIndirect(newVal);
+            if (FAILED(flag.ChangeType(VT_BOOL)))
+                throw AdoException(kAdoErrInvalidArgument, u"Optimize takes True or False.");
+            if (flag.get().boolVal)
+                rows.BuildIndex(column_);
+            else
+                rows.DropIndex(column_);
+            return S_OK;
+        });
+    }
+
+private:
+    SnapshotRef snapshot_;
+    size_t column_;
+};
+
+class CAdoProperties final : public CDispatchObject<CAdoProperties, Properties> {
+public:
+    CAdoProperties(const SnapshotRef& snapshot, size_t column) : snapshot_(snapshot), column_(column) {}
+    static constexpr bool kSupportsErrorInfo = true;
+
+    HRESULT get_Count(int32_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            (void)snapshot_.Rows();
+            *pVal = HasOptimize() ? 1 : 0;
+            return S_OK;
+        });
+    }
+    HRESULT get_Item(VARIANT Index, Property** pVal) override {
+        if (!pVal) return E_POINTER;
+        *pVal = nullptr;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            (void)snapshot_.Rows();
+            const Variant index = Variant::CopyIndirect(Index);
+            bool found = false;
+            if (HasOptimize()) {
+                if (index.vt() == VT_BSTR)
+                    found = EqualsNoCase(std::u16string_view(index.get().bstrVal, SysStringLen(index.get().bstrVal)), kOptimize);
+                else {
+                    Variant number = index;
+                    found = SUCCEEDED(number.ChangeType(VT_I4)) && number.get().lVal == 0;
+                }
+            }
+            if (!found)
+                throw AdoException(kAdoErrItemNotFound,
+                                   u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
+            *pVal = NewObject<CAdoProperty>(snapshot_, column_);
+            return *pVal ? S_OK : E_OUTOFMEMORY;
+        });
+    }
+
+private:
+    [[nodiscard]] bool HasOptimize() const { return snapshot_.Recordset()->Location() == adUseClient; }
+
+    SnapshotRef snapshot_;
+    size_t column_;
+};
+
+class CAdoField final : public CDispatchObject<CAdoField, Field> {
+public:
+    CAdoField(const SnapshotRef& snapshot, size_t column) : snapshot_(snapshot), column_(column) {}
+    static constexpr bool kSupportsErrorInfo = true;
+
+    HRESULT get_Name(BSTR* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = BStr(std::u16string_view(Column().name)).Detach();
+            return S_OK;
+        });
+    }
+    HRESULT get_Type(DataTypeEnum* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = static_cast<DataTypeEnum>(Column().type);
+            return S_OK;
+        });
+    }
+    HRESULT get_DefinedSize(int32_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = Column().definedSize;
+            return S_OK;
+        });
+    }
+    HRESULT get_ActualSize(int32_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            const RowSet& rows = snapshot_.Rows();
+            *pVal = rows.ActualSize(snapshot_.Recordset()->CurrentRow(), column_);
+            return S_OK;
+        });
+    }
+    HRESULT get_Precision(uint8_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = Column().precision;
+            return S_OK;
+        });
+    }
+    HRESULT get_NumericScale(uint8_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = Column().scale;
+            return S_OK;
+        });
+    }
+    HRESULT get_Value(VARIANT* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            const RowSet& rows = snapshot_.Rows();
+            const size_t row = snapshot_.Recordset()->CurrentRow();
+            VariantInit(pVal);
+            const HRESULT hr = VariantCopy(pVal, &rows.Cell(row, column_));
+            if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+            return hr;
+        });
+    }
+    HRESULT get_Properties(Properties** pVal) override {
+        if (!pVal) return E_POINTER;
+        *pVal = nullptr;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            (void)snapshot_.Rows();
+            *pVal = NewObject<CAdoProperties>(snapshot_, column_);
+            return *pVal ? S_OK : E_OUTOFMEMORY;
+        });
+    }
+
+private:
+    [[nodiscard]] const AdoColumn& Column() const { return snapshot_.Rows().Column(column_); }
+
+    SnapshotRef snapshot_;
+    size_t column_;
+};
+
+class CAdoFieldsObject final : public CDispatchObject<CAdoFieldsObject, Fields> {
+public:
+    explicit CAdoFieldsObject(CAdoRecordset* recordset) : snapshot_(recordset) {}
+    static constexpr bool kSupportsErrorInfo = true;
+
+    HRESULT get_Count(int32_t* pVal) override {
+        if (!pVal) return E_POINTER;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            *pVal = static_cast<int32_t>(snapshot_.Rows().ColumnCount());
+            return S_OK;
+        });
+    }
+    HRESULT get_Item(VARIANT Index, Field** pVal) override {
+        if (!pVal) return E_POINTER;
+        *pVal = nullptr;
+        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
+            const size_t column = ResolveColumn(snapshot_.Rows(), Index);
+            *pVal = NewObject<CAdoField>(snapshot_, column);
+            return *pVal ? S_OK : E_OUTOFMEMORY;
+        });
+    }
+
+private:
+    SnapshotRef snapshot_;
+};
+
+}  // namespace
+
+Fields* NewAdoFields(CAdoRecordset* recordset) { return NewObject<CAdoFieldsObject>(recordset); }
+
+}  // namespace korvel
