@@ -45,7 +45,9 @@ const Table kTables[] = {
 ComPtr<IGeoDS> OpenLayer(const testsupport::RealDatabase& db, const char16_t* sql) {
     ComPtr<_Recordset> rs = OpenRecordset(sql, ConnectionTo(db.Path()));
     ComPtr<IGeoDS> source;
-    if (rs) EXPECT_TRUE(OpenAdoLayer(rs.get(), DRect(), false, source.put()));
+    if (rs) {
+        EXPECT_TRUE(OpenAdoLayer(rs.get(), DRect(), false, source.put()));
+    }
     return source;
 }
 
@@ -136,7 +138,9 @@ TEST(AdoSourceRealDataTest, RectangleAndRegionSearchesSelectWhatGdalSelects) {
             const int ok = source->SearchRegion(args, found.put());
             const std::set<int32_t> gdal = testsupport::OgrSpatialFilterIds(shapefile, rect);
             ASSERT_EQ(ok == 1, !gdal.empty());
-            if (ok) EXPECT_EQ(Ids(found.get()), gdal);
+            if (ok) {
+                EXPECT_EQ(Ids(found.get()), gdal);
+            }
         }
     }
 }
