@@ -16,7 +16,9 @@
 #include "map/CGeoLayer.h"
 #include "map/CGeoMap.h"
 #include "routing/objects/CCTurnRestrictions.h"
+#include "routing/objects/CNetwork.h"
 #include "routing/objects/CNetworkBuilder.h"
+#include "routing/objects/CRoute.h"
 
 namespace korvel {
 
@@ -39,6 +41,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Layer, &CreateLayerObject},
     {&CLSID_Tools, &CreateToolsObject},
     {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
+    {&CLSID_Network, &CreateNetworkObject},
+    {&CLSID_Route, &CreateRouteObject},
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
     {&CLSID_dataSource, &CreateDataSourceObject},
 };
