@@ -27,8 +27,12 @@ protected:
     void Open(const std::vector<SRoad>& roads, const std::string& restrictions = "") {
         testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 12, 0}, {"TYPE", FTString, 6, 0}},
                                     roads);
+        // A TYPE of FT or TF makes a road one-way.
         CRouteNetBuilder builder;
         builder.SetMapUnit(9001);
+        builder.SetOneWayRoadField(u"TYPE");
+        builder.SetFromToValue(u"FT");
+        builder.SetToFromValue(u"TF");
         ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
         if (!restrictions.empty()) {
             folder.Write("t.xml", "<TurnRestrictions>" + restrictions + "</TurnRestrictions>");
@@ -81,6 +85,25 @@ TEST_F(RouteListTest, EndsOnRoadsThatMeetAreJoinedWhereTheyMeet) {
     EXPECT_EQ(SegmentPoints(0), (Points{{10, 0}, {9, 0}}));
     EXPECT_EQ(list->GetStartPoint(), (CPointFloat64{9, 0}));
     EXPECT_EQ(list->GetEndPoint(), (CPointFloat64{9.5, 0.8}));
+}
+
+// A one-way road with the end behind the start: around the block, leaving
+// the road at its far end and coming back onto it at its near end.
+TEST_F(RouteListTest, BehindTheStartOnAOneWayRoadIsReachedAroundTheBlock) {
+    for (const char* kind : {"FT", "TF"}) {
+        SCOPED_TRACE(kind);
+        const bool against = std::string(kind) == "TF";
+        Open({Road(against ? std::vector<double>{10, 0, 0, 0} : std::vector<double>{0, 0, 10, 0}, "A", kind),
+              Road({10, 0, 10, 10}, "B"), Road({10, 10, 0, 10}, "C"), Road({0, 10, 0, 0}, "D")});
+        ASSERT_EQ(list->FindRoute({8, 0.1}, {2, 0.1}), 1);
+        EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2, 3, 0}));
+        EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 2 + 30 + 2);
+        // Forwards it is the direct piece.
+        ASSERT_EQ(list->FindRoute({2, 0.1}, {8, 0.1}), 1);
+        EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0}));
+        list = nullptr;
+        loader.Close();
+    }
 }
 
 TEST_F(RouteListTest, PointsOnOneRoadGiveThePieceBetweenThem) {
