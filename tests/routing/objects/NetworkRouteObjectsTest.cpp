@@ -194,6 +194,7 @@ TEST_F(RouteObjectsTest, AMapDrawsARouteAsALayer) {
     ComPtr<ICMap> map = Create<ICMap>(CLSID_Map, IID_ICMap);
     map->put_Width(320);
     map->put_Height(160);
+    map->put_ImageFormat(mcPNG);
     VARIANT roads;
     VariantInit(&roads);
     BStr path(folder.Wide("roads.shp"));
@@ -222,7 +223,7 @@ TEST_F(RouteObjectsTest, AMapDrawsARouteAsALayer) {
     ASSERT_EQ(map->SaveImage(file.get(), &saved), S_OK);
     ASSERT_EQ(saved, VARIANT_TRUE);
     if (const char* keep = std::getenv("KORVEL_KEEP_IMAGES")) std::filesystem::copy_file(png, std::string(keep) + "/route.png", std::filesystem::copy_options::overwrite_existing);
-    const test::Decoded image = test::DecodeWithGdal(png);
+    const test::Decoded image = test::DecodePng(testsupport::ReadBytes(png));
     ASSERT_TRUE(image.Valid());
     auto pixel = [&](double x, double y) {
         VARIANT px, py;
