@@ -7,7 +7,9 @@
 //             the same nodes and decimetre costs, stopping when the target
 //             is settled, plus the walk back along the predecessors
 // Both answer the same QUERIES (1000) node pairs; the path costs must agree.
-// Prints seconds per contender and the ratio.
+// Prints seconds per contender and the ratio. Most of our time is DGL's
+// own bookkeeping: it keeps settled nodes and tentative distances in AVL
+// trees allocated per search, where Boost uses flat arrays.
 #include "routing/net/CRouteNetImpl.h"
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>

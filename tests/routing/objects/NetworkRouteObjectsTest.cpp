@@ -164,6 +164,16 @@ TEST_F(RouteObjectsTest, ARouteIsReadBySegmentAndByStreet) {
     ASSERT_EQ(route->FindRoute(50, 2, 250, 98, &found), S_OK);
     EXPECT_EQ(found, VARIANT_TRUE);
 
+    // By name through IDispatch.
+    VARIANT result;
+    ASSERT_EQ(CallByName(route.get(), u"FindRoute", DISPATCH_METHOD,
+                         {DoubleArg(50), DoubleArg(2), DoubleArg(250), DoubleArg(98)}, &result),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+    EXPECT_TRUE(FAILED(
+        CallByName(route.get(), u"segmentstartx", DISPATCH_PROPERTYGET, {testsupport::LongArg(9)}, &result)));
+
     EXPECT_EQ(route->Dispose(), S_OK);
     EXPECT_EQ(route->get_SegmentCount(&count), E_FAIL);
 }
