@@ -24,7 +24,9 @@
 #include "map/CLegend.h"
 #include "map/CWmsLayer.h"
 #include "routing/objects/CCTurnRestrictions.h"
+#include "routing/objects/CNetwork.h"
 #include "routing/objects/CNetworkBuilder.h"
+#include "routing/objects/CRoute.h"
 
 namespace korvel {
 
@@ -47,6 +49,8 @@ constexpr ClassFactoryEntry kFactories[] = {
     {&CLSID_Layer, &CreateLayerObject},
     {&CLSID_Tools, &CreateToolsObject},
     {&CLSID_NetworkBuilder, &CreateNetworkBuilderObject},
+    {&CLSID_Network, &CreateNetworkObject},
+    {&CLSID_Route, &CreateRouteObject},
     {&CLSID_CTurnRestrictions, &CreateTurnRestrictionsObject},
     {&CLSID_DynamicPoints, &CreateDynamicPointsObject},
     {&CLSID_DynamicLayer, &CreateDynamicLayerObject},

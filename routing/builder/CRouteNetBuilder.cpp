@@ -138,8 +138,17 @@ uint16_t CRouteNetBuilder::ToMetresPerSecond(double speed) const {
 }
 
 int32_t CRouteNetBuilder::LinkLength(IShape* shape) const {
+    const double metres = ShapeLengthMetres(shape, mapUnit_);
+    // Costs are 32-bit decimetres: a road longer than about 214.7 km is
+    // clamped rather than wrapped into a negative cost.
+    const double decimetres = std::trunc(metres * 10.0);
+    if (std::isnan(decimetres) || decimetres >= double(INT32_MAX)) return INT32_MAX;
+    return decimetres <= 0 ? 0 : int32_t(decimetres);
+}
+
+double ShapeLengthMetres(IShape* shape, int32_t mapUnit) {
     double metres = 0;
-    if (mapUnit_ == kUnitDegree) {
+    if (mapUnit == kUnitDegree) {
         const int parts = shape->GetPartCount();
         for (int part = 0; part < parts; ++part) {
             int count = 0;
@@ -148,13 +157,9 @@ int32_t CRouteNetBuilder::LinkLength(IShape* shape) const {
             for (int i = 1; i < count; ++i) metres += DistanceInUnits(points[i - 1], points[i], kMetreDistanceIndex);
         }
     } else {
-        metres = ConvertUnits(ShapeTotalLength(shape), mapUnit_, kUnitMetre, nullptr);
+        metres = ConvertUnits(ShapeTotalLength(shape), mapUnit, kUnitMetre, nullptr);
     }
-    // Costs are 32-bit decimetres: a road longer than about 214.7 km is
-    // clamped rather than wrapped into a negative cost.
-    const double decimetres = std::trunc(metres * 10.0);
-    if (std::isnan(decimetres) || decimetres >= double(INT32_MAX)) return INT32_MAX;
-    return decimetres <= 0 ? 0 : int32_t(decimetres);
+    return metres;
 }
 
 int CRouteNetBuilder::GetOneWayKind(IShapeAttr* attributes, const SFields& fields) const {

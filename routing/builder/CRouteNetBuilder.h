@@ -93,6 +93,10 @@ private:
 // that are not finite numbers).
 bool GetChainEnds(IShape* shape, CPointFloat64* first, CPointFloat64* last);
 
+// The length of a line in metres: summed on the sphere for a network in
+// degrees, else the planar length converted from the map unit.
+double ShapeLengthMetres(IShape* shape, int32_t mapUnit);
+
 }  // namespace korvel
 
 #endif

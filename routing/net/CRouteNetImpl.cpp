@@ -3,10 +3,13 @@
 #include "datasources/files/CSysFile.h"
 #include "geometry/common/Exceptions.h"
 #include "platform/kernel/FileSystem.h"
+#include "routing/net/CRouteResImpl.h"
 #include "routing/net/GraphStream.h"
+#include "routing/turns/CTurnRestrictionsImpl.h"
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace korvel {
 
@@ -21,6 +24,7 @@ void CRouteNetImpl::Clear() {
     loaded_ = false;
     building_ = false;
     speeds_.clear();
+    turnGraph_.Release();
 }
 
 void CRouteNetImpl::BeginBuild(int32_t recordCount) {
@@ -167,7 +171,9 @@ int32_t CRouteNetImpl::NormalizeLinkId(int32_t linkId) {
 
 void CRouteNetImpl::SetTurnRestrictions(ITurnRestrictions* restrictions) {
     if (!restrictions || restrictions == restrictions_.get()) return;
+    std::lock_guard lock(graphLock_);
     restrictions_ = ComPtr<ITurnRestrictions>(restrictions);
+    turnGraph_.Release();
 }
 
 int CRouteNetImpl::GetTurnRestrictions(ITurnRestrictions** restrictions) {
@@ -177,21 +183,120 @@ int CRouteNetImpl::GetTurnRestrictions(ITurnRestrictions** restrictions) {
     return 1;
 }
 
-int CRouteNetImpl::FindRoute(int32_t*, int32_t*, int32_t*, int32_t*, const SRouteOptions&, IRouteRes** result) {
-    // Networks answer link queries only; routes are searched by the route
-    // list, which is not part of this library yet.
-    if (result) *result = nullptr;
-    return 0;
+int CRouteNetImpl::GetLinkNodes(int32_t linkId, int64_t* head, int64_t* tail) {
+    std::lock_guard lock(graphLock_);
+    dglInt32_t* edge = FindEdge(linkId);
+    if (!edge) return 0;
+    *head = dglNodeGet_Id(&graph_, dglEdgeGet_Head(&graph_, edge));
+    *tail = dglNodeGet_Id(&graph_, dglEdgeGet_Tail(&graph_, edge));
+    return 1;
 }
 
-int32_t CRouteNetImpl::LinkTravelTime(int32_t linkId) {
+CTurnGraph& CRouteNetImpl::TurnGraph() {
+    if (turnGraph_.IsBuilt()) return turnGraph_;
+    // Only nodes reached by a road some restriction turns from need copies;
+    // for restrictions of unknown make every junction is split.
+    std::unordered_set<int32_t> fromLinks;
+    auto* known = dynamic_cast<CTurnRestrictionsImpl*>(restrictions_.get());
+    if (known)
+        for (const SRestriction& r : known->Records()) fromLinks.insert(int32_t{r.fromLink});
+    turnGraph_.Build(&graph_, fromLinks, !known);
+    return turnGraph_;
+}
+
+namespace {
+
+struct SClipContext {
+    CRouteNetImpl* network;
+    const CTurnGraph* turns;          // null on the network's own graph
+    ITurnRestrictions* restrictions;  // null when turns are not checked
+    const SRouteOptions* options;
+    int32_t startLink;
+    bool failed;
+};
+
+int32_t EdgeLink(dglGraph_s* graph, dglInt32_t* edge, const CTurnGraph* turns) {
+    const dglInt32_t id = dglEdgeGet_Id(graph, edge);
+    return turns ? turns->LinkOf(id) : int32_t(id);
+}
+
+// Excludes the edge (non-zero) when the turn onto it is forbidden; for
+// quickest routes its cost becomes the travel time. Nothing may unwind
+// through the library's frames.
+int ClipEdge(dglGraph_s* graph, dglSPClipInput_s* in, dglSPClipOutput_s* out, void* arg) {
+    auto* context = static_cast<SClipContext*>(arg);
+    try {
+        const int32_t link = EdgeLink(graph, in->pnEdge, context->turns);
+        if (link == 0) {  // arriving at a split node's arrival copy
+            out->nEdgeCost = 0;
+            return 0;
+        }
+        if (context->restrictions) {
+            const int32_t from = in->pnPrevEdge ? EdgeLink(graph, in->pnPrevEdge, context->turns) : context->startLink;
+            if (!context->restrictions->IsTurnAllowed(LinkIndexFromId(from), LinkIndexFromId(link),
+                                                      *context->options))
+                return 1;
+        }
+        if (context->options->routeType == 1)
+            out->nEdgeCost = context->network->TravelTime(link, dglEdgeGet_Cost(graph, in->pnEdge));
+        return 0;
+    } catch (...) {
+        context->failed = true;
+        return 1;
+    }
+}
+
+}  // namespace
+
+int CRouteNetImpl::FindRoute(int32_t* startLink, int32_t* startSide, int32_t* endLink, int32_t* endSide,
+                             const SRouteOptions& options, IRouteRes** result) {
+    if (!startLink || !startSide || !endLink || !endSide || !result) return 0;
+    *result = nullptr;
+    int64_t startHead = 0, startTail = 0, endHead = 0, endTail = 0;
+    if (!GetLinkNodes(*startLink, &startHead, &startTail) || !GetLinkNodes(*endLink, &endHead, &endTail)) return 0;
+    // The search runs between the nodes the snaps chose. When they are one
+    // node, the route joins its two pieces there without any whole road (a
+    // search from a node to itself would look for a cycle).
+    const int64_t from = *startSide ? startHead : startTail;
+    const int64_t to = *endSide ? endHead : endTail;
+    if (from == to) {
+        *result = new CRouteResImpl(nullptr, nullptr, nullptr);
+        return 1;
+    }
+    std::lock_guard lock(graphLock_);
+    if (!loaded_) return 0;
+    const bool checkTurns = restrictions_ && options.restrictionsEnabled;
+    SClipContext context{this, nullptr, checkTurns ? restrictions_.get() : nullptr, &options, *startLink, false};
+    dglGraph_s* graph = &graph_;
+    dglInt32_t source = from, target = to;
+    if (checkTurns) {
+        CTurnGraph& turns = TurnGraph();
+        context.turns = &turns;
+        graph = turns.Graph();
+        source = turns.DepartureNode(from);
+        target = turns.ArrivalNode(to);
+    }
+    const bool clip = checkTurns || options.routeType == 1;
+    dglSPReport_s* report = nullptr;
+    const int found = dglShortestPath(graph, &report, source, target, clip ? ClipEdge : nullptr, &context, nullptr);
+    if (found <= 0 || context.failed) {
+        if (report) dglFreeSPReport(graph, report);
+        return 0;
+    }
+    *result = new CRouteResImpl(graph, report, context.turns);
+    return 1;
+}
+
+int32_t CRouteNetImpl::TravelTime(int32_t linkId, int64_t lengthDm) {
     uint16_t speed = GetLinkSpeed(linkId);
     // A road whose speed rounded to 0 m/s would take forever; it is driven
     // at the slowest speed a network stores.
     if (speed == 0) speed = 1;
-    const double metres = std::trunc(GetLinkLength(linkId) * 0.1);
+    const double metres = std::trunc(double(lengthDm) * 0.1);
     return int32_t(std::floor(metres / speed + 0.5));
 }
+
+int32_t CRouteNetImpl::LinkTravelTime(int32_t linkId) { return TravelTime(linkId, GetLinkLength(linkId)); }
 
 CRouteNetImpl::SGraphCounts CRouteNetImpl::GetGraphCounts() {
     std::lock_guard lock(graphLock_);

@@ -16,6 +16,7 @@
 #include "routing/IRouteNet.h"
 #include "routing/dgl/Dgl.h"
 #include "routing/net/CNodePool.h"
+#include "routing/net/CTurnGraph.h"
 #include "routing/net/NetworkFileFormat.h"
 
 #include <mutex>
@@ -74,6 +75,12 @@ public:
     // Seconds to travel the link at its speed; a speed of 0 counts as 1 m/s.
     // Raises CInvalidArgException for an id outside a speed table.
     int32_t LinkTravelTime(int32_t linkId);
+    // The same for a link whose length is known.
+    int32_t TravelTime(int32_t linkId, int64_t lengthDm);
+
+    // The head (from) and tail node of a link of either sign; 0 when the
+    // graph has no such link.
+    int GetLinkNodes(int32_t linkId, int64_t* head, int64_t* tail);
 
     // Counts of the loaded graph, for tools and tests.
     struct SGraphCounts {
@@ -95,6 +102,8 @@ public:
 private:
     // The edge with this id, else with the negated id; null when neither.
     dglInt32_t* FindEdge(int32_t linkId);
+    // The graph a search with turn checks runs on, built on first use.
+    CTurnGraph& TurnGraph();
 
     std::mutex graphLock_;
     CNodePool nodes_;
@@ -106,6 +115,7 @@ private:
     std::vector<SLinkInfo> speeds_;
     uint16_t defaultSpeed_ = 1;
     ComPtr<ITurnRestrictions> restrictions_;
+    CTurnGraph turnGraph_;
 };
 
 }  // namespace korvel

@@ -2,7 +2,7 @@
 
 namespace korvel {
 
-CRouteResImpl::CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report) {
+CRouteResImpl::CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report, const CTurnGraph* turns) {
     if (!report) return;
     try {
         arcs_.reserve(size_t(std::max<dglInt32_t>(report->cArc, 0)));
@@ -10,7 +10,9 @@ CRouteResImpl::CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report) {
             dglInt32_t* edge = report->pArc[i].pnEdge;
             // The report's distances are costs after the search's own
             // weighting; the arc's length is the link's.
-            arcs_.push_back({int32_t(dglEdgeGet_Id(graph, edge)), int32_t(dglEdgeGet_Cost(graph, edge))});
+            const dglInt32_t id = dglEdgeGet_Id(graph, edge);
+            const int32_t link = turns ? turns->LinkOf(id) : int32_t(id);
+            if (link != 0) arcs_.push_back({link, int32_t(dglEdgeGet_Cost(graph, edge))});
         }
     } catch (...) {
         dglFreeSPReport(graph, report);

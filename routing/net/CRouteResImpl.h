@@ -8,6 +8,7 @@
 #include "platform/comrt/InternalObject.h"
 #include "routing/IRouteNet.h"
 #include "routing/dgl/Dgl.h"
+#include "routing/net/CTurnGraph.h"
 
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace korvel {
 
 class CRouteResImpl final : public CInternalObject<IRouteRes, 1> {
 public:
-    // Takes the report (null: no path) and frees it; the caller holds the
-    // graph's lock. Created with one reference.
-    CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report);
+    // Takes the report (null: no path, or a path of no arcs) and frees it;
+    // the caller holds the graph's lock. A report from the turn graph has
+    // its edges mapped back to links, its arrival arcs left out. Created
+    // with one reference.
+    CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report, const CTurnGraph* turns = nullptr);
 
     int GetArcCount() override { return int(arcs_.size()); }
     int32_t GetArcLinkId(int index) override;

@@ -343,7 +343,7 @@ TEST(RouteResult, ArcsInPathOrderWithTheirLinkLengths) {
     ASSERT_EQ(net->WithGraph([&](dglGraph_s* graph) {
         dglSPReport_s* report = nullptr;
         if (dglShortestPath(graph, &report, 0, 3, nullptr, nullptr, nullptr) <= 0) return 0;
-        result = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(graph, report));
+        result = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(graph, report, nullptr));
         return 1;
     }), 1);
     ASSERT_EQ(result->GetArcCount(), 2);
@@ -358,7 +358,7 @@ TEST(RouteResult, ArcsInPathOrderWithTheirLinkLengths) {
         if (report) dglFreeSPReport(graph, report);
         return found;
     }), 0) << "nothing leaves C: every link at C is one-way into it";
-    auto empty = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(nullptr, nullptr));
+    auto empty = ComPtr<IRouteRes>::Adopt(new CRouteResImpl(nullptr, nullptr, nullptr));
     EXPECT_EQ(empty->GetArcCount(), 0);
 }
 

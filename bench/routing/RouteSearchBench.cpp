@@ -1,0 +1,170 @@
+// korvel_bench_route_search [SIZE] [QUERIES]: shortest paths on a perturbed
+// SIZE x SIZE street grid (1000 by default: about 2 million links, 10%
+// one-way), built once in memory, side by side with Boost.Graph:
+//   korvel    IRouteNet::FindRoute between the nodes of random links (DGL's
+//             Dijkstra stopping at the target, arcs copied into a result)
+//   boost     dijkstra_shortest_paths on a compressed_sparse_row_graph of
+//             the same nodes and decimetre costs, stopping when the target
+//             is settled, plus the walk back along the predecessors
+// Both answer the same QUERIES (1000) node pairs; the path costs must agree.
+// Prints seconds per contender and the ratio. Most of our time is DGL's
+// own bookkeeping: it keeps settled nodes and tentative distances in AVL
+// trees allocated per search, where Boost uses flat arrays.
+#include "routing/net/CRouteNetImpl.h"
+
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <boost/property_map/property_map.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace korvel;
+
+struct SEdge {
+    int64_t from, to;
+    int32_t cost;
+    int32_t link;
+};
+
+struct StopAtTarget {};
+
+class TargetVisitor : public boost::default_dijkstra_visitor {
+public:
+    explicit TargetVisitor(size_t target) : target_(target) {}
+    template <class Graph>
+    void examine_vertex(size_t v, const Graph&) const {
+        if (v == target_) throw StopAtTarget{};
+    }
+
+private:
+    size_t target_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int size = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int queries = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+
+    // The grid: nodes at about 100 m spacing, links between neighbours.
+    std::vector<CPointFloat64> points(size_t(size) * size);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) points[size_t(j) * size + i] = {i * 100.0 + jitter(random), j * 100.0 + jitter(random)};
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i + 1 < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j) * size + i + 1);
+    for (int j = 0; j + 1 < size; ++j)
+        for (int i = 0; i < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
+
+    auto network = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
+    network->SetMapUnit(9001);
+    network->BeginBuild(int32_t(pairs.size()));
+    network->ReserveNodes(int64_t(points.size()));
+    for (const auto& p : points) network->AddNodePoint(p);
+    network->SortNodes();
+    std::vector<bool> directed(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto& a = points[pairs[k].first];
+        const auto& b = points[pairs[k].second];
+        SNetLink link;
+        link.first = a;
+        link.last = b;
+        link.length = int32_t(std::hypot(b.x - a.x, b.y - a.y) * 10.0);
+        link.linkId = int32_t(k + 1);
+        link.directed = directed[k] = random() % 10 == 0;
+        link.speed = uint16_t(6 + random() % 12);
+        network->AddLink(link);
+    }
+    network->EndBuild();
+
+    // The same graph for Boost, node by node as the network numbers them.
+    std::vector<SEdge> edges;
+    int64_t nodeCount = 0;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        int64_t head = 0, tail = 0;
+        network->GetLinkNodes(int32_t(k + 1), &head, &tail);
+        nodeCount = std::max({nodeCount, head + 1, tail + 1});
+        const int32_t cost = network->GetLinkLength(int32_t(k + 1));
+        edges.push_back({head, tail, cost, int32_t(k + 1)});
+        if (!directed[k]) edges.push_back({tail, head, cost, int32_t(k + 1)});
+    }
+    using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property,
+                                                     boost::property<boost::edge_weight_t, int32_t>>;
+    std::vector<std::pair<size_t, size_t>> ends;
+    std::vector<int32_t> costs;
+    for (const auto& e : edges) {
+        ends.emplace_back(size_t(e.from), size_t(e.to));
+        costs.push_back(e.cost);
+    }
+    Graph graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), costs.begin(), size_t(nodeCount));
+
+    // Random link pairs: from the first link's head to the second's head.
+    std::uniform_int_distribution<int32_t> pick(1, int32_t(pairs.size()));
+    std::vector<std::pair<int32_t, int32_t>> trips;
+    for (int q = 0; q < queries; ++q) trips.emplace_back(pick(random), pick(random));
+
+    std::vector<int64_t> ours(trips.size(), -1), theirs(trips.size(), -1);
+    auto start = std::chrono::steady_clock::now();
+    for (size_t q = 0; q < trips.size(); ++q) {
+        int32_t a = trips[q].first, sideA = 1, b = trips[q].second, sideB = 1;
+        ComPtr<IRouteRes> result;
+        if (network->FindRoute(&a, &sideA, &b, &sideB, SRouteOptions(), result.put()) && result) {
+            int64_t total = 0;
+            for (int i = 0; i < result->GetArcCount(); ++i) total += result->GetArcLength(i);
+            ours[q] = total;
+        }
+    }
+    const double oursSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
+    std::vector<size_t> predecessor(static_cast<size_t>(nodeCount));
+    const auto index = get(boost::vertex_index, graph);
+    std::vector<std::pair<size_t, size_t>> nodeTrips;
+    for (const auto& trip : trips) {
+        int64_t headA = 0, tailA = 0, headB = 0, tailB = 0;
+        network->GetLinkNodes(trip.first, &headA, &tailA);
+        network->GetLinkNodes(trip.second, &headB, &tailB);
+        nodeTrips.emplace_back(size_t(headA), size_t(headB));
+    }
+    start = std::chrono::steady_clock::now();
+    for (size_t q = 0; q < trips.size(); ++q) {
+        const auto [source, target] = nodeTrips[q];
+        try {
+            boost::dijkstra_shortest_paths(
+                graph, source,
+                boost::predecessor_map(boost::make_iterator_property_map(predecessor.begin(), index))
+                    .distance_map(boost::make_iterator_property_map(distance.begin(), index))
+                    .visitor(TargetVisitor(target))
+                    .distance_inf(INT64_MAX)
+                    .distance_zero(int64_t(0)));
+        } catch (const StopAtTarget&) {
+        }
+        if (source == target) {
+            theirs[q] = 0;
+            continue;
+        }
+        if (distance[target] == INT64_MAX) continue;
+        size_t steps = 0;
+        for (size_t v = target; v != source && steps < size_t(nodeCount); v = predecessor[v]) ++steps;
+        theirs[q] = distance[target];
+    }
+    const double boostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int agree = 0, found = 0;
+    for (size_t q = 0; q < trips.size(); ++q) {
+        if (ours[q] >= 0) ++found;
+        if (ours[q] == theirs[q]) ++agree;
+    }
+    std::printf("grid %dx%d, %zu links, %d queries: %d found, %d agree with Boost\n", size, size, pairs.size(),
+                queries, found, agree);
+    std::printf("korvel %.3f s  boost %.3f s  ratio %.2f\n", oursSeconds, boostSeconds, oursSeconds / boostSeconds);
+    return agree == queries ? 0 : 1;
+}

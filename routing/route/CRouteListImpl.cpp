@@ -1,0 +1,845 @@
+#include "routing/route/CRouteListImpl.h"
+
+#include "datasources/SearchArgs.h"
+#include "datasources/regions/CCircleSearchRegion.h"
+#include "datasources/shape/OpenVectorDataSource.h"
+#include "geometry/common/Exceptions.h"
+#include "geometry/planar/Distances.h"
+#include "geometry/planar/Measures.h"
+#include "geometry/shape/CGenericShape.h"
+#include "geometry/units/UnitsOfMeasure.h"
+#include "routing/RoadFields.h"
+#include "routing/builder/CRouteNetBuilder.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace korvel {
+
+namespace {
+
+constexpr int32_t kUnitMetre = 9001;
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+double RoundHalfAway(double value) { return value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5); }
+
+// Every point of a line, parts one after another.
+std::vector<CPointFloat64> AllPoints(IShape* shape) {
+    std::vector<CPointFloat64> points;
+    const int parts = shape->GetPartCount();
+    for (int part = 0; part < parts; ++part) {
+        int count = 0;
+        const CPointFloat64* p = shape->GetPartPoints(part);
+        if (p && shape->GetPartPointCount(part, &count)) points.insert(points.end(), p, p + count);
+    }
+    return points;
+}
+
+// The running distance along the points to each point.
+std::vector<double> Chainage(const std::vector<CPointFloat64>& points) {
+    std::vector<double> along(points.size(), 0.0);
+    for (size_t i = 1; i < points.size(); ++i)
+        along[i] = along[i - 1] + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    return along;
+}
+
+// The position on the polyline nearest to `p` (the first segment wins
+// ties) and its distance along the points; false for fewer than two points.
+bool NearestAlong(const std::vector<CPointFloat64>& points, const std::vector<double>& along, const CPointFloat64& p,
+                  CPointFloat64* nearest, double* position) {
+    if (points.size() < 2) return false;
+    double best = -1;
+    for (size_t i = 1; i < points.size(); ++i) {
+        CPointFloat64 candidate;
+        const double d = NearestPointOnSegment(points[i - 1], points[i], p, &candidate);
+        if (best < 0 || d < best) {
+            best = d;
+            *nearest = candidate;
+            *position = along[i - 1] + std::hypot(candidate.x - points[i - 1].x, candidate.y - points[i - 1].y);
+        }
+    }
+    return true;
+}
+
+ComPtr<IShape> OnePartLine(const std::vector<CPointFloat64>& points) {
+    ComPtr<CGenericShape> line(new CGenericShape(ShapeKind::Line));
+    line->AddPart();
+    for (const CPointFloat64& p : points) line->AddPoint(p);
+    return ComPtr<IShape>(line.get());
+}
+
+void PushDistinct(std::vector<CPointFloat64>* points, const CPointFloat64& p) {
+    if (points->empty() || !(points->back() == p)) points->push_back(p);
+}
+
+}  // namespace
+
+int CompassDirection(double a) {
+    if (a >= 22.5 && a <= 67.5) return Compass::NorthEast;
+    if (a >= 67.5 && a <= 112.5) return Compass::North;
+    if (a >= 112.5 && a <= 157.5) return Compass::NorthWest;
+    if (a >= 157.5 && a <= 202.5) return Compass::West;
+    if (a >= 202.5 && a <= 247.5) return Compass::SouthWest;
+    if (a >= 247.5 && a <= 292.5) return Compass::South;
+    if (a >= 292.5 && a <= 337.5) return Compass::SouthEast;
+    return Compass::East;
+}
+
+namespace {
+
+std::u16string Trim(std::u16string_view text) {
+    size_t first = 0, last = text.size();
+    while (first < last && (text[first] == u' ' || (text[first] >= u'\t' && text[first] <= u'\r'))) ++first;
+    while (last > first && (text[last - 1] == u' ' || (text[last - 1] >= u'\t' && text[last - 1] <= u'\r'))) --last;
+    return std::u16string(text.substr(first, last - first));
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int CRouteListImpl::Open(std::u16string_view roadLayer, std::u16string_view password, IRouteNet* network) {
+    Lock lock(lock_);
+    ComPtr<IGeoDS> roads;
+    if (!network || !OpenVectorDataSource(roadLayer, password, roads.put(), nullptr) || !roads) return 0;
+    ComPtr<IRecset> cursor;
+    if (roads->GetShapeKind() != ShapeKind::Line || !roads->GetAllRecords(cursor.put()) || !cursor) {
+        roads->Close();
+        return 0;
+    }
+    roads_ = roads;
+    cursor_ = cursor;
+    network_ = ComPtr<IRouteNet>(network);
+    return 1;
+}
+
+// Settings.
+void CRouteListImpl::SetDistanceUnit(int32_t unit) { Lock lock(lock_); distanceUnit_ = unit; }
+int32_t CRouteListImpl::GetDistanceUnit() { Lock lock(lock_); return distanceUnit_; }
+void CRouteListImpl::SetMaxDistance(double distance) {
+    Lock lock(lock_);
+    if (distance > 0) maxDistance_ = distance;
+}
+double CRouteListImpl::GetMaxDistance() { Lock lock(lock_); return maxDistance_; }
+void CRouteListImpl::SetRouteType(int32_t type) { Lock lock(lock_); routeType_ = type; }
+int32_t CRouteListImpl::GetRouteType() { Lock lock(lock_); return routeType_; }
+void CRouteListImpl::SetDate(int32_t weekday, int32_t hour, int32_t minute) {
+    Lock lock(lock_);
+    weekday_ = weekday;
+    hour_ = hour;
+    minute_ = minute;
+}
+void CRouteListImpl::SetTransportationMode(int32_t mode) { Lock lock(lock_); mode_ = mode; }
+int32_t CRouteListImpl::GetTransportationMode() { Lock lock(lock_); return mode_; }
+void CRouteListImpl::SetEnableRestrictions(int32_t enabled) { Lock lock(lock_); restrictionsEnabled_ = enabled; }
+int32_t CRouteListImpl::GetEnableRestrictions() { Lock lock(lock_); return restrictionsEnabled_; }
+
+double CRouteListImpl::ToDistanceUnit(double metres) const {
+    return ConvertUnits(metres, kUnitMetre, distanceUnit_, nullptr);
+}
+
+bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes) {
+    if (!cursor_) return false;
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = record < 0 ? -record : record;
+    if (!cursor_->MoveToFeature(&id)) return false;
+    if (shape && (!cursor_->GetShape(shape, 1) || !*shape)) return false;
+    if (attributes && (!cursor_->GetAttributes(attributes) || !*attributes)) return false;
+    return true;
+}
+
+// The search.
+
+bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
+    const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
+    ComPtr<CCircleSearchRegion> region(new CCircleSearchRegion());
+    region->Init(point, radius);
+    ComPtr<IRecset> found;
+    if (!roads_->SearchRegion(SearchArgs(region.get(), SearchArgs::kIntersect), found.put()) || !found) return false;
+    double best = -1;
+    int32_t record = -1;
+    ComPtr<IShape> bestShape;
+    for (int more = found->MoveFirst(); more; more = found->MoveNext()) {
+        ComPtr<IShape> shape;
+        if (!found->GetShape(shape.put(), 1) || !shape) return false;
+        const double d = DistanceToShape(point, shape.get());
+        if (d < 0) continue;
+        if (best < 0 || d < best) {
+            VARIANT id;
+            VariantInit(&id);
+            if (!found->GetFeatureID(&id)) return false;
+            record = id.vt == VT_I4 ? id.lVal : -1;
+            VariantClear(&id);
+            if (record < 0) return false;
+            best = d;
+            bestShape = shape;
+        }
+    }
+    if (best < 0) return false;
+    snap->link = network_->NormalizeLinkId(record + 1);
+    if (network_->IsOneWay(snap->link)) {
+        // Travel runs from the edge's head to its tail whatever the sign:
+        // the search leaves from the tail and arrives at the head.
+        snap->side = start ? 0 : 1;
+        return true;
+    }
+    const std::vector<CPointFloat64> points = AllPoints(bestShape.get());
+    const std::vector<double> along = Chainage(points);
+    CPointFloat64 nearest;
+    double position = 0;
+    if (NearestAlong(points, along, point, &nearest, &position)) {
+        snap->side = along.back() - position > position ? 1 : 0;
+        return true;
+    }
+    CPointFloat64 first, last;
+    if (!GetChainEnds(bestShape.get(), &first, &last)) return false;
+    const double toFirst = std::hypot(point.x - first.x, point.y - first.y);
+    const double toLast = std::hypot(point.x - last.x, point.y - last.y);
+    snap->side = toFirst < toLast ? 1 : 0;
+    return true;
+}
+
+int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
+                                    ComPtr<IShape>* piece, CPointFloat64* snapped) {
+    ComPtr<IShape> roadShape, neighbourShape;
+    CPointFloat64 rf, rl, nf, nl;
+    if (!ReadRoad(LinkIndexFromId(road), roadShape.put(), nullptr) || !GetChainEnds(roadShape.get(), &rf, &rl))
+        return 0;
+    if (!ReadRoad(LinkIndexFromId(neighbour), neighbourShape.put(), nullptr) ||
+        !GetChainEnds(neighbourShape.get(), &nf, &nl))
+        return 0;
+    bool joinAtFirst;
+    if ((rf == nf && rl == nl) || (rf == nl && rl == nf)) joinAtFirst = side == 1;
+    else if (rf == nf || rf == nl) joinAtFirst = true;
+    else if (rl == nf || rl == nl) joinAtFirst = false;
+    else return 0;
+    const CPointFloat64 join = joinAtFirst ? rf : rl;
+    const std::vector<CPointFloat64> points = AllPoints(roadShape.get());
+    const std::vector<double> along = Chainage(points);
+    double position = 0;
+    if (!NearestAlong(points, along, point, snapped, &position)) return 0;
+    if (*snapped == join) return 2;
+    if (*snapped == (joinAtFirst ? rl : rf)) {
+        *piece = roadShape;
+        return 1;
+    }
+    std::vector<CPointFloat64> line;
+    if (joinAtFirst) {
+        for (size_t i = 0; i < points.size() && along[i] < position; ++i) PushDistinct(&line, points[i]);
+    } else {
+        for (size_t i = points.size(); i-- > 0 && along[i] > position;) PushDistinct(&line, points[i]);
+    }
+    PushDistinct(&line, *snapped);
+    *piece = OnePartLine(line);
+    return 1;
+}
+
+void CRouteListImpl::AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out) {
+    SRouteItem item;
+    item.piece = std::move(piece);
+    item.linkIndex = LinkIndexFromId(link);
+    item.distance = metres;
+    uint16_t speed = network_->GetLinkSpeed(link);
+    if (speed == 0) speed = 1;  // a stored 0 m/s is driven at the slowest speed
+    item.time = int32_t(RoundHalfAway(std::trunc(metres) / speed));
+    out->push_back(std::move(item));
+}
+
+bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end) {
+    legDistance_ = 0;
+    legTime_ = 0;
+    if (!roads_ || !cursor_ || !network_) return false;
+    SSnap from, to;
+    if (!SnapToLink(start, &from, true) || !SnapToLink(end, &to, false)) return false;
+    const int32_t mapUnit = network_->GetMapUnit();
+    std::vector<SRouteItem> leg;
+
+    if (from.link == to.link) {
+        ComPtr<IShape> road;
+        if (!ReadRoad(LinkIndexFromId(from.link), road.put(), nullptr)) return false;
+        const std::vector<CPointFloat64> points = AllPoints(road.get());
+        const std::vector<double> along = Chainage(points);
+        CPointFloat64 a, b;
+        double pa = 0, pb = 0;
+        if (!NearestAlong(points, along, start, &a, &pa) || !NearestAlong(points, along, end, &b, &pb)) return false;
+        const bool direct = !network_->IsOneWay(from.link) || (from.link > 0 ? pb > pa : pb < pa);
+        if (direct) {
+            legStart_ = a;
+            legEnd_ = b;
+            const bool forward = pa <= pb;
+            std::vector<CPointFloat64> line;
+            PushDistinct(&line, forward ? a : b);
+            const double low = std::min(pa, pb), high = std::max(pa, pb);
+            for (size_t i = 0; i < points.size(); ++i)
+                if (along[i] > low && along[i] < high) PushDistinct(&line, points[i]);
+            PushDistinct(&line, forward ? b : a);
+            if (line.size() < 2) line.push_back(line.back());
+            ComPtr<IShape> piece = OnePartLine(line);
+            AppendSegment(piece, from.link, ShapeLengthMetres(piece.get(), mapUnit), &leg);
+            legDistance_ = leg[0].distance;
+            legTime_ = leg[0].time;
+            for (auto& item : leg) segments_.push_back(std::move(item));
+            return true;
+        }
+    }
+
+    if (weekday_ < 0 || hour_ < 0) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local)) {
+            weekday_ = local.tm_wday;
+            hour_ = local.tm_hour;
+            minute_ = local.tm_min;
+        } else {
+            weekday_ = hour_ = minute_ = -1;
+        }
+    }
+    SRouteOptions options;
+    options.routeType = routeType_;
+    options.transportationMode = mode_;
+    options.weekday = weekday_;
+    options.hour = hour_;
+    options.minute = minute_;
+    options.restrictionsEnabled = restrictionsEnabled_;
+    int32_t startLink = from.link, startSide = from.side, endLink = to.link, endSide = to.side;
+    ComPtr<IRouteRes> result;
+    if (!network_->FindRoute(&startLink, &startSide, &endLink, &endSide, options, result.put()) || !result)
+        return false;
+
+    const int n = result->GetArcCount();
+    std::vector<int32_t> arcs(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) arcs[size_t(i)] = result->GetArcLinkId(i);
+    int firstArc = 0, lastArc = n - 1;
+    int32_t afterStart = n > 0 ? arcs[0] : endLink;
+    if (n > 0 && arcs[0] == startLink) {
+        firstArc = 1;
+        afterStart = n < 2 || arcs[1] == arcs[0] ? endLink : arcs[1];
+    }
+    int32_t beforeEnd = n > 0 ? arcs[size_t(n - 1)] : startLink;
+    if (n > 0 && arcs[size_t(n - 1)] == endLink) {
+        lastArc = n - 2;
+        beforeEnd = n < 2 || arcs[size_t(n - 2)] == arcs[size_t(n - 1)] ? startLink : arcs[size_t(n - 2)];
+    }
+    ComPtr<IShape> startPiece, endPiece;
+    const int startKind = BuildRoutePiece(start, startLink, startSide, afterStart, &startPiece, &legStart_);
+    const int endKind = BuildRoutePiece(end, endLink, endSide, beforeEnd, &endPiece, &legEnd_);
+    if (!startKind || !endKind) return false;
+    const bool keepStart = startKind == 1, keepEnd = endKind == 1;
+    if (keepStart) AppendSegment(startPiece, startLink, ShapeLengthMetres(startPiece.get(), mapUnit), &leg);
+    for (int i = firstArc; i <= lastArc; ++i) {
+        const int32_t arc = arcs[size_t(i)];
+        if ((keepStart && arc == startLink) || (keepEnd && arc == endLink)) continue;
+        AppendSegment(nullptr, arc, std::trunc(network_->GetLinkLength(arc) * 0.1), &leg);
+    }
+    if (keepEnd) AppendSegment(endPiece, endLink, ShapeLengthMetres(endPiece.get(), mapUnit), &leg);
+    for (auto& item : leg) {
+        legDistance_ += item.distance;
+        legTime_ += item.time;
+        segments_.push_back(std::move(item));
+    }
+    return true;
+}
+
+void CRouteListImpl::ClearRouteUnlocked() {
+    segments_.clear();
+    streets_.clear();
+    stops_.clear();
+    legDistance_ = routeDistance_ = 0;
+    legTime_ = routeTime_ = 0;
+    legStart_ = legEnd_ = routeStart_ = routeEnd_ = CPointFloat64{};
+    extent_.SetEmpty();
+}
+
+void CRouteListImpl::ClearRoute() {
+    Lock lock(lock_);
+    ClearRouteUnlocked();
+}
+
+int CRouteListImpl::FindRoute(const CPointFloat64& start, const CPointFloat64& end) {
+    return FindMultipointRoute({start, end});
+}
+
+int CRouteListImpl::FindMultipointRoute(const std::vector<CPointFloat64>& points) {
+    Lock lock(lock_);
+    ClearRouteUnlocked();
+    try {
+        if (points.size() < 2) return 0;
+        for (size_t i = 1; i < points.size(); ++i) {
+            if (!FindRouteLeg(points[i - 1], points[i])) {
+                ClearRouteUnlocked();
+                return 0;
+            }
+            if (i == 1) routeStart_ = legStart_;
+            routeEnd_ = legEnd_;
+            stops_.push_back(legEnd_);
+            routeDistance_ += legDistance_;
+            routeTime_ += legTime_;
+        }
+        return 1;
+    } catch (...) {
+        ClearRouteUnlocked();
+        return 0;
+    }
+}
+
+void CRouteListImpl::Close() {
+    Lock lock(lock_);
+    ClearRouteUnlocked();
+    if (roads_) roads_->Close();
+    roads_ = nullptr;
+    cursor_ = nullptr;
+}
+
+// Segments.
+
+int CRouteListImpl::GetSegmentCount() {
+    Lock lock(lock_);
+    return int(segments_.size());
+}
+
+bool CRouteListImpl::SegmentShape(int segment, ComPtr<IShape>* shape) {
+    if (!ValidSegment(segment)) return false;
+    SRouteItem& item = segments_[size_t(segment)];
+    if (item.piece) {
+        *shape = item.piece;
+        return true;
+    }
+    if (!item.road && !ReadRoad(item.linkIndex, item.road.put(), nullptr)) return false;
+    *shape = item.road;
+    return true;
+}
+
+int CRouteListImpl::GetSegmentShape(int segment, IShape** shape) {
+    Lock lock(lock_);
+    ComPtr<IShape> found;
+    if (!shape || !SegmentShape(segment, &found)) return 0;
+    *shape = found.detach();
+    return 1;
+}
+
+int32_t CRouteListImpl::GetSegmentId(int segment) {
+    Lock lock(lock_);
+    return ValidSegment(segment) ? segments_[size_t(segment)].linkIndex : -1;
+}
+
+double CRouteListImpl::GetSegmentDistance(int segment) {
+    Lock lock(lock_);
+    return ValidSegment(segment) ? ToDistanceUnit(segments_[size_t(segment)].distance) : -1;
+}
+
+int32_t CRouteListImpl::GetSegmentTime(int segment) {
+    Lock lock(lock_);
+    return ValidSegment(segment) ? segments_[size_t(segment)].time : -1;
+}
+
+bool CRouteListImpl::SegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end) {
+    if (!ValidSegment(segment)) return false;
+    if (segments_.size() == 1) {
+        *start = routeStart_;
+        *end = routeEnd_;
+        return true;
+    }
+    const int c = segment == 0 ? 1 : segment;
+    ComPtr<IShape> previous, current;
+    CPointFloat64 pf, pl, cf, cl;
+    if (!SegmentShape(c - 1, &previous) || !SegmentShape(c, &current) || !GetChainEnds(previous.get(), &pf, &pl) ||
+        !GetChainEnds(current.get(), &cf, &cl))
+        return false;
+    CPointFloat64 s, e;
+    if ((pf == cf && pl == cl) || (pf == cl && pl == cf)) {
+        s = cl;
+        e = cf;
+    } else if (pf == cf || pl == cf) {
+        s = cf;
+        e = cl;
+    } else if (pf == cl || pl == cl) {
+        s = cl;
+        e = cf;
+    } else {
+        return false;
+    }
+    if (segment == 0) {
+        *start = routeStart_;
+        *end = s;
+    } else {
+        *start = s;
+        *end = e;
+    }
+    return true;
+}
+
+int CRouteListImpl::GetSegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end) {
+    Lock lock(lock_);
+    CPointFloat64 s, e;
+    if (!start || !end || !SegmentEnds(segment, &s, &e)) return 0;
+    *start = s;
+    *end = e;
+    return 1;
+}
+
+double CRouteListImpl::GetSegmentTurnAngle(int segment) {
+    Lock lock(lock_);
+    if (!ValidSegment(segment)) return -1;
+    if (segment == 0 || segments_.size() == 1) return 0;
+    SRouteItem& item = segments_[size_t(segment)];
+    if (item.turnAngle != 999.0) return item.turnAngle;
+    ComPtr<IShape> previous, current;
+    if (!SegmentShape(segment - 1, &previous) || !SegmentShape(segment, &current)) return 999;
+    const std::vector<CPointFloat64> p = AllPoints(previous.get()), c = AllPoints(current.get());
+    if (p.size() < 2 || c.size() < 2) return 999;
+    CPointFloat64 node, pn, cn;
+    if (p.front() == c.front()) node = p.front(), pn = p[1], cn = c[1];
+    else if (p.front() == c.back()) node = p.front(), pn = p[1], cn = c[c.size() - 2];
+    else if (p.back() == c.front()) node = p.back(), pn = p[p.size() - 2], cn = c[1];
+    else if (p.back() == c.back()) node = p.back(), pn = p[p.size() - 2], cn = c[c.size() - 2];
+    else return 999;
+    const double u = RoundHalfAway(TurnAngleDegrees(cn, node, pn));
+    item.turnAngle = u >= 0 ? 180 - u : -180 - u;
+    return item.turnAngle;
+}
+
+int32_t CRouteListImpl::GetSegmentDirection(int segment) {
+    Lock lock(lock_);
+    if (!ValidSegment(segment)) return -1;
+    SRouteItem& item = segments_[size_t(segment)];
+    if (item.direction >= 0) return item.direction;
+    ComPtr<IShape> shape;
+    CPointFloat64 start, end;
+    if (!SegmentShape(segment, &shape) || !SegmentEnds(segment, &start, &end)) return -1;
+    const std::vector<CPointFloat64> points = AllPoints(shape.get());
+    if (points.size() < 2) return -1;
+    const CPointFloat64 next = start == points.front() ? points[1] : points[points.size() - 2];
+    const double reach = std::hypot(end.x - start.x, end.y - start.y);
+    double a = TurnAngleDegrees(CPointFloat64{start.x + reach, start.y}, start, next);
+    if (a < 0) a = 360 - std::fabs(a);
+    item.direction = CompassDirection(a);
+    return item.direction;
+}
+
+int CRouteListImpl::GetSegmentFieldValueByName(int segment, std::u16string_view name, VARIANT* value) {
+    Lock lock(lock_);
+    if (!roads_) return 0;
+    const int field = FindRoadField(roads_->GetFieldDesc(), name);
+    return field < 0 ? 0 : GetSegmentFieldValue(segment, field, value);
+}
+
+int CRouteListImpl::GetSegmentFieldValue(int segment, int field, VARIANT* value) {
+    Lock lock(lock_);
+    if (!value || !roads_ || !ValidSegment(segment) || field < 0 || field >= roads_->GetFieldCount()) return 0;
+    ComPtr<IShapeAttr> attributes;
+    if (!ReadRoad(segments_[size_t(segment)].linkIndex, nullptr, attributes.put())) return 0;
+    return attributes->GetValue(field, value) ? 1 : 0;
+}
+
+// Streets.
+
+std::u16string CRouteListImpl::SegmentKey(int segment, const std::vector<int>& fields) {
+    ComPtr<IShapeAttr> attributes;
+    if (!ReadRoad(segments_[size_t(segment)].linkIndex, nullptr, attributes.put())) throw CUserException();
+    std::u16string key;
+    for (int field : fields) {
+        std::u16string text;
+        if (!ReadFieldText(attributes.get(), field, &text)) throw CUserException();
+        if (!text.empty()) key += u" " + text;
+    }
+    key = Trim(key);
+    return key.empty() ? u"Unnamed" : key;
+}
+
+int CRouteListImpl::MergeSegments(std::u16string_view fieldList) {
+    Lock lock(lock_);
+    streets_.clear();
+    if (!roads_ || !cursor_ || segments_.empty() || fieldList.empty()) return 0;
+    try {
+        std::vector<int> fields;
+        size_t from = 0;
+        while (true) {
+            const size_t stop = fieldList.find(u';', from);
+            const std::u16string name = Trim(fieldList.substr(from, stop == std::u16string_view::npos ? stop : stop - from));
+            const int field = FindRoadField(roads_->GetFieldDesc(), name);
+            if (field < 0) return 0;
+            fields.push_back(field);
+            if (stop == std::u16string_view::npos) break;
+            from = stop + 1;
+        }
+        auto startStreet = [&](int j) {
+            SStreetItem street;
+            street.name = SegmentKey(j, fields);
+            street.distance = segments_[size_t(j)].distance;
+            street.time = segments_[size_t(j)].time;
+            street.turnAngle = GetSegmentTurnAngle(j);
+            street.direction = GetSegmentDirection(j);
+            if (!SegmentEnds(j, &street.start, &street.end)) throw CUserException();
+            street.firstSegment = street.lastSegment = j;
+            return street;
+        };
+        std::vector<SStreetItem> streets;
+        SStreetItem current = startStreet(0);
+        for (int j = 1; j < int(segments_.size()); ++j) {
+            CPointFloat64 start, end, previousStart, previousEnd;
+            if (!SegmentEnds(j, &start, &end) || !SegmentEnds(j - 1, &previousStart, &previousEnd))
+                throw CUserException();
+            const std::u16string key = SegmentKey(j, fields);
+            if (!EqualNoCase(key, current.name) || IsStopPoint(previousEnd)) {
+                streets.push_back(current);
+                current = startStreet(j);
+            } else {
+                current.distance += segments_[size_t(j)].distance;
+                current.time += segments_[size_t(j)].time;
+                current.end = end;
+            }
+            current.lastSegment = j;
+        }
+        streets.push_back(current);
+        streets_ = std::move(streets);
+        return 1;
+    } catch (...) {
+        streets_.clear();
+        return 0;
+    }
+}
+
+int CRouteListImpl::GetStreetCount() {
+    Lock lock(lock_);
+    return int(streets_.size());
+}
+
+int CRouteListImpl::GetStreetSegments(int street, int32_t* first, int32_t* last) {
+    Lock lock(lock_);
+    if (!ValidStreet(street) || !first || !last) return 0;
+    *first = streets_[size_t(street)].firstSegment;
+    *last = streets_[size_t(street)].lastSegment;
+    return 1;
+}
+
+std::u16string CRouteListImpl::GetStreetName(int street) {
+    Lock lock(lock_);
+    return ValidStreet(street) ? streets_[size_t(street)].name : std::u16string();
+}
+
+double CRouteListImpl::GetStreetDistance(int street) {
+    Lock lock(lock_);
+    return ValidStreet(street) ? ToDistanceUnit(streets_[size_t(street)].distance) : -1;
+}
+
+double CRouteListImpl::GetStreetTurnAngle(int street) {
+    Lock lock(lock_);
+    return ValidStreet(street) ? streets_[size_t(street)].turnAngle : 0;
+}
+
+int32_t CRouteListImpl::GetStreetDirection(int street) {
+    Lock lock(lock_);
+    return ValidStreet(street) ? streets_[size_t(street)].direction : 0;
+}
+
+int32_t CRouteListImpl::GetStreetTime(int street) {
+    Lock lock(lock_);
+    return ValidStreet(street) ? streets_[size_t(street)].time : -1;
+}
+
+int CRouteListImpl::GetStreetEnds(int street, CPointFloat64* start, CPointFloat64* end) {
+    Lock lock(lock_);
+    if (!ValidStreet(street) || !start || !end) return 0;
+    *start = streets_[size_t(street)].start;
+    *end = streets_[size_t(street)].end;
+    return 1;
+}
+
+int CRouteListImpl::GetStreetShape(int street, IShape** shape) {
+    Lock lock(lock_);
+    if (!ValidStreet(street) || !shape) return 0;
+    ComPtr<CGenericShape> line(new CGenericShape(ShapeKind::Line));
+    const SStreetItem& item = streets_[size_t(street)];
+    for (int j = item.firstSegment; j <= item.lastSegment; ++j) {
+        ComPtr<IShape> part;
+        // A segment that cannot be read leaves its parts out.
+        if (!SegmentShape(j, &part)) continue;
+        for (int k = 0; k < part->GetPartCount(); ++k) {
+            int count = 0;
+            const CPointFloat64* points = part->GetPartPoints(k);
+            if (!points || !part->GetPartPointCount(k, &count)) continue;
+            line->AddPart();
+            for (int i = 0; i < count; ++i) line->AddPoint(points[i]);
+        }
+    }
+    *shape = line.detach();
+    return 1;
+}
+
+// The whole route.
+
+CPointFloat64 CRouteListImpl::GetStartPoint() {
+    Lock lock(lock_);
+    return routeStart_;
+}
+
+CPointFloat64 CRouteListImpl::GetEndPoint() {
+    Lock lock(lock_);
+    return routeEnd_;
+}
+
+int CRouteListImpl::GetRouteShape(std::vector<CPointFloat64>* points) {
+    Lock lock(lock_);
+    if (!points) return 0;
+    points->clear();
+    CPointFloat64 previous = routeStart_;
+    for (int j = 0; j < int(segments_.size()); ++j) {
+        ComPtr<IShape> shape;
+        if (!SegmentShape(j, &shape) || shape->GetPartCount() < 1) {
+            points->clear();
+            return 0;
+        }
+        // The direction is decided once per segment: forward when it starts
+        // where the route stands, else every part backwards, last part first.
+        std::vector<std::vector<CPointFloat64>> parts;
+        for (int k = 0; k < shape->GetPartCount(); ++k) {
+            int count = 0;
+            const CPointFloat64* p = shape->GetPartPoints(k);
+            if (!p || !shape->GetPartPointCount(k, &count)) {
+                points->clear();
+                return 0;
+            }
+            parts.emplace_back(p, p + count);
+        }
+        const bool forward = !parts.front().empty() && parts.front().front() == previous;
+        if (forward) {
+            for (const auto& part : parts) points->insert(points->end(), part.begin(), part.end());
+        } else {
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                points->insert(points->end(), part->rbegin(), part->rend());
+        }
+        if (!points->empty()) previous = points->back();
+    }
+    return 1;
+}
+
+double CRouteListImpl::GetRouteDistance() {
+    Lock lock(lock_);
+    return ToDistanceUnit(routeDistance_);
+}
+
+int32_t CRouteListImpl::GetRouteTime() {
+    Lock lock(lock_);
+    return int32_t(std::min<int64_t>(routeTime_, INT32_MAX));
+}
+
+int CRouteListImpl::IsStopPoint(const CPointFloat64& point) {
+    Lock lock(lock_);
+    for (const CPointFloat64& stop : stops_)
+        if (stop.x == point.x && stop.y == point.y) return 1;
+    return 0;
+}
+
+// The data source.
+
+int CRouteListImpl::SetCoordSys(ICoordSys* system) {
+    Lock lock(lock_);
+    return roads_ ? roads_->SetCoordSys(system) : 0;
+}
+
+ICoordSys* CRouteListImpl::GetCoordSys() {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetCoordSys() : nullptr;
+}
+
+int CRouteListImpl::DoGetExtent(DRect* extent) {
+    Lock lock(lock_);
+    if (extent_.IsEmpty() && cursor_) {
+        DRect box;
+        box.ExtendToPoint(routeStart_);
+        box.ExtendToPoint(routeEnd_);
+        for (const CPointFloat64& stop : stops_) box.ExtendToPoint(stop);
+        for (int j = 0; j < int(segments_.size()); ++j) {
+            ComPtr<IShape> shape;
+            DRect bounds;
+            if (SegmentShape(j, &shape) && shape->GetExtent(&bounds)) box.Union(bounds);
+        }
+        const double dx = box.Width() * 0.05, dy = box.Height() * 0.05;
+        extent_ = DRect(box.xmin - dx, box.ymax + dy, box.xmax + dx, box.ymin - dy);
+    }
+    *extent = extent_;
+    return 1;
+}
+
+void CRouteListImpl::DoClose() { Close(); }
+
+int CRouteListImpl::DoGetFieldCount() {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetFieldCount() : 0;
+}
+
+int CRouteListImpl::DoGetFieldName(int index, IString* name) {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetFieldName(index, name) : 0;
+}
+
+int CRouteListImpl::DoGetFieldType(int index) {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetFieldType(index) : 0;
+}
+
+int CRouteListImpl::DoGetFieldWidth(int index) {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetFieldWidth(index) : 0;
+}
+
+int CRouteListImpl::DoGetFieldDecimals(int index) {
+    Lock lock(lock_);
+    return roads_ ? roads_->GetFieldDecimals(index) : 0;
+}
+
+int CRouteListImpl::DoGetBounds(int record, DRect* bounds) {
+    Lock lock(lock_);
+    ComPtr<IShape> shape;
+    return bounds && SegmentShape(record, &shape) && shape->GetExtent(bounds) ? 1 : 0;
+}
+
+int CRouteListImpl::DoGetFieldValue(int record, int field, CVirtualValue* value) {
+    Lock lock(lock_);
+    if (!roads_ || !ValidSegment(record)) return 0;
+    ComPtr<IShapeAttr> attributes;
+    if (!ReadRoad(segments_[size_t(record)].linkIndex, nullptr, attributes.put())) return 0;
+    switch (roads_->GetFieldType(field)) {
+        case FieldType::Char: {
+            std::u16string text;
+            if (!ReadFieldText(attributes.get(), field, &text)) return 0;
+            value->text.SetText(text.c_str());
+            return 1;
+        }
+        case FieldType::Integer:
+            return attributes->GetInteger(field, &value->integer);
+        case FieldType::Double:
+            return attributes->GetDouble(field, &value->real);
+        default: {
+            VARIANT read;
+            VariantInit(&read);
+            if (!attributes->GetValue(field, &read)) return 0;
+            value->value = Variant(read);
+            VariantClear(&read);
+            return 1;
+        }
+    }
+}
+
+int CRouteListImpl::DoGetFeatureID(int record, VARIANT* featureId) {
+    Lock lock(lock_);
+    if (!featureId || !ValidSegment(record)) return 0;
+    VariantInit(featureId);
+    featureId->vt = VT_I4;
+    featureId->lVal = segments_[size_t(record)].linkIndex;
+    return 1;
+}
+
+}  // namespace korvel

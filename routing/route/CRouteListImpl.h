@@ -1,0 +1,171 @@
+// The route list: finds a route between points on a road layer with its
+// network (snap each point to the nearest road, search the graph between
+// the snapped roads, cut the first and last road at the points), keeps it as
+// segments and answers about them. It is at the same time a read-only data
+// source over the route, one line record per segment, so a Map can draw it.
+//
+// Every operation takes the route list's lock, so the data source a Map
+// draws and the Route a host calls may be used from different threads.
+#ifndef KORVEL_ROUTING_ROUTE_CROUTELISTIMPL_H
+#define KORVEL_ROUTING_ROUTE_CROUTELISTIMPL_H
+
+#include "datasources/virtual/CVirtualDS.h"
+#include "geometry/DRect.h"
+#include "platform/comrt/ComPtr.h"
+#include "routing/IRouteList.h"
+#include "routing/IRouteNet.h"
+
+#include <mutex>
+
+namespace korvel {
+
+// The compass direction (eCompassDirection) of a heading in degrees
+// counter-clockwise from east, 0 to 360: the first matching range wins.
+int CompassDirection(double degrees);
+
+// One segment of a route: a piece of a road (partial roads) or a whole road.
+struct SRouteItem {
+    ComPtr<IShape> piece;      // set for partial pieces only
+    int32_t linkIndex = -1;    // the road's record number
+    double distance = -1.0;    // metres
+    double turnAngle = 999.0;  // cache, 999 = not computed
+    int32_t direction = -1;    // cache, -1 = not computed
+    int32_t time = 0;          // seconds
+    ComPtr<IShape> road;       // a whole road's shape once read
+};
+
+struct SStreetItem {
+    std::u16string name;
+    double distance = 0;  // metres
+    double turnAngle = 0;
+    int32_t direction = 0;
+    int32_t time = 0;
+    CPointFloat64 start;
+    CPointFloat64 end;
+    int32_t firstSegment = 0;
+    int32_t lastSegment = 0;
+};
+
+class CRouteListImpl final : public CVirtualDS, public IRouteList {
+public:
+    CRouteListImpl() = default;
+
+    // Opens the line layer and keeps the network; 0 leaves nothing open.
+    int Open(std::u16string_view roadLayer, std::u16string_view password, IRouteNet* network);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override { return CVirtualDS::QueryInterface(iid, object); }
+    ULONG AddRef() override { return CVirtualDS::AddRef(); }
+    ULONG Release() override { return CVirtualDS::Release(); }
+
+    // IRouteList
+    IGeoDS* GetDataSource() override { return this; }
+    void SetDistanceUnit(int32_t unit) override;
+    int32_t GetDistanceUnit() override;
+    void SetMaxDistance(double distance) override;
+    double GetMaxDistance() override;
+    void SetRouteType(int32_t type) override;
+    int32_t GetRouteType() override;
+    void SetDate(int32_t weekday, int32_t hour, int32_t minute) override;
+    void SetTransportationMode(int32_t mode) override;
+    int32_t GetTransportationMode() override;
+    void SetEnableRestrictions(int32_t enabled) override;
+    int32_t GetEnableRestrictions() override;
+    int FindRoute(const CPointFloat64& start, const CPointFloat64& end) override;
+    int FindMultipointRoute(const std::vector<CPointFloat64>& points) override;
+    void ClearRoute() override;
+    void Close() override;
+    int GetSegmentCount() override;
+    int GetSegmentShape(int segment, IShape** shape) override;
+    int32_t GetSegmentId(int segment) override;
+    double GetSegmentDistance(int segment) override;
+    double GetSegmentTurnAngle(int segment) override;
+    int32_t GetSegmentDirection(int segment) override;
+    int32_t GetSegmentTime(int segment) override;
+    int GetSegmentFieldValueByName(int segment, std::u16string_view name, VARIANT* value) override;
+    int GetSegmentFieldValue(int segment, int field, VARIANT* value) override;
+    int GetSegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end) override;
+    int MergeSegments(std::u16string_view fields) override;
+    int GetStreetCount() override;
+    int GetStreetSegments(int street, int32_t* first, int32_t* last) override;
+    std::u16string GetStreetName(int street) override;
+    double GetStreetDistance(int street) override;
+    double GetStreetTurnAngle(int street) override;
+    int32_t GetStreetDirection(int street) override;
+    int32_t GetStreetTime(int street) override;
+    int GetStreetEnds(int street, CPointFloat64* start, CPointFloat64* end) override;
+    int GetStreetShape(int street, IShape** shape) override;
+    CPointFloat64 GetStartPoint() override;
+    CPointFloat64 GetEndPoint() override;
+    int GetRouteShape(std::vector<CPointFloat64>* points) override;
+    double GetRouteDistance() override;
+    int32_t GetRouteTime() override;
+    int IsStopPoint(const CPointFloat64& point) override;
+
+    // The data source.
+    int GetSourceKind() override { return SourceKind::Items; }
+    int SetCoordSys(ICoordSys* system) override;
+    ICoordSys* GetCoordSys() override;
+    int DoGetShapeKind() override { return ShapeKind::Line; }
+    int DoGetExtent(DRect* extent) override;
+    void DoClose() override;
+    int DoGetFieldCount() override;
+    int DoGetFieldName(int index, IString* name) override;
+    int DoGetFieldType(int index) override;
+    int DoGetFieldWidth(int index) override;
+    int DoGetFieldDecimals(int index) override;
+    int DoGetRecordCount() override { return GetSegmentCount(); }
+    int DoGetShape(int record, IShape** shape) override { return GetSegmentShape(record, shape); }
+    int DoGetBounds(int record, DRect* bounds) override;
+    int DoGetFieldValue(int record, int field, CVirtualValue* value) override;
+    int DoGetFeatureID(int record, VARIANT* featureId) override;
+
+private:
+    ~CRouteListImpl() override = default;
+
+    struct SSnap {
+        int32_t link = 0;
+        int32_t side = 0;
+    };
+    bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
+    bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
+    bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    int BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
+                        ComPtr<IShape>* piece, CPointFloat64* snapped);
+    void AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out);
+    void ClearRouteUnlocked();
+    bool SegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end);
+    bool SegmentShape(int segment, ComPtr<IShape>* shape);
+    std::u16string SegmentKey(int segment, const std::vector<int>& fields);
+    [[nodiscard]] bool ValidSegment(int segment) const {
+        return segment >= 0 && size_t(segment) < segments_.size();
+    }
+    [[nodiscard]] bool ValidStreet(int street) const { return street >= 0 && size_t(street) < streets_.size(); }
+    [[nodiscard]] double ToDistanceUnit(double metres) const;
+
+    std::recursive_mutex lock_;
+    // Settings.
+    double maxDistance_ = 0.4;
+    int32_t distanceUnit_ = 9093;
+    int32_t routeType_ = 0;
+    int32_t weekday_ = -1;
+    int32_t hour_ = -1;
+    int32_t minute_ = -1;
+    int32_t mode_ = 0;
+    int32_t restrictionsEnabled_ = 1;
+    // The road layer, a cursor over all its records, the network.
+    ComPtr<IGeoDS> roads_;
+    ComPtr<IRecset> cursor_;
+    ComPtr<IRouteNet> network_;
+    // The route.
+    std::vector<SRouteItem> segments_;
+    std::vector<SStreetItem> streets_;
+    std::vector<CPointFloat64> stops_;
+    CPointFloat64 legStart_, legEnd_, routeStart_, routeEnd_;
+    double legDistance_ = 0, routeDistance_ = 0;
+    int64_t legTime_ = 0, routeTime_ = 0;
+    DRect extent_;
+};
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,284 @@
+// The Network and Route objects made by the library's factory: routes
+// searched and read through the vtable and by name, errors at the boundary,
+// a Route drawn as a layer of a Map, and several threads on one network.
+#include <korvel/korvel.h>
+
+#include "../../drawing/image/Decoders.h"
+#include "geometry/support/ObjectTestSupport.h"
+#include "platform/comrt/BStr.h"
+#include "routing/builder/CRouteNetBuilder.h"
+#include "routing/support/RoadLayer.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace korvel;
+using testsupport::CallByName;
+using testsupport::Create;
+using testsupport::DoubleArg;
+using testsupport::ErrorReported;
+using testsupport::TempFolder;
+
+// A grid street plan: Main Street eastwards at y = 0 in three blocks, First
+// Avenue north from (100, 0), and a side street at y = 100.
+class RouteObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 12, 0}, {"LANES", FTInteger, 4, 0}},
+                                    {{{{{0, 0, 100, 0}}}, {"Main", "2"}},
+                                     {{{{100, 0, 200, 0}}}, {"Main", "2"}},
+                                     {{{{200, 0, 300, 0}}}, {"Main", "4"}},
+                                     {{{{100, 0, 100, 100}}}, {"First", "1"}},
+                                     {{{{100, 100, 300, 100}}}, {"Side", "1"}}});
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
+        network = Create<INetwork>(CLSID_Network, IID_INetwork);
+        ASSERT_TRUE(network);
+    }
+
+    ComPtr<IRoute> OpenRoute() {
+        BStr path(folder.Wide("roads.shp")), none(u"");
+        VARIANT_BOOL opened = VARIANT_FALSE;
+        EXPECT_EQ(network->Open(path.get(), none.get(), &opened), S_OK);
+        EXPECT_EQ(opened, VARIANT_TRUE);
+        ComPtr<IRoute> route;
+        EXPECT_EQ(network->CreateRoute(route.put()), S_OK);
+        if (route) {
+            route->put_DistanceUnit(static_cast<eMeasureUnit>(9001));
+            route->put_MaxDistance(10);
+        }
+        return route;
+    }
+
+    TempFolder folder;
+    ComPtr<INetwork> network;
+};
+
+TEST_F(RouteObjectsTest, CreateRouteNeedsALoadedNetwork) {
+    ComPtr<IRoute> route;
+    EXPECT_EQ(network->CreateRoute(route.put()), E_INVALIDARG);
+    EXPECT_EQ(ErrorReported(), u"Korvel.Network.1: Network was not loaded");
+    BStr missing(folder.Wide("none.shp")), none(u"");
+    VARIANT_BOOL opened = VARIANT_TRUE;
+    EXPECT_EQ(network->Open(missing.get(), none.get(), &opened), S_OK);
+    EXPECT_EQ(opened, VARIANT_FALSE);
+    EXPECT_EQ(network->CreateRoute(route.put()), E_INVALIDARG);
+    // A Route the factory made has no route list.
+    auto bare = Create<IRoute>(CLSID_Route, IID_IRoute);
+    VARIANT_BOOL found = VARIANT_TRUE;
+    EXPECT_EQ(bare->FindRoute(0, 0, 1, 1, &found), E_FAIL);
+    int32_t count = 0;
+    EXPECT_EQ(bare->get_SegmentCount(&count), E_FAIL);
+}
+
+TEST_F(RouteObjectsTest, ARouteIsReadBySegmentAndByStreet) {
+    ComPtr<IRoute> route = OpenRoute();
+    ASSERT_TRUE(route);
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(route->FindRoute(50, 2, 250, 98, &found), S_OK);
+    ASSERT_EQ(found, VARIANT_TRUE);
+    int32_t count = 0;
+    route->get_SegmentCount(&count);
+    ASSERT_EQ(count, 3);  // Main piece, First, Side piece
+    double distance = 0;
+    route->get_RouteDistance(&distance);
+    EXPECT_DOUBLE_EQ(distance, 50 + 100 + 150);
+    double angle = 0;
+    route->get_SegmentTurnAngle(1, &angle);
+    EXPECT_EQ(angle, 90);
+    route->get_SegmentTurnAngle(2, &angle);
+    EXPECT_EQ(angle, -90);
+    eCompassDirection direction{};
+    route->get_SegmentDirection(1, &direction);
+    EXPECT_EQ(int(direction), 0);  // north
+
+    // Out of range: the getters answer -1, the ends an error.
+    route->get_SegmentDistance(3, &distance);
+    EXPECT_EQ(distance, -1);
+    double x = 0;
+    EXPECT_EQ(route->get_SegmentStartX(3, &x), E_INVALIDARG);
+    ASSERT_EQ(route->get_SegmentEndX(1, &x), S_OK);
+    EXPECT_EQ(x, 100);
+
+    // A field by name, by index and by name through IDispatch.
+    VARIANT byName, byIndex;
+    BStr name(u"name");
+    VARIANT field;
+    VariantInit(&field);
+    field.vt = VT_BSTR;
+    field.bstrVal = name.get();
+    ASSERT_EQ(route->get_SegmentFieldValue(1, field, &byName), S_OK);
+    ASSERT_EQ(route->get_SegmentFieldValue(1, testsupport::LongArg(0), &byIndex), S_OK);
+    ASSERT_EQ(byName.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(byName.bstrVal), u"First");
+    ASSERT_EQ(byIndex.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(byIndex.bstrVal), u"First");
+    VariantClear(&byName);
+    VariantClear(&byIndex);
+    VARIANT segmentId;
+    ASSERT_EQ(CallByName(route.get(), u"SegmentID", DISPATCH_PROPERTYGET, {testsupport::LongArg(1)}, &segmentId),
+              S_OK);
+    EXPECT_EQ(segmentId.vt, VT_I4);
+    EXPECT_EQ(segmentId.lVal, 3);
+    BStr unknown(u"NOPE");
+    field.bstrVal = unknown.get();
+    EXPECT_EQ(route->get_SegmentFieldValue(1, field, &byName), E_INVALIDARG);
+
+    BStr fields(u"NAME");
+    VARIANT_BOOL merged = VARIANT_FALSE;
+    ASSERT_EQ(route->MergeSegments(fields.get(), &merged), S_OK);
+    EXPECT_EQ(merged, VARIANT_TRUE);
+    route->get_StreetCount(&count);
+    EXPECT_EQ(count, 3);
+    BSTR street = nullptr;
+    route->get_StreetName(2, &street);
+    EXPECT_EQ(std::u16string(street), u"Side");
+    SysFreeString(street);
+
+    ComPtr<IPoints> shape;
+    ASSERT_EQ(route->GetRouteShape(shape.put()), S_OK);
+    route->get_SegmentCount(&count);
+    int32_t points = 0;
+    shape->get_Count(&points);
+    EXPECT_EQ(points, 6);
+    ComPtr<IRectangle> extent;
+    ASSERT_EQ(route->get_Extent(extent.put()), S_OK);
+    double left = 0, top = 0;
+    extent->get_Left(&left);
+    extent->get_Top(&top);
+    EXPECT_DOUBLE_EQ(left, 50 - 200 * 0.05);
+    EXPECT_DOUBLE_EQ(top, 100 + 5);
+
+    // The RouteType is kept as given; any non-zero value searches quickest.
+    EXPECT_EQ(route->put_RouteType(static_cast<eRouteType>(5)), S_OK);
+    eRouteType type{};
+    route->get_RouteType(&type);
+    EXPECT_EQ(int(type), 5);
+    ASSERT_EQ(route->FindRoute(50, 2, 250, 98, &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+
+    // By name through IDispatch.
+    VARIANT result;
+    ASSERT_EQ(CallByName(route.get(), u"FindRoute", DISPATCH_METHOD,
+                         {DoubleArg(50), DoubleArg(2), DoubleArg(250), DoubleArg(98)}, &result),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+    EXPECT_TRUE(FAILED(
+        CallByName(route.get(), u"segmentstartx", DISPATCH_PROPERTYGET, {testsupport::LongArg(9)}, &result)));
+
+    EXPECT_EQ(route->Dispose(), S_OK);
+    EXPECT_EQ(route->get_SegmentCount(&count), E_FAIL);
+}
+
+TEST_F(RouteObjectsTest, MultipointRoutesTakeAPointsObject) {
+    ComPtr<IRoute> route = OpenRoute();
+    ComPtr<IPoints> stops = Create<IPoints>(CLSID_points, IID_IPoints);
+    stops->AddPoint(10, 1);
+    stops->AddPoint(150, 1);
+    stops->AddPoint(290, 1);
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(route->FindMultipointRoute(stops.get(), &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+    VARIANT_BOOL stop = VARIANT_FALSE;
+    ASSERT_EQ(route->IsStopPoint(testsupport::NewPointAt(150, 0).get(), &stop), S_OK);
+    EXPECT_EQ(stop, VARIANT_TRUE);
+    EXPECT_EQ(route->FindMultipointRoute(nullptr, &found), E_INVALIDARG);
+    EXPECT_EQ(route->IsStopPoint(nullptr, &stop), E_INVALIDARG);
+}
+
+// The route drawn in red over its roads in grey: red along the route, grey
+// on the roads it does not take.
+TEST_F(RouteObjectsTest, AMapDrawsARouteAsALayer) {
+    ComPtr<IRoute> route = OpenRoute();
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(route->FindRoute(50, 2, 250, 98, &found), S_OK);
+    ASSERT_EQ(found, VARIANT_TRUE);
+    ComPtr<ICMap> map = Create<ICMap>(CLSID_Map, IID_ICMap);
+    map->put_Width(320);
+    map->put_Height(160);
+    map->put_ImageFormat(mcPNG);
+    VARIANT roads;
+    VariantInit(&roads);
+    BStr path(folder.Wide("roads.shp"));
+    roads.vt = VT_BSTR;
+    roads.bstrVal = path.get();
+    VARIANT_BOOL added = VARIANT_FALSE;
+    ASSERT_EQ(map->AddLayer(roads, &added), S_OK);
+    ASSERT_EQ(added, VARIANT_TRUE);
+    ASSERT_EQ(map->AddLayer(testsupport::ObjectArg(route.get()), &added), S_OK);
+    ASSERT_EQ(added, VARIANT_TRUE);
+    auto setPen = [&](int index, OLE_COLOR colour, int width) {
+        ComPtr<ICLayer> layer;
+        VARIANT at = testsupport::LongArg(index);
+        ASSERT_EQ(map->get_Layer(at, layer.put()), S_OK);
+        ComPtr<ISymbol> symbol;
+        ASSERT_EQ(layer->get_Symbol(symbol.put()), S_OK);
+        symbol->put_LineColor(colour);
+        symbol->put_Size(width);
+    };
+    setPen(0, 0x0000FF, 5);  // the route, on top: red (OLE colours are BGR)
+    setPen(1, 0x808080, 1);
+    map->ZoomFull();
+    const std::string png = (folder.Path() / "route.png").string();
+    BStr file(folder.Wide("route.png"));
+    VARIANT_BOOL saved = VARIANT_FALSE;
+    ASSERT_EQ(map->SaveImage(file.get(), &saved), S_OK);
+    ASSERT_EQ(saved, VARIANT_TRUE);
+    if (const char* keep = std::getenv("KORVEL_KEEP_IMAGES")) std::filesystem::copy_file(png, std::string(keep) + "/route.png", std::filesystem::copy_options::overwrite_existing);
+    const test::Decoded image = test::DecodePng(testsupport::ReadBytes(png));
+    ASSERT_TRUE(image.Valid());
+    auto pixel = [&](double x, double y) {
+        VARIANT px, py;
+        map->FromMapPoint(testsupport::NewPointAt(x, y).get(), &px, &py);
+        VariantChangeType(&px, &px, 0, VT_I4);
+        VariantChangeType(&py, &py, 0, VT_I4);
+        return image.At(px.lVal, py.lVal);
+    };
+    auto red = [&](double x, double y) {
+        const uint32_t rgb = pixel(x, y);
+        return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40;
+    };
+    for (double t : {60.0, 90.0}) EXPECT_TRUE(red(t, 0)) << "Main " << t;
+    for (double t : {20.0, 50.0, 80.0}) EXPECT_TRUE(red(100, t)) << "First " << t;
+    for (double t : {150.0, 240.0}) EXPECT_TRUE(red(t, 100)) << "Side " << t;
+    for (double t : {30.0, 150.0, 250.0}) {
+        EXPECT_FALSE(red(t, 0)) << "Main " << t;
+        EXPECT_NE(pixel(t, 0), 0xFFFFFFu) << "the road under it, Main " << t;
+    }
+    EXPECT_FALSE(red(280, 100));
+}
+
+TEST_F(RouteObjectsTest, RoutesSearchAndReadFromSeveralThreads) {
+    ComPtr<IRoute> shared = OpenRoute(), other = OpenRoute();
+    auto work = [](IRoute* route, double y) {
+        for (int i = 0; i < 20; ++i) {
+            VARIANT_BOOL found = VARIANT_FALSE;
+            route->FindRoute(50, y, 250, 98, &found);
+            int32_t count = 0;
+            route->get_SegmentCount(&count);
+            ComPtr<IPoints> shape;
+            route->GetRouteShape(shape.put());
+            ComPtr<ICShape> segment;
+            route->get_SegmentShape(count - 1, segment.put());
+            ComPtr<IRectangle> extent;
+            route->get_Extent(extent.put());
+        }
+    };
+    std::thread a(work, shared.get(), 2.0), b(work, shared.get(), 1.0), c(work, other.get(), 3.0);
+    a.join();
+    b.join();
+    c.join();
+    int32_t count = 0;
+    shared->get_SegmentCount(&count);
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Routes found by the route list over small road layers: pieces, joins at a
+// shared node, turn restrictions, shapes, angles, directions and streets.
+#include "routing/builder/CRouteNetBuilder.h"
+#include "routing/net/CRouteLoader.h"
+#include "routing/route/CRouteListImpl.h"
+#include "routing/support/RoadLayer.h"
+#include "routing/turns/CTurnRestrictionsImpl.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace korvel;
+using testsupport::SRoad;
+using testsupport::TempFolder;
+
+using Points = std::vector<CPointFloat64>;
+
+class RouteListTest : public ::testing::Test {
+protected:
+    // Builds roads.shp (fields NAME, TYPE) in metres, optionally with turn
+    // restrictions by NAME, and opens a route list on it.
+    void Open(const std::vector<SRoad>& roads, const std::string& restrictions = "") {
+        testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 12, 0}, {"TYPE", FTString, 6, 0}},
+                                    roads);
+        // A TYPE of FT or TF makes a road one-way.
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        builder.SetOneWayRoadField(u"TYPE");
+        builder.SetFromToValue(u"FT");
+        builder.SetToFromValue(u"TF");
+        ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
+        if (!restrictions.empty()) {
+            folder.Write("t.xml", "<TurnRestrictions>" + restrictions + "</TurnRestrictions>");
+            auto turns = ComPtr<CTurnRestrictionsImpl>::Adopt(new CTurnRestrictionsImpl());
+            ASSERT_GE(turns->BuildIndex(folder.Wide("roads.shp"), u"NAME", folder.Wide("t.xml"),
+                                        folder.Wide("roads.tri"), nullptr, nullptr),
+                      1);
+        }
+        ASSERT_EQ(loader.OpenNetwork(folder.Wide("roads.shp"), nullptr, u""), 1);
+        ASSERT_EQ(loader.CreateRouteList(list.put()), 1);
+        list->SetDistanceUnit(9001);
+        list->SetMaxDistance(3);
+    }
+
+    std::vector<int32_t> SegmentIds() {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < list->GetSegmentCount(); ++i) ids.push_back(list->GetSegmentId(i));
+        return ids;
+    }
+
+    Points SegmentPoints(int i) {
+        ComPtr<IShape> shape;
+        Points points;
+        if (!list->GetSegmentShape(i, shape.put())) return points;
+        for (int k = 0; k < shape->GetPartCount(); ++k) {
+            int count = 0;
+            shape->GetPartPointCount(k, &count);
+            const CPointFloat64* p = shape->GetPartPoints(k);
+            points.insert(points.end(), p, p + count);
+        }
+        return points;
+    }
+
+    TempFolder folder;
+    CRouteLoader loader;
+    ComPtr<IRouteList> list;
+};
+
+SRoad Road(std::vector<double> xy, const std::string& name, const std::string& type = "") {
+    return SRoad{{{std::move(xy)}}, {name, type}};
+}
+
+// Triangle A (n1-n2), B (n2-n3), C (n1-n3) with both points near n2: the
+// route joins the two pieces at n2, about 2 m, not a trip around C.
+TEST_F(RouteListTest, EndsOnRoadsThatMeetAreJoinedWhereTheyMeet) {
+    Open({Road({0, 0, 10, 0}, "A"), Road({10, 0, 5, 8}, "B"), Road({0, 0, 5, 8}, "C")});
+    ASSERT_EQ(list->FindRoute({9, 0.3}, {9.5, 0.8}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1}));
+    EXPECT_NEAR(list->GetRouteDistance(), 1.0 + std::hypot(0.5, 0.8), 1e-9);
+    EXPECT_EQ(SegmentPoints(0), (Points{{10, 0}, {9, 0}}));
+    EXPECT_EQ(list->GetStartPoint(), (CPointFloat64{9, 0}));
+    EXPECT_EQ(list->GetEndPoint(), (CPointFloat64{9.5, 0.8}));
+}
+
+// A one-way road with the end behind the start: around the block, leaving
+// the road at its far end and coming back onto it at its near end.
+TEST_F(RouteListTest, BehindTheStartOnAOneWayRoadIsReachedAroundTheBlock) {
+    for (const char* kind : {"FT", "TF"}) {
+        SCOPED_TRACE(kind);
+        const bool against = std::string(kind) == "TF";
+        Open({Road(against ? std::vector<double>{10, 0, 0, 0} : std::vector<double>{0, 0, 10, 0}, "A", kind),
+              Road({10, 0, 10, 10}, "B"), Road({10, 10, 0, 10}, "C"), Road({0, 10, 0, 0}, "D")});
+        ASSERT_EQ(list->FindRoute({8, 0.1}, {2, 0.1}), 1);
+        EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2, 3, 0}));
+        EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 2 + 30 + 2);
+        // Forwards it is the direct piece.
+        ASSERT_EQ(list->FindRoute({2, 0.1}, {8, 0.1}), 1);
+        EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0}));
+        list = nullptr;
+        loader.Close();
+    }
+}
+
+TEST_F(RouteListTest, PointsOnOneRoadGiveThePieceBetweenThem) {
+    Open({Road({0, 0, 10, 0, 10, 10}, "A"), Road({10, 10, 20, 10}, "B")});
+    ASSERT_EQ(list->FindRoute({5, 1}, {11, 5}), 1);
+    ASSERT_EQ(list->GetSegmentCount(), 1);
+    EXPECT_EQ(SegmentPoints(0), (Points{{5, 0}, {10, 0}, {10, 5}}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 10);
+    // The end before the start: the same piece, in the road's order.
+    ASSERT_EQ(list->FindRoute({11, 5}, {5, 1}), 1);
+    EXPECT_EQ(SegmentPoints(0), (Points{{5, 0}, {10, 0}, {10, 5}}));
+    EXPECT_EQ(list->GetStartPoint(), (CPointFloat64{10, 5}));
+}
+
+TEST_F(RouteListTest, FailuresLeaveNoRoute) {
+    Open({Road({0, 0, 10, 0}, "A"), Road({10, 0, 20, 0}, "B"), Road({50, 50, 60, 50}, "Z")});
+    ASSERT_EQ(list->FindRoute({1, 0.5}, {19, 0.5}), 1);
+    EXPECT_EQ(list->FindRoute({1, 0.5}, {19, 5}), 0);  // nothing within the radius
+    EXPECT_EQ(list->GetSegmentCount(), 0);
+    EXPECT_EQ(list->GetRouteDistance(), 0);
+    EXPECT_EQ(list->FindRoute({1, 0.5}, {55, 50.5}), 0);  // no path
+    EXPECT_EQ(list->FindMultipointRoute({{1, 0.5}}), 0);
+    list->SetMaxDistance(6);
+    EXPECT_EQ(list->FindRoute({1, 0.5}, {19, 5}), 1);
+    list->SetDistanceUnit(9002);  // feet: 6 ft is too short
+    EXPECT_EQ(list->FindRoute({1, 0.5}, {19, 5}), 0);
+}
+
+// S leads to A; P (10 m) and R (12 m) join A and X; Q leaves X. P then Q is
+// forbidden: the route takes R.
+TEST_F(RouteListTest, AForbiddenTurnIsDrivenAroundByTheLongerRoad) {
+    Open({Road({-10, 0, 0, 0}, "S"), Road({0, 0, 10, 0}, "P"), Road({0, 0, 5, std::sqrt(11.0), 10, 0}, "R"),
+          Road({10, 0, 20, 0}, "Q")},
+         "<tr from='P' to='Q'/>");
+    ASSERT_EQ(list->FindRoute({-5, 0.2}, {15, 0.2}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 5 + 12 + 5);
+    list->SetEnableRestrictions(0);
+    ASSERT_EQ(list->FindRoute({-5, 0.2}, {15, 0.2}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 3}));
+}
+
+// M is digitised westwards in two chained parts and travelled eastwards:
+// each of its parts comes out reversed, last part first.
+TEST_F(RouteListTest, RouteShapeFollowsTravelThroughAReversedMultiPartRoad) {
+    Open({Road({0, 0, 10, 0}, "W"), SRoad{{{{30, 0, 20, 0}}, {{20, 0, 10, 0}}}, {"M", ""}},
+          Road({30, 0, 40, 0}, "E")});
+    ASSERT_EQ(list->FindRoute({5, 0.1}, {35, 0.1}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2}));
+    Points shape;
+    ASSERT_EQ(list->GetRouteShape(&shape), 1);
+    EXPECT_EQ(shape, (Points{{5, 0}, {10, 0}, {10, 0}, {20, 0}, {20, 0}, {30, 0}, {30, 0}, {35, 0}}));
+    EXPECT_EQ(SegmentPoints(1), (Points{{30, 0}, {20, 0}, {20, 0}, {10, 0}}));
+    CPointFloat64 start, end;
+    ASSERT_EQ(list->GetSegmentEnds(1, &start, &end), 1);
+    EXPECT_EQ(start, (CPointFloat64{10, 0}));
+    EXPECT_EQ(end, (CPointFloat64{30, 0}));
+    EXPECT_EQ(list->GetSegmentDirection(1), Compass::East);
+}
+
+TEST_F(RouteListTest, TurnAnglesAndDirectionsAlongARoute) {
+    // East, then left (north), then right (east), then a road that is not
+    // joined to the previous one is never reached.
+    Open({Road({0, 0, 10, 0}, "A"), Road({10, 0, 10, 10}, "B"), Road({10, 10, 20, 10}, "C"),
+          Road({20, 10, 30, 10}, "D")});
+    ASSERT_EQ(list->FindRoute({2, 0.1}, {28, 10.1}), 1);
+    ASSERT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2, 3}));
+    const double angles[] = {0, 90, -90, 0};
+    const int directions[] = {Compass::East, Compass::North, Compass::East, Compass::East};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list->GetSegmentTurnAngle(i), angles[i]) << i;
+        EXPECT_EQ(list->GetSegmentDirection(i), directions[i]) << i;
+    }
+    EXPECT_EQ(list->GetSegmentTurnAngle(4), -1);
+    EXPECT_EQ(list->GetSegmentDirection(4), -1);
+    EXPECT_EQ(list->GetSegmentDistance(4), -1);
+    EXPECT_EQ(list->GetSegmentTime(4), -1);
+}
+
+TEST(CompassDirectionTest, TheFirstMatchingRangeWins) {
+    const struct {
+        double degrees;
+        int direction;
+    } cases[] = {{0, Compass::East},       {22.4, Compass::East},      {22.5, Compass::NorthEast},
+                 {45, Compass::NorthEast}, {67.5, Compass::NorthEast}, {67.6, Compass::North},
+                 {112.5, Compass::North},  {157.5, Compass::NorthWest}, {202.5, Compass::West},
+                 {247.5, Compass::SouthWest}, {292.5, Compass::South}, {337.5, Compass::SouthEast},
+                 {337.6, Compass::East},   {350, Compass::East}};
+    for (const auto& c : cases) EXPECT_EQ(CompassDirection(c.degrees), c.direction) << c.degrees;
+}
+
+class StreetsTest : public RouteListTest {
+protected:
+    void SetUp() override {
+        Open({Road({0, 0, 10, 0}, "Main", "St"), Road({10, 0, 20, 0}, "MAIN", "Ave"), Road({20, 0, 30, 0}, "", ""),
+              Road({30, 0, 40, 0}, "", ""), Road({40, 0, 50, 0}, "Oak", "St")});
+    }
+    std::vector<std::u16string> Names() {
+        std::vector<std::u16string> names;
+        for (int s = 0; s < list->GetStreetCount(); ++s) names.push_back(list->GetStreetName(s));
+        return names;
+    }
+};
+
+TEST_F(StreetsTest, SegmentsMergeByTheChosenFields) {
+    ASSERT_EQ(list->FindRoute({0, 0.1}, {50, 0.1}), 1);
+    ASSERT_EQ(list->GetSegmentCount(), 5);
+    ASSERT_EQ(list->MergeSegments(u"NAME"), 1);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Main", u"Unnamed", u"Oak"}));
+    EXPECT_DOUBLE_EQ(list->GetStreetDistance(0), 20);
+    int32_t first = 0, last = 0;
+    ASSERT_EQ(list->GetStreetSegments(1, &first, &last), 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    CPointFloat64 start, end;
+    ASSERT_EQ(list->GetStreetEnds(1, &start, &end), 1);
+    EXPECT_EQ(start, (CPointFloat64{20, 0}));
+    EXPECT_EQ(end, (CPointFloat64{40, 0}));
+    ASSERT_EQ(list->MergeSegments(u" name ; TYPE"), 1);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Main St", u"MAIN Ave", u"Unnamed", u"Oak St"}));
+    EXPECT_EQ(list->MergeSegments(u"NAME;NOPE"), 0);
+    EXPECT_EQ(list->GetStreetCount(), 0);
+    EXPECT_EQ(list->GetStreetName(0), u"");
+    EXPECT_EQ(list->GetStreetDistance(0), -1);
+}
+
+TEST_F(StreetsTest, AStopSplitsAStreet) {
+    ASSERT_EQ(list->FindMultipointRoute({{0, 0.1}, {10, 0.1}, {50, 0.1}}), 1);
+    ASSERT_EQ(list->MergeSegments(u"NAME"), 1);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Main", u"MAIN", u"Unnamed", u"Oak"}));
+    int32_t first = 0, last = 0;
+    ASSERT_EQ(list->GetStreetSegments(1, &first, &last), 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(list->IsStopPoint({10, 0}), 1);
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 50);
+}
+
+}  // namespace
