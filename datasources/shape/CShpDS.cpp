@@ -163,6 +163,7 @@ void CShpDS::Close() {
         if (recordIndex_) recordIndex_->Close();
     } catch (const std::exception&) {
     }
+    recordOffsets_.Clear();
     recordCount_ = 0;
 }
 
@@ -197,6 +198,14 @@ int CShpDS::GetFieldType(int index) {
 
 bool CShpDS::SeekRecord(int record) {
     if (record < 0 || record >= recordCount_ || !main_ || !recordIndex_) return false;
+    if (!offsetsTried_) {
+        offsetsTried_ = true;
+        recordOffsets_.Load(*recordIndex_, recordCount_);
+    }
+    if (recordOffsets_.IsLoaded()) {
+        main_->Seek(2 * int64_t{recordOffsets_.WordsAt(record)}, 0);
+        return true;
+    }
     uint8_t entry[8];
     recordIndex_->Seek(100 + 8 * int64_t{record}, 0);
     ReadExactly(*recordIndex_, entry, sizeof entry);

@@ -10,6 +10,7 @@
 #include "datasources/dbf/CxBaseDatabase.h"
 #include "datasources/files/CSysFile.h"
 #include "datasources/index/CQuadTreeIndex.h"
+#include "datasources/shape/ShxOffsets.h"
 #include "geometry/IFile.h"
 
 #include <cstdint>
@@ -86,6 +87,9 @@ private:
     CxBaseDatabase table_;
     std::unique_ptr<IFile> main_;
     std::unique_ptr<IFile> recordIndex_;
+    // The record index in memory, read at the first record sought.
+    ShxOffsets recordOffsets_;
+    bool offsetsTried_ = false;
     CQuadTreeIndex index_;
     uint8_t header_[100] = {};
     int32_t recordCount_ = 0;

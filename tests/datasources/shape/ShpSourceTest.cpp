@@ -139,6 +139,29 @@ TEST_F(ShpSourceTest, DamagedRecordOffsetsAnswerZero) {
     EXPECT_EQ(Shp(source)->ReadShape(5, shape.get()), 1);
 }
 
+// Records sought in any order (the answers of an index search) read as
+// they do one after another; the record index is read once, at the first.
+TEST_F(ShpSourceTest, RecordsReadInAnyOrderReadTheSame) {
+    auto forward = Open("pts.shp");
+    auto scattered = Open("pts.shp");
+    ASSERT_TRUE(forward && scattered);
+    std::vector<DRect> expected(10);
+    std::vector<int> found(10);
+    for (int r = 0; r < 10; ++r) found[size_t(r)] = Shp(forward)->GetBounds(r, &expected[size_t(r)]);
+    for (int r : {9, 0, 5, 3, 8, 1, 7, 2, 6, 4, 9}) {
+        SCOPED_TRACE(r);
+        DRect bounds;
+        ASSERT_EQ(Shp(scattered)->GetBounds(r, &bounds), found[size_t(r)]);
+        if (found[size_t(r)]) {
+            EXPECT_EQ(bounds, expected[size_t(r)]);
+        }
+    }
+    // Records past the index stay out of reach.
+    DRect bounds;
+    EXPECT_EQ(Shp(scattered)->GetBounds(10, &bounds), 0);
+    EXPECT_EQ(Shp(scattered)->GetBounds(-1, &bounds), 0);
+}
+
 TEST_F(ShpSourceTest, MissingOrDamagedTableOpensWithoutAttributes) {
     for (const char* damage : {"remove", "garbage"}) {
         SCOPED_TRACE(damage);
