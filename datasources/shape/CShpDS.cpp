@@ -118,6 +118,18 @@ int CShpDS::GetExtent(DRect* extent) {
     return 1;
 }
 
+CShapeImpl* CShpDS::CursorShape() {
+    if (cursorShape_) {
+        cursorShape_->AddRef();
+        // Still in the hands of a cursor or a caller: the new cursor makes
+        // its own.
+        if (cursorShape_->Release() != 1) return nullptr;
+    } else {
+        cursorShape_ = ComPtr<CShapeImpl>(new CShapeImpl());
+    }
+    return cursorShape_.get();
+}
+
 int CShpDS::SearchRect(const DRect& query, IRecset** result) {
     if (!result) return 0;
     *result = nullptr;
@@ -127,18 +139,18 @@ int CShpDS::SearchRect(const DRect& query, IRecset** result) {
                             query == e;
         IDirectAccess* self = static_cast<IDirectAccess*>(this);
         if (covers) {
-            ComPtr<IRecset> all(new CShapeRecset(0, query, self));
+            ComPtr<IRecset> all(new CShapeRecset(0, query, self, CursorShape()));
             *result = all.detach();
             return 1;
         }
         if (index_.IsOpen()) {
-            ComPtr<CQuickRecset> quick(new CQuickRecset(self, query));
+            ComPtr<CQuickRecset> quick(new CQuickRecset(self, query, CursorShape()));
             if (index_.Search(query, &quick->Bits())) {
                 *result = quick.detach();
                 return 1;
             }
         }
-        ComPtr<IRecset> filtered(new CShapeRecset(1, query, self));
+        ComPtr<IRecset> filtered(new CShapeRecset(1, query, self, CursorShape()));
         *result = filtered.detach();
         return 1;
     } catch (const std::exception&) {

@@ -12,6 +12,8 @@
 #include "datasources/index/CQuadTreeIndex.h"
 #include "datasources/shape/ShxOffsets.h"
 #include "geometry/IFile.h"
+#include "geometry/shape/CShapeImpl.h"
+#include "platform/comrt/ComPtr.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +82,10 @@ private:
     // Positions the main file on record `record`: answers false for a record
     // out of range; raises on read errors.
     bool SeekRecord(int record);
+    // The shape object a new cursor reads its records into: the one the
+    // cursors before used, once none holds it any more, so that its memory
+    // stays warm from draw to draw; null while it is still held.
+    CShapeImpl* CursorShape();
 
     std::u16string path_;
     std::unique_ptr<CSysFile> mainFile_;
@@ -90,6 +96,7 @@ private:
     // The record index in memory, read at the first record sought.
     ShxOffsets recordOffsets_;
     bool offsetsTried_ = false;
+    ComPtr<CShapeImpl> cursorShape_;
     CQuadTreeIndex index_;
     uint8_t header_[100] = {};
     int32_t recordCount_ = 0;

@@ -162,6 +162,42 @@ TEST_F(ShpSourceTest, RecordsReadInAnyOrderReadTheSame) {
     EXPECT_EQ(Shp(scattered)->GetBounds(-1, &bounds), 0);
 }
 
+// Cursors of one source share the object they read shapes into only one
+// after another: a cursor made while another is alive reads into its own.
+TEST_F(ShpSourceTest, LiveCursorsReadIntoTheirOwnShapes) {
+    auto source = Open("pts.shp");
+    ASSERT_TRUE(source);
+    const DRect some(-0.5, 9.5, 9.5, -0.5);
+    auto shapeAt = [&](IRecset* cursor, int steps) {
+        EXPECT_EQ(cursor->MoveFirst(), 1);
+        for (int i = 0; i < steps; ++i) EXPECT_EQ(cursor->MoveNext(), 1);
+        ComPtr<IShape> shape;
+        EXPECT_EQ(cursor->GetShape(shape.put(), 0), 1);
+        return shape;
+    };
+    auto centre = [](IShape* shape) {
+        CPointFloat64 c{};
+        shape->GetCenter(&c);
+        return c.x;
+    };
+    ComPtr<IRecset> first, second;
+    ASSERT_EQ(source->SearchRect(some, first.put()), 1);
+    ComPtr<IShape> a = shapeAt(first.get(), 0);
+    ASSERT_EQ(source->SearchRect(some, second.put()), 1);
+    ComPtr<IShape> b = shapeAt(second.get(), 4);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(centre(a.get()), 0.0);
+    EXPECT_EQ(centre(b.get()), 4.0);
+    // Once both are gone, a new cursor reads right again.
+    a = nullptr;
+    b = nullptr;
+    first = nullptr;
+    second = nullptr;
+    ComPtr<IRecset> third;
+    ASSERT_EQ(source->SearchRect(some, third.put()), 1);
+    EXPECT_EQ(centre(shapeAt(third.get(), 1).get()), 1.0);
+}
+
 TEST_F(ShpSourceTest, MissingOrDamagedTableOpensWithoutAttributes) {
     for (const char* damage : {"remove", "garbage"}) {
         SCOPED_TRACE(damage);
