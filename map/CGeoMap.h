@@ -203,7 +203,15 @@ private:
     int RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLayer>>& layers, int prePass);
     void DrawInto(CDrawDC* surface, int x, int y);
     bool HasBitmap() const { return m_image && m_image->GetDC(); }
-    void ReleaseBitmap() { m_image.reset(); }
+    // The bitmap is gone for the host (MapHdc reads null); its pixels are
+    // kept aside for the next render of the same size, so that rendering
+    // image after image does not map fresh memory every time.
+    void ReleaseBitmap() {
+        if (m_image) m_spareImage = std::move(m_image);
+    }
+    // The kept pixels as a new (white) map bitmap when they fit the size
+    // and depth, else null.
+    std::unique_ptr<MapImage> TakeSpareBitmap(int bitsPerPixel);
     // Copies the output settings into the map image before encoding.
     void PrepareImageForOutput();
     bool SaveImageTo(std::u16string_view path);
@@ -230,6 +238,7 @@ private:
     // The map bitmap, with the encoder settings kept beside it: the image
     // is remade whenever the render needs another size or depth.
     std::unique_ptr<MapImage> m_image;
+    std::unique_ptr<MapImage> m_spareImage;
     int m_imageFormat = mcJPEG;
     int m_jpegQuality = 80;
     int m_interlaced = 0;

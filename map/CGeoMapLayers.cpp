@@ -314,6 +314,7 @@ HRESULT CGeoMap::Dispose() {
         m_queue.Empty();
         m_queue.ResetExtent();
         m_image.reset();
+        m_spareImage.reset();
         return S_OK;
     });
 }

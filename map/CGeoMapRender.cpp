@@ -83,6 +83,16 @@ ComPtr<T> Query(const ComPtr<ICLayer>& layer, const IID& iid) {
 
 }  // namespace
 
+std::unique_ptr<MapImage> CGeoMap::TakeSpareBitmap(int bitsPerPixel) {
+    std::unique_ptr<MapImage> spare = std::move(m_spareImage);
+    if (!spare || !spare->GetDC() || spare->GetWidth() != m_width || spare->GetHeight() != m_height ||
+        spare->GetBitsPerPixel() != bitsPerPixel)
+        return nullptr;
+    // As a new bitmap starts: white.
+    spare->Clear(0xFFFFFF);
+    return spare;
+}
+
 void CGeoMap::Render(IDrawBreaker* breaker) {
     if (m_width <= 0 || m_height <= 0) throw CUserException();
     m_painted = 1;
@@ -91,8 +101,11 @@ void CGeoMap::Render(IDrawBreaker* breaker) {
     if (!m_image || !m_image->GetDC() || m_image->GetWidth() != m_width || m_image->GetHeight() != m_height ||
         m_image->GetBitsPerPixel() != bitsPerPixel) {
         m_image.reset();
-        auto image = std::make_unique<MapImage>(bitsPerPixel);
-        if (!image->Create(m_width, m_height)) throw CUserException();
+        std::unique_ptr<MapImage> image = TakeSpareBitmap(bitsPerPixel);
+        if (!image) {
+            image = std::make_unique<MapImage>(bitsPerPixel);
+            if (!image->Create(m_width, m_height)) throw CUserException();
+        }
         m_image = std::move(image);
     }
     surface->AttachImage(m_image.get());

@@ -304,10 +304,12 @@ int CLayerImp::Draw(SLayerDrawContext* context, ILabeler* labeler) {
             if (labels) layerBegun = labeler->BeginLayer(kind, kLabelGap, m_labelBatchSize) != 0;
             if (context->chartRenderer) context->chartRenderer->BindFields(m_source->GetFieldDesc());
 
-            // On the heap: the labeler may keep a reference to it.
-            const ComPtr<CShape32scr> screenShape(new CShape32scr);
+            // On the heap: the labeler holds a reference while it places a
+            // label. Kept with the layer, its point buffer stays warm.
+            if (!m_screenShape) m_screenShape = ComPtr<CShape32scr>(new CShape32scr);
+            const ComPtr<CShape32scr> screenShape = m_screenShape;
             CShape32scr& screen = *screenShape;
-            ScreenPointBuffers buffers;
+            ScreenPointBuffers& buffers = m_screenBuffers;
             ComPtr<CShapeImpl> scratch(new CShapeImpl);
             const ReleaseTransformBuffers releaseBuffers(context->coordSys);
 

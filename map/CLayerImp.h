@@ -10,8 +10,10 @@
 
 #include "datasources/IString.h"
 #include "datasources/expression/FieldOrExpression.h"
+#include "drawing/screen/CShape32scr.h"
 #include "geometry/DRect.h"
 #include "map/ILayer.h"
+#include "map/ShapeToScreen.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/InternalObject.h"
 
@@ -107,6 +109,10 @@ private:
     ComPtr<ILabelArray> m_labels;
     ComPtr<IRecset> m_keptCursor;
     DRect m_keptExtent;
+    // Working memory of the draw loop, kept from draw to draw so that a
+    // warm draw allocates nothing in proportion to its shapes.
+    ScreenPointBuffers m_screenBuffers;
+    ComPtr<CShape32scr> m_screenShape;
 };
 
 // A new vector layer over the source with the ID, one reference for the

@@ -29,6 +29,14 @@ int RemoveRepeats(POINT* points, int count) {
     return kept;
 }
 
+// A buffer of at least `count` points; it only ever grows, so a warm buffer
+// costs nothing (no allocation, no filling) for shapes no larger than the
+// largest one seen.
+POINT* Reserve(std::vector<POINT>& buffer, size_t count) {
+    if (buffer.size() < count) buffer.resize(std::max(count, buffer.size() * 3 / 2));
+    return buffer.data();
+}
+
 RECT BoundsOf(const POINT* points, int count) {
     RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
     for (int i = 1; i < count; ++i) {
@@ -69,8 +77,7 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
             const CPointFloat64* world = shape->GetPartPoints(part);
             if (count <= 0 || !world) continue;
             // Room for the ring repairs below (up to three points).
-            buffers.converted.resize(static_cast<size_t>(std::max(count, 3)));
-            POINT* points = buffers.converted.data();
+            POINT* points = Reserve(buffers.converted, static_cast<size_t>(std::max(count, 3)));
             scaler->WorldToDevice(world, points, count);
             if (!IsPointKind(kind) && kind != 8 && kind != 9) count = RemoveRepeats(points, count);
 
@@ -82,9 +89,9 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                     break;
                 case 1: {
                     if (clip && count > 1) {
-                        buffers.clipped.resize(static_cast<size_t>(count) * 5 + 2);
-                        CRectClipper clipper(clipRect, points, count, buffers.clipped.data(),
-                                             static_cast<int>(buffers.clipped.size()));
+                        const size_t capacity = static_cast<size_t>(count) * 5 + 2;
+                        CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
+                                             static_cast<int>(capacity));
                         int clipped = 0;
                         if (clipper.Clip(0, &clipped) && clipped > 0) {
                             points = buffers.clipped.data();
@@ -100,9 +107,9 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                 }
                 case 2:
                     if (count > 2 && clip) {
-                        buffers.clipped.resize(static_cast<size_t>(count) * 5 + 2);
-                        CRectClipper clipper(clipRect, points, count, buffers.clipped.data(),
-                                             static_cast<int>(buffers.clipped.size()));
+                        const size_t capacity = static_cast<size_t>(count) * 5 + 2;
+                        CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
+                                             static_cast<int>(capacity));
                         int clipped = 0;
                         if (clipper.Clip(1, &clipped) && clipped > 0) {
                             points = buffers.clipped.data();
@@ -137,9 +144,9 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
         if (kind == 2 && drawer && screen) {
             const int drawn = screen->GetPartCount();
             if (drawn > 1) {
-                std::vector<int> counts(static_cast<size_t>(drawn));
-                screen->GetPartCounts(counts.data());
-                drawer->DrawPolyPolygon(surface, screen->GetPoints(), counts.data(), drawn);
+                if (buffers.counts.size() < static_cast<size_t>(drawn)) buffers.counts.resize(static_cast<size_t>(drawn));
+                screen->GetPartCounts(buffers.counts.data());
+                drawer->DrawPolyPolygon(surface, screen->GetPoints(), buffers.counts.data(), drawn);
             } else if (drawn == 1) {
                 drawer->DrawPolygon(surface, screen->GetPoints(), screen->GetPointCount());
             }

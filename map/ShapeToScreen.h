@@ -16,10 +16,12 @@ class IScaler;
 struct IDrawer;
 struct IShape;
 
-// Two point buffers reused from shape to shape within one draw.
+// Working buffers reused from shape to shape and from draw to draw: they
+// grow to the largest shape seen and are never shrunk or refilled.
 struct ScreenPointBuffers {
     std::vector<POINT> converted;
     std::vector<POINT> clipped;
+    std::vector<int> counts;
 };
 
 // Converts `shape` (map coordinates) to device points through the scaler

@@ -145,7 +145,7 @@ def main():
         for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
             ms, kb = peak_kb([ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing),
                               kind])
-            rows.append((label, float(ms), kb))
+            rows.append((label, float(ms.split()[0]), kb))
         ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS), kind])
         rows.append(("mapnik", float(ms), kb))
         mapfile = os.path.join(work, name + ".map")

@@ -4,8 +4,8 @@
 
 namespace korvel {
 
-CQuickRecset::CQuickRecset(IDirectAccess* source, const DRect& rect)
-    : source_(source), rect_(rect), shape_(new CShapeImpl()) {}
+CQuickRecset::CQuickRecset(IDirectAccess* source, const DRect& rect, CShapeImpl* shape)
+    : source_(source), rect_(rect), shape_(shape ? shape : new CShapeImpl()) {}
 
 int CQuickRecset::MoveFirst() {
     if (source_->GetRecordCount() <= 0) return 0;

@@ -13,7 +13,9 @@ namespace korvel {
 
 class CQuickRecset final : public CBaseRecset {
 public:
-    CQuickRecset(IDirectAccess* source, const DRect& rect);
+    // `shape`, when given, is the object the cursor reads records into
+    // (else a new one).
+    CQuickRecset(IDirectAccess* source, const DRect& rect, CShapeImpl* shape = nullptr);
 
     // The record numbers to walk; filled by the index search after
     // construction.

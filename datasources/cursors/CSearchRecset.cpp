@@ -38,7 +38,16 @@ int CSearchRecset::SetShape(IShape* shape) { return source_->SetShape(CurrentId(
 int CSearchRecset::GetShape(IShape** shape, int) {
     if (shape) *shape = nullptr;
     if (!shape || !ValidPosition()) return 0;
-    return ReadRecordShape(source_.get(), ids_[static_cast<size_t>(position_)], nullptr, shape);
+    // A new object for every record, as far as a caller can tell: the
+    // shape handed out before is read into again only when nobody but this
+    // cursor holds it any more, so its memory stays warm from record to
+    // record.
+    if (shape_) {
+        shape_->AddRef();
+        if (shape_->Release() != 1) shape_ = nullptr;
+    }
+    if (!shape_) shape_ = ComPtr<CShapeImpl>(new CShapeImpl());
+    return ReadRecordShape(source_.get(), ids_[static_cast<size_t>(position_)], shape_.get(), shape);
 }
 
 int CSearchRecset::GetAttributes(IShapeAttr** attributes) {

@@ -4,6 +4,7 @@
 #define KORVEL_DATASOURCES_CURSORS_CSEARCHRECSET_H
 
 #include "datasources/cursors/CBaseRecset.h"
+#include "geometry/shape/CShapeImpl.h"
 #include "platform/comrt/ComPtr.h"
 
 #include <vector>
@@ -60,6 +61,8 @@ private:
     int32_t position_ = -1;
     DRect extent_;
     std::vector<int32_t> ids_;
+    // The shape handed out last, kept to be read into again.
+    ComPtr<CShapeImpl> shape_;
 };
 
 }  // namespace korvel

@@ -22,8 +22,8 @@ int ReadRecordShape(IDirectAccess* source, int32_t record, CShapeImpl* reusable,
     }
 }
 
-CShapeRecset::CShapeRecset(int filter, const DRect& rect, IDirectAccess* source)
-    : source_(source), filter_(filter), rect_(rect), shape_(new CShapeImpl()) {}
+CShapeRecset::CShapeRecset(int filter, const DRect& rect, IDirectAccess* source, CShapeImpl* shape)
+    : source_(source), filter_(filter), rect_(rect), shape_(shape ? shape : new CShapeImpl()) {}
 
 int CShapeRecset::MoveFirst() {
     if (source_->GetRecordCount() <= 0) return 0;

@@ -13,7 +13,9 @@ class CShapeRecset final : public CBaseRecset {
 public:
     // With `filter` non-zero, MoveNext skips records whose bounds do not meet
     // `rect` (edges included) and records without bounds (null shapes).
-    CShapeRecset(int filter, const DRect& rect, IDirectAccess* source);
+    // `shape`, when given, is the object the cursor reads records into
+    // (else a new one).
+    CShapeRecset(int filter, const DRect& rect, IDirectAccess* source, CShapeImpl* shape = nullptr);
 
     int MoveFirst() override;
     int MoveNext() override;

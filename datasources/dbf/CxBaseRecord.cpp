@@ -95,30 +95,41 @@ CxBaseRecord::CxBaseRecord(CxBaseDatabase* table, int32_t record) : table_(table
         throw CArchiveException(CArchiveException::badFormat);
     fieldCount_ = static_cast<int>(fieldCount);
 
-    std::vector<uint8_t> raw(recordLength);
-    table->ReadRecordBytes(record, raw.data());
+    raw_ = std::make_unique_for_overwrite<uint8_t[]>(recordLength);
+    table->ReadRecordBytes(record, raw_.get());
 
-    starts_ = std::make_unique<uint32_t[]>(fieldCount);
-    lengths_ = std::make_unique<uint16_t[]>(fieldCount);
-    texts_ = std::make_unique<char[]>(recordLength + fieldCount);
+    // Only the places of the texts are fixed here; a field's text is cut
+    // out of the raw record when it is first asked for, so a reader of one
+    // field (a label, a renderer's field) does not pay for all of them.
+    starts_ = std::make_unique_for_overwrite<uint32_t[]>(fieldCount);
+    lengths_ = std::make_unique_for_overwrite<uint16_t[]>(fieldCount);
+    prepared_ = std::make_unique<bool[]>(fieldCount);
+    texts_ = std::make_unique_for_overwrite<char[]>(recordLength + fieldCount);
     uint32_t at = 0;
     for (uint32_t i = 0; i < fieldCount; ++i) {
-        const XBaseField& field = table->GetField(static_cast<int>(i));
-        const char* begin = reinterpret_cast<const char*>(raw.data()) + field.offset;
-        std::string_view text(begin, field.length);
-        // A zero byte ends the text as it would end a C string.
-        text = text.substr(0, std::min(text.size(), text.find('\0')));
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-        std::memcpy(texts_.get() + at, text.data(), text.size());
-        texts_[at + text.size()] = '\0';
         starts_[i] = at;
-        lengths_[i] = static_cast<uint16_t>(text.size());
-        at += static_cast<uint32_t>(field.length) + 1;
+        at += static_cast<uint32_t>(table->GetField(static_cast<int>(i)).length) + 1;
     }
 }
 
+void CxBaseRecord::Prepare(int field) const {
+    const size_t i = static_cast<size_t>(field);
+    if (prepared_[i]) return;
+    const XBaseField& f = table_->GetField(field);
+    const char* begin = reinterpret_cast<const char*>(raw_.get()) + f.offset;
+    std::string_view text(begin, f.length);
+    // A zero byte ends the text as it would end a C string.
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::memcpy(texts_.get() + starts_[i], text.data(), text.size());
+    texts_[starts_[i] + text.size()] = '\0';
+    lengths_[i] = static_cast<uint16_t>(text.size());
+    prepared_[i] = true;
+}
+
 std::string_view CxBaseRecord::Text(int field) const {
+    Prepare(field);
     return {texts_.get() + starts_[static_cast<size_t>(field)], lengths_[static_cast<size_t>(field)]};
 }
 
@@ -138,7 +149,7 @@ int CxBaseRecord::GetString(int field, IString* text) {
             }
             return text->SetText(WidenAscii(std::string_view(buffer, result.ptr - buffer)).c_str());
         }
-        return text->SetTextA(texts_.get() + starts_[static_cast<size_t>(field)], table_->GetCodePage());
+        return text->SetTextA(Text(field).data(), table_->GetCodePage());
     } catch (const std::exception&) {
         return 0;
     }

@@ -1,6 +1,7 @@
 // One record of a dBASE table as typed attribute values.
 //
-// The whole record is read when the object is made; afterwards it reads the
+// The whole record is read when the object is made, and each field's text
+// is cut out of it when first asked for; afterwards it reads the
 // table's field descriptions and code page on every call, holding no
 // reference to the table: release it before the table.
 #ifndef KORVEL_DATASOURCES_DBF_CXBASERECORD_H
@@ -46,9 +47,15 @@ private:
     CxBaseDatabase* table_;
     int32_t record_;
     int fieldCount_;
-    // Per field, where its trimmed text starts in `texts_` and how long it is.
+    // Cuts the field's trimmed text out of `raw_` into `texts_`, once.
+    void Prepare(int field) const;
+
+    std::unique_ptr<uint8_t[]> raw_;
+    // Per field, where its trimmed text starts in `texts_`, how long it is
+    // and whether it has been cut out yet.
     std::unique_ptr<uint32_t[]> starts_;
     std::unique_ptr<uint16_t[]> lengths_;
+    std::unique_ptr<bool[]> prepared_;
     std::unique_ptr<char[]> texts_;
 };
 

@@ -44,7 +44,9 @@ uint32_t CCachedFile::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t CCachedFile::Refill(void* buffer, uint32_t count) {
-    // Whole windows stop paying when one is left after a page's worth.
+    // Whole windows pay once a reader has gone through a window to its
+    // end, and stop paying when one is left after a page's worth.
+    if (windowEnd_ >= 0 && usedEnd_ > windowEnd_) readsAhead_ = true;
     if (readsAhead_ && windowEnd_ >= 0 && usedEnd_ - windowStart_ <= kPage) readsAhead_ = false;
     EmptyWindow();
     if (!window_) window_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity_));
@@ -84,16 +86,16 @@ void CCachedFile::BringIn(int64_t last) {
     // windowEnd_ < kMaxOffset, so the sum below cannot overflow.
     const int64_t limit = windowEnd_ + 1;
     int64_t target = limit;
-    if (heldEnd_ == windowStart_ && !readsAhead_) {
-        // A fresh window: whole pages up to the read, as the next read may
-        // well be far away.
+    if (!readsAhead_) {
+        // Whole pages up to the read, as the next read may well be far
+        // away.
         target = last + 1;
         const int64_t partial = target % kPage;
-        if (partial != 0) target = limit - target < kPage - partial ? limit : target + (kPage - partial);
-    } else if (heldEnd_ != windowStart_) {
-        // The reader came back for more of this window: bring in the rest,
-        // and the whole of the next windows at once.
-        readsAhead_ = true;
+        if (target >= limit) {
+            target = limit;
+        } else if (partial != 0) {
+            target = limit - target < kPage - partial ? limit : target + (kPage - partial);
+        }
     }
     const auto want = static_cast<uint32_t>(target - heldEnd_);
     const uint32_t got = file_->ReadAt(heldEnd_, window_.get() + (heldEnd_ - windowStart_), want);

@@ -7,11 +7,11 @@
 //
 // Over a regular file the window is filled on demand: a refill takes the
 // window's extent from the file's length but reads only the pages the
-// caller asked for, and later reads inside the window bring in the rest as
-// they reach it. Records read here and there in a large file thus cost a
-// page or two each instead of a whole window; once a reader comes back for
-// more of a window, later windows are read whole until one is left after
-// its first page. These fills read at the window's offsets without moving
+// caller asked for, and later reads inside the window bring in more as they
+// reach it, page by page. Records read here and
+// there in a large file thus cost a page or two each instead of a whole
+// window; once a reader has gone through a whole window, later windows are
+// read whole until one is left after its first page. These fills read at the window's offsets without moving
 // the underlying file's position. Bytes once brought in are
 // served from memory, as with a window read at once; should the file have
 // shrunk before the rest is brought in, the window ends where the file now

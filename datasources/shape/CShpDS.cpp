@@ -147,6 +147,18 @@ int CShpDS::GetExtent(DRect* extent) {
     return 1;
 }
 
+CShapeImpl* CShpDS::CursorShape() {
+    if (cursorShape_) {
+        cursorShape_->AddRef();
+        // Still in the hands of a cursor or a caller: the new cursor makes
+        // its own.
+        if (cursorShape_->Release() != 1) return nullptr;
+    } else {
+        cursorShape_ = ComPtr<CShapeImpl>(new CShapeImpl());
+    }
+    return cursorShape_.get();
+}
+
 int CShpDS::SearchRect(const DRect& query, IRecset** result) {
     if (!result) return 0;
     *result = nullptr;
@@ -156,18 +168,18 @@ int CShpDS::SearchRect(const DRect& query, IRecset** result) {
                             query == e;
         IDirectAccess* self = static_cast<IDirectAccess*>(this);
         if (covers) {
-            ComPtr<IRecset> all(new CShapeRecset(0, query, self));
+            ComPtr<IRecset> all(new CShapeRecset(0, query, self, CursorShape()));
             *result = all.detach();
             return 1;
         }
         if (index_.IsOpen()) {
-            ComPtr<CQuickRecset> quick(new CQuickRecset(self, query));
+            ComPtr<CQuickRecset> quick(new CQuickRecset(self, query, CursorShape()));
             if (index_.Search(query, &quick->Bits())) {
                 *result = quick.detach();
                 return 1;
             }
         }
-        ComPtr<IRecset> filtered(new CShapeRecset(1, query, self));
+        ComPtr<IRecset> filtered(new CShapeRecset(1, query, self, CursorShape()));
         *result = filtered.detach();
         return 1;
     } catch (const std::exception&) {
@@ -192,6 +204,7 @@ void CShpDS::Close() {
         if (recordIndex_) recordIndex_->Close();
     } catch (const std::exception&) {
     }
+    recordOffsets_.Clear();
     recordCount_ = 0;
 }
 
@@ -226,6 +239,14 @@ int CShpDS::GetFieldType(int index) {
 
 bool CShpDS::SeekRecord(int record) {
     if (record < 0 || record >= recordCount_ || !main_ || !recordIndex_) return false;
+    if (!offsetsTried_) {
+        offsetsTried_ = true;
+        recordOffsets_.Load(*recordIndex_, recordCount_);
+    }
+    if (recordOffsets_.IsLoaded()) {
+        main_->Seek(2 * int64_t{recordOffsets_.WordsAt(record)}, 0);
+        return true;
+    }
     uint8_t entry[8];
     recordIndex_->Seek(100 + 8 * int64_t{record}, 0);
     ReadExactly(*recordIndex_, entry, sizeof entry);

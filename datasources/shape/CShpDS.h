@@ -10,7 +10,10 @@
 #include "datasources/dbf/CxBaseDatabase.h"
 #include "datasources/files/CSysFile.h"
 #include "datasources/index/CQuadTreeIndex.h"
+#include "datasources/shape/ShxOffsets.h"
 #include "geometry/IFile.h"
+#include "geometry/shape/CShapeImpl.h"
+#include "platform/comrt/ComPtr.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +84,10 @@ private:
     bool SeekRecord(int record);
     // The union of the records' finite boxes; empty when there is none.
     DRect ExtentFromRecords();
+    // The shape object a new cursor reads its records into: the one the
+    // cursors before used, once none holds it any more, so that its memory
+    // stays warm from draw to draw; null while it is still held.
+    CShapeImpl* CursorShape();
 
     std::u16string path_;
     std::unique_ptr<CSysFile> mainFile_;
@@ -88,6 +95,10 @@ private:
     CxBaseDatabase table_;
     std::unique_ptr<IFile> main_;
     std::unique_ptr<IFile> recordIndex_;
+    // The record index in memory, read at the first record sought.
+    ShxOffsets recordOffsets_;
+    bool offsetsTried_ = false;
+    ComPtr<CShapeImpl> cursorShape_;
     CQuadTreeIndex index_;
     uint8_t header_[100] = {};
     int32_t recordCount_ = 0;

@@ -74,9 +74,21 @@ BOOL CRectClipper::Clip(BOOL closed, int* count) {
     if (!emit(MoveInside(r, m_input[0]))) return 0;
 
     int segments = closed ? m_inputCount : m_inputCount - 1;
+    int zoneOfA = ZoneOf(r, m_input[0].x, m_input[0].y);
     for (int i = 0; i < segments; ++i) {
         POINT a = m_input[i];
         POINT b = m_input[(i + 1) % m_inputCount];
+        // A segment whose ends share a zone crosses no edge line (every zone
+        // is convex): one piece in that zone, its end placed as below. Most
+        // segments of a large shape seen close up are such runs, in or out.
+        const int zoneOfB = ZoneOf(r, b.x, b.y);
+        const bool sameZone = zoneOfA == zoneOfB;
+        zoneOfA = zoneOfB;
+        if (sameZone) {
+            POINT placed;
+            if (PlaceInZone(r, zoneOfB, b, &placed) && !emit(placed)) return 0;
+            continue;
+        }
         int64_t dx = static_cast<int64_t>(b.x) - a.x;
         int64_t dy = static_cast<int64_t>(b.y) - a.y;
         // Cuts where the segment strictly crosses an edge line, in order

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -65,6 +66,7 @@ void CShapeImpl::AttachContent(int kind, int recordNumber, std::unique_ptr<uint8
                                size_t length) {
     kind_ = kind;
     recordNumber_ = recordNumber;
+    blockSize_ = 0;
     if (length == 0 || !block) {
         block_.reset();
         content_ = nullptr;
@@ -231,8 +233,19 @@ int CShapeImpl::ReadRecord(IFile* file) {
 
     size_t offset = 0;
     std::unique_ptr<uint8_t[]> block;
+    size_t blockSize = 0;
     if (length <= kDirectReadLimit) {
-        block = AllocateContent(length, pointOffset, &offset);
+        if (spare_ && spareSize_ >= length + alignof(double)) {
+            // A cursor reads record after record into one shape: the block
+            // of the record before last is read into again.
+            block = std::move(spare_);
+            blockSize = std::exchange(spareSize_, 0);
+            const uintptr_t at = reinterpret_cast<uintptr_t>(block.get()) + pointOffset;
+            offset = (alignof(double) - at % alignof(double)) % alignof(double);
+        } else {
+            block = AllocateContent(length, pointOffset, &offset);
+            blockSize = length + alignof(double);
+        }
         std::memcpy(block.get() + offset, lead, leadLength);
         ReadExactly(file, block.get() + offset + leadLength, length - leadLength);
     } else {
@@ -246,7 +259,16 @@ int CShapeImpl::ReadRecord(IFile* file) {
         block = AllocateContent(length, pointOffset, &offset);
         std::memcpy(block.get() + offset, staged.data(), length);
     }
+    // The content read before stays intact until this read has succeeded;
+    // its block is then kept for the next read.
+    std::unique_ptr<uint8_t[]> previous = std::move(block_);
+    const size_t previousSize = blockSize_;
     AttachContent(kind, static_cast<int>(number - 1u), std::move(block), offset, length);
+    blockSize_ = block_ ? blockSize : 0;
+    if (previous && previousSize > 0) {
+        spare_ = std::move(previous);
+        spareSize_ = previousSize;
+    }
     return 1;
 }
 

@@ -74,6 +74,12 @@ private:
     int kind_ = ShapeKind::Point;
     int recordNumber_ = 0;
     std::unique_ptr<uint8_t[]> block_;
+    // Bytes in `block_` when ReadRecord allocated it, else 0.
+    size_t blockSize_ = 0;
+    // The block of the record read before, kept for ReadRecord to read
+    // into again, and its size.
+    std::unique_ptr<uint8_t[]> spare_;
+    size_t spareSize_ = 0;
     uint8_t* content_ = nullptr;
     size_t length_ = 0;
     std::vector<bool> holeFlags_;

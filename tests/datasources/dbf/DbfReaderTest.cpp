@@ -256,6 +256,32 @@ TEST_F(DbfReaderTest, StringsOfEveryType) {
     EXPECT_EQ(text.Text(), u"before");
 }
 
+// A record cuts each field's text out when first asked for: whatever the
+// order of the reads and however often, every field reads the same.
+TEST_F(DbfReaderTest, FieldsReadInAnyOrderReadTheSame) {
+    const DbfSpec spec = SampleSpec();
+    ASSERT_TRUE(OpenSpec(spec));
+    const int fields = int(spec.fields.size());
+    for (int32_t n = 0; n < int32_t(spec.records.size()); ++n) {
+        SCOPED_TRACE(n);
+        ComPtr<CxBaseRecord> forward = ComPtr<CxBaseRecord>::Adopt(table_.GetRecord(n));
+        ComPtr<CxBaseRecord> backward = ComPtr<CxBaseRecord>::Adopt(table_.GetRecord(n));
+        std::vector<std::string> seen;
+        for (int f = 0; f < fields; ++f) seen.emplace_back(forward->Text(f));
+        for (int f = fields - 1; f >= 0; --f) {
+            EXPECT_EQ(backward->Text(f), seen[size_t(f)]) << f;
+            EXPECT_EQ(backward->Text(f), seen[size_t(f)]) << f << " again";
+        }
+        // The trimmed texts of the spec, blanks and all.
+        EXPECT_EQ(seen[0], n == 2 ? "padded" : spec.records[size_t(n)][0]);
+        CIStr name;
+        if (!seen[0].empty()) {
+            ASSERT_EQ(backward->GetString(0, &name), 1);
+            EXPECT_EQ(name.Text(), std::u16string(seen[0].begin(), seen[0].end()));
+        }
+    }
+}
+
 TEST_F(DbfReaderTest, RecordNumbersOutOfRange) {
     ASSERT_TRUE(OpenSpec(SampleSpec()));
     EXPECT_THROW(table_.GetRecord(4), CNotSupportedException);

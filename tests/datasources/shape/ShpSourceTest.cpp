@@ -139,6 +139,65 @@ TEST_F(ShpSourceTest, DamagedRecordOffsetsAnswerZero) {
     EXPECT_EQ(Shp(source)->ReadShape(5, shape.get()), 1);
 }
 
+// Records sought in any order (the answers of an index search) read as
+// they do one after another; the record index is read once, at the first.
+TEST_F(ShpSourceTest, RecordsReadInAnyOrderReadTheSame) {
+    auto forward = Open("pts.shp");
+    auto scattered = Open("pts.shp");
+    ASSERT_TRUE(forward && scattered);
+    std::vector<DRect> expected(10);
+    std::vector<int> found(10);
+    for (int r = 0; r < 10; ++r) found[size_t(r)] = Shp(forward)->GetBounds(r, &expected[size_t(r)]);
+    for (int r : {9, 0, 5, 3, 8, 1, 7, 2, 6, 4, 9}) {
+        SCOPED_TRACE(r);
+        DRect bounds;
+        ASSERT_EQ(Shp(scattered)->GetBounds(r, &bounds), found[size_t(r)]);
+        if (found[size_t(r)]) {
+            EXPECT_EQ(bounds, expected[size_t(r)]);
+        }
+    }
+    // Records past the index stay out of reach.
+    DRect bounds;
+    EXPECT_EQ(Shp(scattered)->GetBounds(10, &bounds), 0);
+    EXPECT_EQ(Shp(scattered)->GetBounds(-1, &bounds), 0);
+}
+
+// Cursors of one source share the object they read shapes into only one
+// after another: a cursor made while another is alive reads into its own.
+TEST_F(ShpSourceTest, LiveCursorsReadIntoTheirOwnShapes) {
+    auto source = Open("pts.shp");
+    ASSERT_TRUE(source);
+    const DRect some(-0.5, 9.5, 9.5, -0.5);
+    auto shapeAt = [&](IRecset* cursor, int steps) {
+        EXPECT_EQ(cursor->MoveFirst(), 1);
+        for (int i = 0; i < steps; ++i) EXPECT_EQ(cursor->MoveNext(), 1);
+        ComPtr<IShape> shape;
+        EXPECT_EQ(cursor->GetShape(shape.put(), 0), 1);
+        return shape;
+    };
+    auto centre = [](IShape* shape) {
+        CPointFloat64 c{};
+        shape->GetCenter(&c);
+        return c.x;
+    };
+    ComPtr<IRecset> first, second;
+    ASSERT_EQ(source->SearchRect(some, first.put()), 1);
+    ComPtr<IShape> a = shapeAt(first.get(), 0);
+    ASSERT_EQ(source->SearchRect(some, second.put()), 1);
+    ComPtr<IShape> b = shapeAt(second.get(), 4);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(centre(a.get()), 0.0);
+    EXPECT_EQ(centre(b.get()), 4.0);
+    // Once both are gone, a new cursor reads right again.
+    a = nullptr;
+    b = nullptr;
+    first = nullptr;
+    second = nullptr;
+    ComPtr<IRecset> third;
+    ASSERT_EQ(source->SearchRect(some, third.put()), 1);
+    EXPECT_EQ(centre(shapeAt(third.get(), 1).get()), 1.0);
+}
+
 TEST_F(ShpSourceTest, MissingOrDamagedTableOpensWithoutAttributes) {
     for (const char* damage : {"remove", "garbage"}) {
         SCOPED_TRACE(damage);

@@ -82,6 +82,32 @@ TEST(CShapeImpl, ReadsARecordWithoutRingTypes) {
     EXPECT_TRUE(file.AtEnd());
 }
 
+// A cursor reads every record into one shape, which reuses the memory of
+// the records before: each read must still show exactly its own record,
+// aligned, whatever the sizes and part counts that came before.
+TEST(CShapeImpl, RecordAfterRecordIntoOneShape) {
+    Ring long_ring;
+    for (int i = 0; i < 500; ++i) long_ring.push_back(CPointFloat64{double(i), double(i % 7)});
+    const Parts large = {long_ring, long_ring};
+    const Parts sequence[] = {large, kTwoRings, kThreeParts, large, kTwoRings, large, kThreeParts};
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < int(std::size(sequence)); ++i) {
+        const std::vector<uint8_t> record = Record(i + 1, 5, PolyContent(sequence[i]));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    MemoryFile file(bytes);
+    ComPtr<CShapeImpl> shape(new CShapeImpl);
+    for (int i = 0; i < int(std::size(sequence)); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(shape->ReadRecord(&file), 1);
+        EXPECT_EQ(shape->GetRecordNumber(), i);
+        EXPECT_EQ(PartsOf(shape.get()), sequence[i]);
+        for (int part = 0; part < shape->GetPartCount(); ++part)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(shape->GetPartPoints(part)) % alignof(double), 0u);
+    }
+    EXPECT_TRUE(file.AtEnd());
+}
+
 TEST(CShapeImpl, PointBlocksAreAlignedWhateverThePartCount) {
     // Three parts put the points at offset 52 of the content.
     MemoryFile file(Record(1, 3, PolyContent(kThreeParts)));
