@@ -2,6 +2,8 @@
 
 #include "datasources/FindFieldIndex.h"
 #include "datasources/SearchArgs.h"
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
 #include "datasources/ado/CADOSearchRecset.h"
@@ -13,15 +15,6 @@
 namespace korvel {
 
 namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
 
 // The field names a source looks columns up by.
 class AdoFieldNames final : public IFieldDesc {
@@ -39,13 +32,6 @@ public:
 private:
     AdoFieldCache& fields_;
 };
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
 
 // A field name as Find reads it: in brackets when it holds anything but
 // letters, digits and underscores.

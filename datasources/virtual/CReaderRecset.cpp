@@ -1,31 +1,12 @@
 #include "datasources/virtual/CReaderRecset.h"
 
 #include "datasources/CPointShape.h"
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/AdoAccess.h"
 #include "geometry/encoding/ShapeBlobs.h"
 
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
-
-
-}  // namespace
 
 CReaderRecset::CReaderRecset(ReaderCursorPtr cursor, CSpatialDS* source)
     : cursor_(std::move(cursor)),
