@@ -7,6 +7,7 @@
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
 #include "datasources/ado/CADOSearchRecset.h"
+#include "datasources/cursors/RegionSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/OleDate.h"
 
@@ -178,24 +179,8 @@ int CADODS::SearchRegion(const SearchArgs& args, IRecset** result) {
         VARIANT bookmark;
         VariantInit(&bookmark);
         for (int more = candidates->MoveFirst(); more; more = candidates->MoveNext()) {
-            int pass = 1;
             DRect bounds;
-            if (args.region) {
-                ComPtr<IShape> shape;
-                if (!candidates->GetShape(shape.put(), 0) || !shape) continue;
-                pass = args.method == SearchArgs::kInside ? args.region->ContainsShape(shape.get())
-                                                          : args.region->IntersectsShape(shape.get());
-                shape->GetExtent(&bounds);
-            } else if (!candidates->GetBounds(&bounds)) {
-                bounds.SetEmpty();
-            }
-            if (pass && args.filter) {
-                ComPtr<IShapeAttr> attributes;
-                int value = 0;
-                pass = candidates->GetAttributes(attributes.put()) && attributes &&
-                       args.filter->EvaluateBool(attributes.get(), &value) && value;
-            }
-            if (!pass) continue;
+            if (!PassesRegionSearch(candidates.get(), args, &bounds)) continue;
             // A row that passed but has no bookmark fails the whole search.
             if (!candidates->GetFeatureID(&bookmark)) return 0;
             found->Append(bookmark, bounds);
