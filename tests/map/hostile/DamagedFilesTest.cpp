@@ -94,14 +94,7 @@ TEST_F(DamagedFiles, OpenReadSearchAndDraw) {
         map->put_Width(200);
         map->put_Height(100);
         map->put_BackColor(0x00FF00FF);
-        BStr path = BStrOf(FromUtf8(shp.string()));
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_BSTR;
-        source.bstrVal = path.get();
-        VARIANT_BOOL added = VARIANT_FALSE;
-        ASSERT_EQ(map->AddLayer(source, &added), S_OK);
-        ASSERT_EQ(added, VARIANT_TRUE);
+        ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(shp.string())));
 
         ComPtr<IRectangle> full;
         ASSERT_EQ(map->get_FullExtent(full.put()), S_OK);
