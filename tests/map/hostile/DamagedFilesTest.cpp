@@ -4,6 +4,7 @@
 #include "../object/MapTestSupport.h"
 #include "HostileFixtures.h"
 #include "support/TempFolder.h"
+#include "support/ErrorText.h"
 
 #include <cmath>
 #include <functional>
@@ -20,13 +21,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Three unit squares, "alpha", "beta", "gamma": x 0..5, y 0..3.
 std::vector<FixtureRing> IntactRings() { return {Square(0, 0, 1), Square(2, 2, 1), Square(4, 0, 1)}; }
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 struct DamageCase {
     const char* fault;

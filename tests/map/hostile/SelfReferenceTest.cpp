@@ -3,19 +3,14 @@
 // own count above zero and never be freed (the leak checker reports it at
 // exit). Other objects, and values that are no object, are kept as before.
 #include "../object/MapTestSupport.h"
+#include "support/ErrorText.h"
 
 #include <functional>
 
 namespace korvel::test {
 namespace {
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 VARIANT ObjectValue(IDispatch* object) {
     VARIANT v;

@@ -10,6 +10,7 @@
 #include "map/CLayerSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
+#include "support/ErrorText.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -71,13 +72,7 @@ Ids RecordsetIds(IRecordset* r) {
     return ids;
 }
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 class LayerSearchTest : public ::testing::Test {
 protected:
