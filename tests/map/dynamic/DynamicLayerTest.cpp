@@ -26,13 +26,6 @@ constexpr uint32_t kBlue = 0xFF0000;  // COLORREF
 ComPtr<IDynamicLayer> NewDynamicLayer() { return Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer); }
 ComPtr<IDynamicPoints> NewDynamicPoints() { return Create<IDynamicPoints>(CLSID_DynamicPoints, IID_IDynamicPoints); }
 
-VARIANT Dispatch(IDispatch* object) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    return v;
-}
 
 VARIANT Missing() {
     VARIANT v;

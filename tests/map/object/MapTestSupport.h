@@ -171,6 +171,15 @@ inline VARIANT R8(double value) {
     return v;
 }
 
+// Borrows `object`: no reference is taken, so the VARIANT is not cleared.
+inline VARIANT Dispatch(IDispatch* object) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
+    return v;
+}
+
 inline VARIANT Bool(bool value) {
     VARIANT v;
     VariantInit(&v);
