@@ -11,6 +11,7 @@
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
 #include "support/ErrorText.h"
+#include "support/RecordsetIds.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -59,18 +60,7 @@ OGRGeometryH FromWkt(const std::string& wkt) {
     return g;
 }
 
-Ids RecordsetIds(IRecordset* r) {
-    Ids ids;
-    VARIANT_BOOL eof = VARIANT_TRUE;
-    for (r->get_EOF(&eof); !eof; r->MoveNext(), r->get_EOF(&eof)) {
-        VARIANT id;
-        VariantInit(&id);
-        r->get_FeatureID(&id);
-        ids.insert(id.lVal);
-        VariantClear(&id);
-    }
-    return ids;
-}
+using testsupport::RecordsetIds;
 
 using testsupport::ErrorText;
 
