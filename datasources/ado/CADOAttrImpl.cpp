@@ -1,28 +1,10 @@
 #include "datasources/ado/CADOAttrImpl.h"
 
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "platform/comrt/BStr.h"
 
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
-
-}  // namespace
 
 AdoFieldInfo DescribeAdoField(Field* field) {
     AdoFieldInfo info;

@@ -2,9 +2,12 @@
 
 #include "datasources/FindFieldIndex.h"
 #include "datasources/SearchArgs.h"
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
 #include "datasources/ado/CADOSearchRecset.h"
+#include "datasources/cursors/RegionSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/OleDate.h"
 
@@ -13,15 +16,6 @@
 namespace korvel {
 
 namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
 
 // The field names a source looks columns up by.
 class AdoFieldNames final : public IFieldDesc {
@@ -39,13 +33,6 @@ public:
 private:
     AdoFieldCache& fields_;
 };
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
 
 // A field name as Find reads it: in brackets when it holds anything but
 // letters, digits and underscores.
@@ -192,24 +179,8 @@ int CADODS::SearchRegion(const SearchArgs& args, IRecset** result) {
         VARIANT bookmark;
         VariantInit(&bookmark);
         for (int more = candidates->MoveFirst(); more; more = candidates->MoveNext()) {
-            int pass = 1;
             DRect bounds;
-            if (args.region) {
-                ComPtr<IShape> shape;
-                if (!candidates->GetShape(shape.put(), 0) || !shape) continue;
-                pass = args.method == SearchArgs::kInside ? args.region->ContainsShape(shape.get())
-                                                          : args.region->IntersectsShape(shape.get());
-                shape->GetExtent(&bounds);
-            } else if (!candidates->GetBounds(&bounds)) {
-                bounds.SetEmpty();
-            }
-            if (pass && args.filter) {
-                ComPtr<IShapeAttr> attributes;
-                int value = 0;
-                pass = candidates->GetAttributes(attributes.put()) && attributes &&
-                       args.filter->EvaluateBool(attributes.get(), &value) && value;
-            }
-            if (!pass) continue;
+            if (!PassesRegionSearch(candidates.get(), args, &bounds)) continue;
             // A row that passed but has no bookmark fails the whole search.
             if (!candidates->GetFeatureID(&bookmark)) return 0;
             found->Append(bookmark, bounds);

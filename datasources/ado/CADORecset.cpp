@@ -1,23 +1,10 @@
 #include "datasources/ado/CADORecset.h"
 
 #include "datasources/CPointShape.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/CADOAttrImpl.h"
 
-
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-}  // namespace
 
 CADORecset::CADORecset(CADODS* source, int filter, const DRect& rect)
     : recordset_(source->Recordset()),

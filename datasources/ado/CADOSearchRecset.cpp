@@ -1,5 +1,6 @@
 #include "datasources/ado/CADOSearchRecset.h"
 
+#include "datasources/ZeroOnThrow.h"
 #include "geometry/planar/Distances.h"
 
 #include <algorithm>
@@ -8,15 +9,6 @@
 namespace korvel {
 
 namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
 
 bool SameBookmark(const Variant& stored, const VARIANT& wanted) {
     Variant converted = Variant::CopyIndirect(wanted);

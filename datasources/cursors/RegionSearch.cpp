@@ -6,6 +6,27 @@
 
 namespace korvel {
 
+bool PassesRegionSearch(IRecset* candidates, const SearchArgs& args, DRect* bounds) {
+    *bounds = DRect();
+    int pass = 1;
+    if (args.region) {
+        ComPtr<IShape> shape;
+        if (!candidates->GetShape(shape.put(), 0) || !shape) return false;
+        pass = args.method == SearchArgs::kInside ? args.region->ContainsShape(shape.get())
+                                                  : args.region->IntersectsShape(shape.get());
+        shape->GetExtent(bounds);
+    } else if (!candidates->GetBounds(bounds)) {
+        bounds->SetEmpty();
+    }
+    if (pass && args.filter) {
+        ComPtr<IShapeAttr> attributes;
+        int value = 0;
+        pass = candidates->GetAttributes(attributes.put()) && attributes &&
+               args.filter->EvaluateBool(attributes.get(), &value) && value;
+    }
+    return pass != 0;
+}
+
 int RunRegionSearch(IGeoDS* source, IDirectAccess* access, const SearchArgs& args, IRecset** result) {
     if (!result) return 0;
     *result = nullptr;
@@ -32,24 +53,8 @@ int RunRegionSearchOver(IRecset* candidates, IDirectAccess* access, const Search
         VARIANT id;
         VariantInit(&id);
         for (int more = candidates->MoveFirst(); more; more = candidates->MoveNext()) {
-            int pass = 1;
             DRect bounds;
-            if (args.region) {
-                ComPtr<IShape> shape;
-                if (!candidates->GetShape(shape.put(), 0) || !shape) continue;
-                pass = args.method == SearchArgs::kInside ? args.region->ContainsShape(shape.get())
-                                                          : args.region->IntersectsShape(shape.get());
-                shape->GetExtent(&bounds);
-            } else if (!candidates->GetBounds(&bounds)) {
-                bounds.SetEmpty();
-            }
-            if (pass && args.filter) {
-                ComPtr<IShapeAttr> attributes;
-                int value = 0;
-                pass = candidates->GetAttributes(attributes.put()) && attributes &&
-                       args.filter->EvaluateBool(attributes.get(), &value) && value;
-            }
-            if (!pass) continue;
+            if (!PassesRegionSearch(candidates, args, &bounds)) continue;
             int32_t number;
             const bool haveId = candidates->GetFeatureID(&id) && FeatureIdToInt32(&id, &number);
             VariantClear(&id);

@@ -9,6 +9,14 @@
 
 namespace korvel {
 
+// Whether the record `candidates` is on passes: the region contains its
+// shape (method 0) or meets it (any other method), and the filter, if any,
+// evaluates to true on its attributes. A record whose shape cannot be read
+// does not pass when there is a region. *bounds gets the record's bounds
+// (empty when they cannot be read). What the region, the filter and the
+// cursor throw goes through.
+bool PassesRegionSearch(IRecset* candidates, const SearchArgs& args, DRect* bounds);
+
 // The rectangle query is the source's extent, or the region's bounds when
 // the arguments carry a region. A candidate passes when the region contains
 // it (method 0) or meets it (any other method) and the filter, if any,

@@ -2,7 +2,6 @@
 
 #include "datasources/IRecset.h"
 #include "datasources/cursors/CShapeRecset.h"
-#include "datasources/cursors/RegionSearch.h"
 #include "datasources/memory/CRecordListRecset.h"
 #include "datasources/memory/LeadingNumber.h"
 #include "geometry/shape/ShapeEditEpoch.h"
@@ -33,7 +32,7 @@ ComPtr<IShape> ShapeOfItem(const SGraphItem& item) {
 
 }  // namespace
 
-CGraphDS::CGraphDS() : CBaseDirectAccess(static_cast<IGeoDS*>(this)) {}
+CGraphDS::CGraphDS() = default;
 
 CGraphDS::~CGraphDS() = default;
 
@@ -150,38 +149,11 @@ int CGraphDS::SearchRect(const DRect& query, IRecset** result) {
     }
 }
 
-int CGraphDS::SearchRegion(const SearchArgs& args, IRecset** result) {
-    return RunRegionSearch(this, static_cast<IDirectAccess*>(this), args, result);
-}
-
-int CGraphDS::GetAllRecords(IRecset** result) {
-    if (!result) return 0;
-    *result = nullptr;
-    try {
-        DRect extent;
-        GetExtent(&extent);
-        ComPtr<IRecset> all(new CShapeRecset(0, extent, static_cast<IDirectAccess*>(this)));
-        *result = all.detach();
-        return 1;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-int CGraphDS::GetFieldName(int index, IString* name) {
-    if (!name) return 0;
-    if (index == 0) return name->SetText(u"LABEL");
-    if (index == 1) return name->SetText(u"TAG");
-    return 0;
-}
-
 int CGraphDS::GetFieldWidth(int index) {
     if (index != 0 && index != 1) return 0;
     const int width = index == 0 ? labelWidth_ : tagWidth_;
     return width == 0 ? kDefaultFieldWidth : width;
 }
-
-int CGraphDS::GetFieldType(int index) { return index == 0 || index == 1 ? FieldType::Char : FieldType::Unknown; }
 
 const SGraphItem* CGraphDS::ItemAt(int index) const {
     if (index < 0 || static_cast<uint32_t>(index) >= ranks_.LiveCount()) return nullptr;

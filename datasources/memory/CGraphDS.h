@@ -14,8 +14,8 @@
 #ifndef KORVEL_DATASOURCES_MEMORY_CGRAPHDS_H
 #define KORVEL_DATASOURCES_MEMORY_CGRAPHDS_H
 
-#include "datasources/CBaseGeoDS.h"
 #include "datasources/IRecset.h"
+#include "datasources/memory/CLabelTagDS.h"
 #include "datasources/memory/CRecordIndex.h"
 #include "datasources/memory/CSlotRanks.h"
 #include "datasources/memory/SGraphItem.h"
@@ -25,7 +25,7 @@
 
 namespace korvel {
 
-class CGraphDS final : public CBaseGeoDS, public CBaseDirectAccess {
+class CGraphDS final : public CLabelTagDS {
 public:
     // The width reported for LABEL and TAG while none is stored.
     static constexpr int kDefaultFieldWidth = 254;
@@ -33,10 +33,6 @@ public:
     // Empty, shape kind 0, no reference.
     CGraphDS();
     ~CGraphDS() override;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override { return CBaseGeoDS::QueryInterface(iid, object); }
-    ULONG AddRef() override { return CBaseGeoDS::AddRef(); }
-    ULONG Release() override { return CBaseGeoDS::Release(); }
 
     // IGeoDS
     int GetSourceKind() override { return SourceKind::Items; }
@@ -47,17 +43,11 @@ public:
     // All records when the query covers the extent, else those whose bounds
     // meet it.
     int SearchRect(const DRect& query, IRecset** result) override;
-    int SearchRegion(const SearchArgs& args, IRecset** result) override;
-    int GetAllRecords(IRecset** result) override;
     // Empties the store.
     void Close() override { Clear(); }
 
-    // IFieldDesc: 0 "LABEL" and 1 "TAG", text.
-    int GetFieldCount() override { return 2; }
-    int GetFieldName(int index, IString* name) override;
+    // IFieldDesc: the widths of LABEL and TAG.
     int GetFieldWidth(int index) override;
-    int GetFieldDecimals(int) override { return 0; }
-    int GetFieldType(int index) override;
 
     // IDirectAccess
     int GetRecordCount() override { return static_cast<int>(ranks_.LiveCount()); }

@@ -2,7 +2,6 @@
 
 #include "datasources/IRecset.h"
 #include "datasources/cursors/CShapeRecset.h"
-#include "datasources/cursors/RegionSearch.h"
 #include "datasources/memory/CRecordListRecset.h"
 #include "datasources/memory/LeadingNumber.h"
 
@@ -32,7 +31,7 @@ void PutBox(uint8_t* at, const DRect& box) {
 
 }  // namespace
 
-CPointDS::CPointDS() : CBaseDirectAccess(static_cast<IGeoDS*>(this)) {}
+CPointDS::CPointDS() = default;
 
 CPointDS::~CPointDS() = default;
 
@@ -168,16 +167,7 @@ int CPointDS::GetAttributes(int record, IShapeAttr** attributes) {
     }
 }
 
-int CPointDS::GetFieldName(int index, IString* name) {
-    if (!name) return 0;
-    if (index == 0) return name->SetText(u"LABEL");
-    if (index == 1) return name->SetText(u"TAG");
-    return 0;
-}
-
 int CPointDS::GetFieldWidth(int index) { return index == 0 || index == 1 ? kFieldWidth : 0; }
-
-int CPointDS::GetFieldType(int index) { return index == 0 || index == 1 ? FieldType::Char : FieldType::Unknown; }
 
 void CPointDS::RefreshIndex() {
     const uint32_t records = static_cast<uint32_t>(GetRecordCount());
@@ -208,24 +198,6 @@ int CPointDS::SearchRect(const DRect& query, IRecset** result) {
         ComPtr<IRecset> found(
             new CRecordListRecset(self, query, std::vector<int32_t>(records.begin(), records.end())));
         *result = found.detach();
-        return 1;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-int CPointDS::SearchRegion(const SearchArgs& args, IRecset** result) {
-    return RunRegionSearch(this, static_cast<IDirectAccess*>(this), args, result);
-}
-
-int CPointDS::GetAllRecords(IRecset** result) {
-    if (!result) return 0;
-    *result = nullptr;
-    try {
-        DRect extent;
-        GetExtent(&extent);
-        ComPtr<IRecset> all(new CShapeRecset(0, extent, static_cast<IDirectAccess*>(this)));
-        *result = all.detach();
         return 1;
     } catch (const std::exception&) {
         return 0;

@@ -8,8 +8,8 @@
 #ifndef KORVEL_DATASOURCES_MEMORY_CPOINTDS_H
 #define KORVEL_DATASOURCES_MEMORY_CPOINTDS_H
 
-#include "datasources/CBaseGeoDS.h"
 #include "datasources/IRecset.h"
+#include "datasources/memory/CLabelTagDS.h"
 #include "datasources/memory/CRecordIndex.h"
 #include "platform/comrt/ComPtr.h"
 
@@ -32,7 +32,7 @@ inline constexpr int Lines = 1;
 inline constexpr int Polygon = 2;
 }  // namespace PointLayerType
 
-class CPointDS final : public CBaseGeoDS, public CBaseDirectAccess {
+class CPointDS final : public CLabelTagDS {
 public:
     // Width of LABEL and TAG.
     static constexpr int kFieldWidth = 50;
@@ -40,10 +40,6 @@ public:
     // Empty, type 0, no reference.
     CPointDS();
     ~CPointDS() override;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override { return CBaseGeoDS::QueryInterface(iid, object); }
-    ULONG AddRef() override { return CBaseGeoDS::AddRef(); }
-    ULONG Release() override { return CBaseGeoDS::Release(); }
 
     // IGeoDS
     int GetSourceKind() override { return SourceKind::Points; }
@@ -54,17 +50,11 @@ public:
     // All records when the query covers the extent, else those whose bounds
     // meet it.
     int SearchRect(const DRect& query, IRecset** result) override;
-    int SearchRegion(const SearchArgs& args, IRecset** result) override;
-    int GetAllRecords(IRecset** result) override;
     // Removes every point.
     void Close() override { Clear(); }
 
-    // IFieldDesc: 0 "LABEL" and 1 "TAG", text of width 50.
-    int GetFieldCount() override { return 2; }
-    int GetFieldName(int index, IString* name) override;
+    // IFieldDesc: LABEL and TAG have width 50.
     int GetFieldWidth(int index) override;
-    int GetFieldDecimals(int) override { return 0; }
-    int GetFieldType(int index) override;
 
     // IDirectAccess. Records by type (n points): n points; n - 1 segments
     // of points i and i + 1 (none for n <= 1); one polygon of all points,

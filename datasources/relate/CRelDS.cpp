@@ -2,6 +2,7 @@
 
 #include "datasources/FindFieldIndex.h"
 #include "datasources/SearchArgs.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/CADODS.h"
 #include "datasources/virtual/DataTableDS.h"
 #include "platform/comrt/WideString.h"
@@ -11,15 +12,6 @@
 namespace korvel {
 
 namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
 
 // The attributes of a relate without a matching row: empty text, zeros
 // and Null. It lives inside its CRelAttrImpl, so it counts nothing.

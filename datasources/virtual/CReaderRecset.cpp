@@ -1,31 +1,11 @@
 #include "datasources/virtual/CReaderRecset.h"
 
-#include "datasources/CPointShape.h"
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/AdoAccess.h"
-#include "geometry/encoding/ShapeBlobs.h"
+#include "datasources/virtual/ReaderShapes.h"
 
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
-
-
-}  // namespace
 
 CReaderRecset::CReaderRecset(ReaderCursorPtr cursor, CSpatialDS* source)
     : cursor_(std::move(cursor)),
@@ -44,22 +24,14 @@ int CReaderRecset::GetShape(IShape** shape, int) {
         if (storageKind_ == ReaderStorageShapeData || storageKind_ == ReaderStorageWkb) {
             Variant value;
             if (!ReadCursorValue(cursor_.get(), geometryColumn_, value.ptr())) return 0;
-            CShapeImpl* decoded = nullptr;
-            const int ok = storageKind_ == ReaderStorageShapeData ? ShapeFromShapeData(&value.get(), &decoded)
-                                                                  : ShapeFromWkb(&value.get(), &decoded);
-            if (!ok || !decoded) return 0;
-            *shape = decoded;
-            return 1;
+            return ShapeFromReaderBlob(value.get(), storageKind_, shape);
         }
         if (storageKind_ == ReaderStorageXY) {
             Variant x, y;
             if (!ReadCursorValue(cursor_.get(), cursor_->GetXColumn(), x.ptr()) ||
                 !ReadCursorValue(cursor_.get(), cursor_->GetYColumn(), y.ptr()))
                 return 0;
-            double px = 0, py = 0;
-            if (!PointFromValues(x.get(), y.get(), &px, &py)) return 0;
-            *shape = ComPtr<IShape>(new CPointShape(px, py)).detach();
-            return 1;
+            return PointShapeFromValues(x.get(), y.get(), shape);
         }
         return 0;
     });

@@ -2,24 +2,12 @@
 #include "datasources/virtual/CReaderRecset.h"
 
 #include "datasources/SearchArgs.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/cursors/RegionSearch.h"
 #include "datasources/virtual/DataTableDS.h"
 #include "geometry/coordsys/ICoordSys.h"
 
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-}  // namespace
 
 CSpatialDS::CSpatialDS(SpatialReaderPtr reader) : reader_(std::move(reader)) {
     if (!reader_) return;

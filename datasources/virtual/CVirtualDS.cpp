@@ -1,6 +1,7 @@
 #include "datasources/virtual/CVirtualDS.h"
 
 #include "datasources/SearchArgs.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/cursors/CShapeRecset.h"
 #include "datasources/cursors/RegionSearch.h"
 #include "platform/comrt/WideString.h"
@@ -12,15 +13,6 @@
 namespace korvel {
 
 namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
 
 // The text up to its first character that is not ASCII, for the C
 // library's number readers.

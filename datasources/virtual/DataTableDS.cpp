@@ -1,39 +1,12 @@
 #include "datasources/virtual/DataTableDS.h"
 
-#include "datasources/CPointShape.h"
+#include "datasources/TrimRight.h"
+#include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/AdoAccess.h"
+#include "datasources/virtual/ReaderShapes.h"
 #include "geometry/encoding/ShapeBlobs.h"
 
 namespace korvel {
-
-namespace {
-
-template <class Body>
-int Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::u16string TrimRight(std::u16string text) {
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
-                             text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
-
-int DecodeBlob(const VARIANT& value, int storageKind, IShape** shape) {
-    CShapeImpl* decoded = nullptr;
-    const int ok = storageKind == ReaderStorageShapeData ? ShapeFromShapeData(&value, &decoded)
-                                                         : ShapeFromWkb(&value, &decoded);
-    if (!ok || !decoded) return 0;
-    *shape = decoded;
-    return 1;
-}
-
-}  // namespace
 
 DataTableDS::DataTableDS(TableReaderPtr reader) : reader_(std::move(reader)) {
     if (!reader_) return;
@@ -89,17 +62,14 @@ int DataTableDS::DoGetShape(int record, IShape** shape) {
     if (kind == ReaderStorageShapeData || kind == ReaderStorageWkb) {
         Variant value;
         if (!ReadTableValue(reader_.get(), record, reader_->GetGeometryColumn(), value.ptr())) return 0;
-        return DecodeBlob(value.get(), kind, shape);
+        return ShapeFromReaderBlob(value.get(), kind, shape);
     }
     if (kind == ReaderStorageXY) {
         Variant x, y;
         if (!ReadTableValue(reader_.get(), record, reader_->GetXColumn(), x.ptr()) ||
             !ReadTableValue(reader_.get(), record, reader_->GetYColumn(), y.ptr()))
             return 0;
-        double px = 0, py = 0;
-        if (!PointFromValues(x.get(), y.get(), &px, &py)) return 0;
-        *shape = ComPtr<IShape>(new CPointShape(px, py)).detach();
-        return 1;
+        return PointShapeFromValues(x.get(), y.get(), shape);
     }
     return 0;
 }

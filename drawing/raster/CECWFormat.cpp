@@ -1,5 +1,6 @@
 #include "drawing/raster/CECWFormat.h"
 
+#include "drawing/raster/CreateFileFormat.h"
 #include "drawing/raster/RasterWindow.h"
 #include "drawing/raster/TiffHandle.h"
 #include "geometry/common/PathHelpers.h"
@@ -281,15 +282,7 @@ int32_t CECWFormat::GetPixelColor(double x, double y) {
 void CECWFormat::Close() { delete this; }
 
 bool CreateEcwFormat(const char16_t* path, CFileFormat** format) {
-    if (!path || !format) return false;
-    auto* reader = new (std::nothrow) CECWFormat();
-    if (!reader) return false;
-    if (!reader->Open(path)) {
-        reader->Close();
-        return false;
-    }
-    *format = reader;
-    return true;
+    return CreateFileFormat<CECWFormat>(path, format);
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "drawing/raster/CGeoJpegFormat.h"
 
+#include "drawing/raster/CreateFileFormat.h"
 #include "drawing/raster/RasterWindow.h"
 #include "geometry/common/PathHelpers.h"
 #include "platform/kernel/FileSystem.h"
@@ -96,15 +97,7 @@ int32_t CGeoJpegFormat::GetPixelColor(double, double) { return 0; }
 void CGeoJpegFormat::Close() { delete this; }
 
 bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format) {
-    if (!path || !format) return false;
-    auto* reader = new (std::nothrow) CGeoJpegFormat();
-    if (!reader) return false;
-    if (!reader->Open(path)) {
-        reader->Close();
-        return false;
-    }
-    *format = reader;
-    return true;
+    return CreateFileFormat<CGeoJpegFormat>(path, format);
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "drawing/raster/CTifFormat.h"
 
+#include "drawing/raster/CreateFileFormat.h"
 #include "drawing/raster/RasterWindow.h"
 
 #include <algorithm>
@@ -178,15 +179,7 @@ int32_t CTifFormat::GetPixelColor(double x, double y) { return GetPixel(x, y); }
 void CTifFormat::Close() { delete this; }
 
 bool CreateTifFormat(const char16_t* path, CFileFormat** format) {
-    if (!path || !format) return false;
-    auto* reader = new (std::nothrow) CTifFormat();
-    if (!reader) return false;
-    if (!reader->Open(path)) {
-        delete reader;
-        return false;
-    }
-    *format = reader;
-    return true;
+    return CreateFileFormat<CTifFormat>(path, format);
 }
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
 #include "datasources/recordset/ValueCursor.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,7 @@ ComPtr<IRecordset> FromFactory() {
     return r;
 }
 
-// The description of the thread's error info, cleared after reading.
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    BStr owned = BStr::Attach(text);
-    return std::u16string(owned.View());
-}
+using testsupport::ErrorText;
 
 void ClearError() { SetErrorInfo(0, nullptr); }
 

@@ -106,16 +106,7 @@ std::string TestData(const char* relative) {
     return std::filesystem::exists(path) ? path.string() : std::string();
 }
 
-bool AddLayer(ICMap* map, const std::string& path) {
-    BStr text = test::BStrOf(FromUtf8(path));
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = text.get();
-    VARIANT_BOOL added = VARIANT_FALSE;
-    EXPECT_EQ(map->AddLayer(source, &added), S_OK);
-    return added == VARIANT_TRUE;
-}
+bool AddLayer(ICMap* map, const std::string& path) { return test::AddLayerByPath(map, FromUtf8(path)); }
 
 void Fill(ICMap* map, int32_t index, OLE_COLOR colour) {
     ComPtr<ICLayer> layer;

@@ -12,6 +12,7 @@
 #include "drawing/text/ITrueFontOut.h"
 #include "map/IRenderer.h"
 #include "support/TempFolder.h"
+#include "support/RecordsetIds.h"
 
 #include <cmath>
 #include <set>
@@ -26,13 +27,6 @@ constexpr uint32_t kBlue = 0xFF0000;  // COLORREF
 ComPtr<IDynamicLayer> NewDynamicLayer() { return Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer); }
 ComPtr<IDynamicPoints> NewDynamicPoints() { return Create<IDynamicPoints>(CLSID_DynamicPoints, IID_IDynamicPoints); }
 
-VARIANT Dispatch(IDispatch* object) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    return v;
-}
 
 VARIANT Missing() {
     VARIANT v;
@@ -50,19 +44,7 @@ int32_t AddPointItem(IDynamicLayer* layer, double x, double y, const char16_t* l
     return id;
 }
 
-std::set<int32_t> RecordsetIds(IRecordset* r) {
-    std::set<int32_t> ids;
-    if (!r) return ids;
-    VARIANT_BOOL eof = VARIANT_TRUE;
-    for (r->get_EOF(&eof); !eof; r->MoveNext(), r->get_EOF(&eof)) {
-        VARIANT id;
-        VariantInit(&id);
-        r->get_FeatureID(&id);
-        ids.insert(id.lVal);
-        VariantClear(&id);
-    }
-    return ids;
-}
+using testsupport::RecordsetIds;
 
 // A Map of 100 x 100 pixels showing (0, 0)-(100, 100) on white, so map
 // point (x, y) is pixel (x, 100 - y).

@@ -4,6 +4,7 @@
 #include "../object/MapTestSupport.h"
 #include "HostileFixtures.h"
 #include "support/TempFolder.h"
+#include "support/ErrorText.h"
 
 #include <cmath>
 #include <functional>
@@ -20,13 +21,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Three unit squares, "alpha", "beta", "gamma": x 0..5, y 0..3.
 std::vector<FixtureRing> IntactRings() { return {Square(0, 0, 1), Square(2, 2, 1), Square(4, 0, 1)}; }
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 struct DamageCase {
     const char* fault;
@@ -94,14 +89,7 @@ TEST_F(DamagedFiles, OpenReadSearchAndDraw) {
         map->put_Width(200);
         map->put_Height(100);
         map->put_BackColor(0x00FF00FF);
-        BStr path = BStrOf(FromUtf8(shp.string()));
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_BSTR;
-        source.bstrVal = path.get();
-        VARIANT_BOOL added = VARIANT_FALSE;
-        ASSERT_EQ(map->AddLayer(source, &added), S_OK);
-        ASSERT_EQ(added, VARIANT_TRUE);
+        ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(shp.string())));
 
         ComPtr<IRectangle> full;
         ASSERT_EQ(map->get_FullExtent(full.put()), S_OK);

@@ -3,27 +3,15 @@
 // own count above zero and never be freed (the leak checker reports it at
 // exit). Other objects, and values that are no object, are kept as before.
 #include "../object/MapTestSupport.h"
+#include "support/ErrorText.h"
 
 #include <functional>
 
 namespace korvel::test {
 namespace {
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
-VARIANT ObjectValue(IDispatch* object) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    return v;
-}
 
 // A one-element array of VARIANT holding `object`; the caller clears it.
 VARIANT ArrayHolding(IDispatch* object) {
@@ -33,7 +21,7 @@ VARIANT ArrayHolding(IDispatch* object) {
     v.vt = VT_ARRAY | VT_VARIANT;
     v.parray = SafeArrayCreate(VT_VARIANT, 1, &bound);
     LONG at = 0;
-    VARIANT element = ObjectValue(object);
+    VARIANT element = Dispatch(object);
     SafeArrayPutElement(v.parray, &at, &element);
     return v;
 }
@@ -87,7 +75,7 @@ TEST(SelfReference, VariantPropertiesRefuseTheirOwnObject) {
         SCOPED_TRACE(s.name);
         ASSERT_EQ(s.put(I4(7)), S_OK);
         SetErrorInfo(0, nullptr);
-        EXPECT_EQ(s.put(ObjectValue(s.object.get())), E_INVALIDARG);
+        EXPECT_EQ(s.put(Dispatch(s.object.get())), E_INVALIDARG);
         EXPECT_EQ(ErrorText(), u"An object cannot refer to itself.");
         VARIANT inArray = ArrayHolding(s.object.get());
         EXPECT_EQ(s.put(inArray), E_INVALIDARG);
@@ -102,7 +90,7 @@ TEST(SelfReference, VariantPropertiesRefuseTheirOwnObject) {
         EXPECT_EQ(s.put(asUnknown), E_INVALIDARG);
         EXPECT_EQ(s.storedType(), VT_I4) << "a refused value leaves the old one";
 
-        EXPECT_EQ(s.put(ObjectValue(point.get())), S_OK);
+        EXPECT_EQ(s.put(Dispatch(point.get())), S_OK);
         EXPECT_EQ(s.storedType(), VT_DISPATCH);
         VARIANT others = ArrayHolding(point.get());
         EXPECT_EQ(s.put(others), S_OK);
@@ -134,7 +122,7 @@ TEST(SelfReference, MapIsNotItsOwnBackMap) {
     EXPECT_FALSE(back);
     // Through IDispatch, as a script sets it.
     ByName byName(map.get());
-    EXPECT_EQ(byName.Call(u"BackMap", DISPATCH_PROPERTYPUTREF, {ObjectValue(map.get())}, nullptr), E_INVALIDARG);
+    EXPECT_EQ(byName.Call(u"BackMap", DISPATCH_PROPERTYPUTREF, {Dispatch(map.get())}, nullptr), E_INVALIDARG);
 
     EXPECT_EQ(map->putref_BackMap(other.get()), S_OK);
     ASSERT_EQ(map->get_BackMap(back.put()), S_OK);

@@ -44,14 +44,7 @@ TEST(SymbolSizes, AnySizeDrawsOnBothSurfaces) {
         ComPtr<ICMap> map = NewMap();
         map->put_Width(200);
         map->put_Height(100);
-        BStr path = BStrOf(FromUtf8(shp.string()));
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_BSTR;
-        source.bstrVal = path.get();
-        VARIANT_BOOL added = VARIANT_FALSE;
-        ASSERT_EQ(map->AddLayer(source, &added), S_OK);
-        ASSERT_EQ(added, VARIANT_TRUE);
+        ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(shp.string())));
         ComPtr<ICLayer> layer;
         ASSERT_EQ(map->get_Layer(I4(0), layer.put()), S_OK);
         ComPtr<ISymbol> symbol;

@@ -20,19 +20,13 @@ namespace {
 
 using test::BStrOf;
 using test::Create;
+using test::Dispatch;
 using test::HostBitmap;
 using test::NewMap;
 using test::NewRectangle;
 using testsupport::ConnectionTo;
 using testsupport::OpenRecordset;
 
-VARIANT Dispatch(IDispatch* object) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    return v;
-}
 
 ComPtr<IMyDataSource> NewDataSource(const std::string& db, const std::u16string& command, eCommandType type) {
     ComPtr<IMyDataSource> source = Create<IMyDataSource>(CLSID_dataSource, IID_IMyDataSource);

@@ -25,16 +25,7 @@ std::string DataFile(const char* relative) {
 
 class RasterLayers : public ::testing::Test {
 protected:
-    bool Add(const std::u16string& path) {
-        BStr text = BStrOf(path);
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_BSTR;
-        source.bstrVal = text.get();
-        VARIANT_BOOL added = VARIANT_FALSE;
-        EXPECT_EQ(map->AddLayer(source, &added), S_OK);
-        return added == VARIANT_TRUE;
-    }
+    bool Add(const std::u16string& path) { return AddLayerByPath(map.get(), path); }
     ComPtr<ICLayer> LayerAt(int32_t index) {
         ComPtr<ICLayer> layer;
         EXPECT_EQ(map->get_Layer(I4(index), layer.put()), S_OK);

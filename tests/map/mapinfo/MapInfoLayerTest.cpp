@@ -14,17 +14,6 @@ namespace {
 
 using testsupport::TempFolder;
 
-bool Add(ICMap* map, const std::u16string& path) {
-    BStr text = BStrOf(path);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = text.get();
-    VARIANT_BOOL added = VARIANT_FALSE;
-    EXPECT_EQ(map->AddLayer(source, &added), S_OK);
-    return added == VARIANT_TRUE;
-}
-
 ComPtr<ICLayer> Top(ICMap* map) {
     ComPtr<ICLayer> layer;
     EXPECT_EQ(map->get_Layer(I4(0), layer.put()), S_OK);
@@ -38,7 +27,7 @@ void Draw(const std::u16string& path, const DRect& view, HostBitmap& bitmap, int
     map->put_Height(300);
     map->put_BackColor(0xFFFFFF);
     map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
-    ASSERT_TRUE(Add(map.get(), path));
+    ASSERT_TRUE(AddLayerByPath(map.get(), path));
     ComPtr<ISymbol> symbol;
     Top(map.get())->get_Symbol(symbol.put());
     symbol->put_FillColor(0x808080);
@@ -91,7 +80,7 @@ TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
     const std::string table = (temp.Path() / "Counties.TAB").string();
     ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, {"-unsetFieldWidth"}));
     auto map = NewMap();
-    ASSERT_TRUE(Add(map.get(), FromUtf8(table)));
+    ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(table)));
     ComPtr<ICLayer> layer = Top(map.get());
     BSTR name = nullptr;
     layer->get_Name(&name);
@@ -115,7 +104,7 @@ TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
     // A file that is neither a shapefile nor a table is refused, with the
     // shapefile opener's reason.
     temp.Write("notes.txt", "nothing to see");
-    EXPECT_FALSE(Add(map.get(), temp.Wide("notes.txt")));
+    EXPECT_FALSE(AddLayerByPath(map.get(), temp.Wide("notes.txt")));
     BSTR error = nullptr;
     map->get_FileError(&error);
     EXPECT_NE(SysStringLen(error), 0u);
@@ -136,7 +125,7 @@ TEST(MapInfoLayer, SearchesExportsAndLabels) {
     map->put_Width(600);
     map->put_Height(300);
     map->put_BackColor(0xFFFFFF);
-    ASSERT_TRUE(Add(map.get(), FromUtf8(table)));
+    ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(table)));
     ComPtr<ICLayer> layer = Top(map.get());
 
     // GDAL's answer to the same question.
@@ -168,7 +157,7 @@ TEST(MapInfoLayer, SearchesExportsAndLabels) {
         labelled->put_Width(600);
         labelled->put_Height(300);
         labelled->put_BackColor(0xFFFFFF);
-        EXPECT_TRUE(Add(labelled.get(), path));
+        EXPECT_TRUE(AddLayerByPath(labelled.get(), path));
         ComPtr<ICLayer> top = Top(labelled.get());
         ComPtr<ISymbol> symbol;
         top->get_Symbol(symbol.put());

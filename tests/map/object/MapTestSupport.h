@@ -38,6 +38,20 @@ inline BStr BStrOf(const std::u16string& text) { return BStr(std::u16string_view
 
 inline ComPtr<ICMap> NewMap() { return Create<ICMap>(CLSID_Map, IID_ICMap); }
 
+// Adds the file at `path` as a layer, passing the path as a host does (a
+// BSTR VARIANT); true when the Map took it. AddLayer itself is expected to
+// answer S_OK either way.
+inline bool AddLayerByPath(ICMap* map, const std::u16string& path) {
+    BStr text = BStrOf(path);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = text.get();
+    VARIANT_BOOL added = VARIANT_FALSE;
+    EXPECT_EQ(map->AddLayer(source, &added), S_OK);
+    return added == VARIANT_TRUE;
+}
+
 inline ComPtr<IPoint> NewPoint(double x, double y) {
     ComPtr<IPoint> p = Create<IPoint>(CLSID_Point, IID_IPoint);
     p->put_X(x);
@@ -154,6 +168,15 @@ inline VARIANT R8(double value) {
     VariantInit(&v);
     v.vt = VT_R8;
     v.dblVal = value;
+    return v;
+}
+
+// Borrows `object`: no reference is taken, so the VARIANT is not cleared.
+inline VARIANT Dispatch(IDispatch* object) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
     return v;
 }
 

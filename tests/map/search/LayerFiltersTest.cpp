@@ -6,19 +6,14 @@
 #include "map/CLayerImp.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
 namespace korvel {
 namespace {
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 class LayerFiltersTest : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@
 #include "map/CLayerSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
+#include "support/ErrorText.h"
+#include "support/RecordsetIds.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -58,26 +60,9 @@ OGRGeometryH FromWkt(const std::string& wkt) {
     return g;
 }
 
-Ids RecordsetIds(IRecordset* r) {
-    Ids ids;
-    VARIANT_BOOL eof = VARIANT_TRUE;
-    for (r->get_EOF(&eof); !eof; r->MoveNext(), r->get_EOF(&eof)) {
-        VARIANT id;
-        VariantInit(&id);
-        r->get_FeatureID(&id);
-        ids.insert(id.lVal);
-        VariantClear(&id);
-    }
-    return ids;
-}
+using testsupport::RecordsetIds;
 
-std::u16string ErrorText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.put()) != S_OK || !info) return u"";
-    BSTR text = nullptr;
-    info->GetDescription(&text);
-    return BStr::Attach(text).ToString();
-}
+using testsupport::ErrorText;
 
 class LayerSearchTest : public ::testing::Test {
 protected:

@@ -9,14 +9,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../../.." && pwd)"
 out="${FUZZ_OUT:-/tmp/korvel-gif-fuzz}"
-seconds="${1:-60}"
-mkdir -p "$out/scratch"
-if ! command -v clang++ >/dev/null; then
-  echo "build-fuzzer.sh: clang++ with libFuzzer is needed (Debian package clang)" >&2
-  exit 1
-fi
+source "$root/tests/support/build-and-run-fuzzer.sh"
 
-sources=(
+compile_args=(
+  -I"$root/build/test/include" -I"$root/tests"
   "$here/GifDecoderFuzz.cpp"
   "$root/drawing/pictures/GifDecoder.cpp"
   "$root/drawing/pictures/PackedDib.cpp"
@@ -24,8 +20,5 @@ sources=(
   "$root/platform/kernel/DirectoryReader.cpp"
   "$root/platform/comrt/WideString.cpp"
 )
-clang++ -std=c++20 -O1 -g -DKORVEL_FUZZ -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" -I"$root/include" -I"$root/build/test/include" -I"$root/tests" "${sources[@]}" -o "$out/gif-decoder-fuzz"
-
-cp "$here"/corpus/* "$out/scratch/" 2>/dev/null || true
-"$out/gif-decoder-fuzz" -max_total_time="$seconds" -max_len=8192 -dict="$here/gif.dict" "$out/scratch"
+run_args=(-max_len=8192 -dict="$here/gif.dict")
+build_and_run_fuzzer gif-decoder-fuzz "${1:-60}"

@@ -10,14 +10,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../../.." && pwd)"
 out="${FUZZ_OUT:-/tmp/korvel-shape-fuzz}"
-seconds="${1:-60}"
-mkdir -p "$out/scratch"
-if ! command -v clang++ >/dev/null; then
-  echo "build-fuzzer.sh: clang++ with libFuzzer is needed (Debian package clang)" >&2
-  exit 1
-fi
+source "$root/tests/support/build-and-run-fuzzer.sh"
 
-sources=(
+compile_args=(
+  -I"$root/tests"
   "$here/ShapeReaderFuzz.cpp"
   "$root"/geometry/shape/*.cpp
   "$root"/geometry/planar/*.cpp
@@ -30,8 +26,5 @@ sources=(
   "$root/geometry/common/Exceptions.cpp"
   "$root/platform/comrt/WideString.cpp"
 )
-clang++ -std=c++20 -O1 -g -DKORVEL_FUZZ -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" -I"$root/include" -I"$root/tests" "${sources[@]}" -o "$out/shape-reader-fuzz"
-
-cp "$here"/corpus/* "$out/scratch/" 2>/dev/null || true
-"$out/shape-reader-fuzz" -max_total_time="$seconds" -max_len=4096 "$out/scratch"
+run_args=(-max_len=4096)
+build_and_run_fuzzer shape-reader-fuzz "${1:-60}"

@@ -1,0 +1,28 @@
+#include "datasources/virtual/ReaderShapes.h"
+
+#include <korvel/readers.h>
+
+#include "datasources/CPointShape.h"
+#include "datasources/ado/AdoAccess.h"
+#include "geometry/encoding/ShapeBlobs.h"
+#include "platform/comrt/ComPtr.h"
+
+namespace korvel {
+
+int ShapeFromReaderBlob(const VARIANT& value, int storageKind, IShape** shape) {
+    CShapeImpl* decoded = nullptr;
+    const int ok = storageKind == ReaderStorageShapeData ? ShapeFromShapeData(&value, &decoded)
+                                                         : ShapeFromWkb(&value, &decoded);
+    if (!ok || !decoded) return 0;
+    *shape = decoded;
+    return 1;
+}
+
+int PointShapeFromValues(const VARIANT& x, const VARIANT& y, IShape** shape) {
+    double px = 0, py = 0;
+    if (!PointFromValues(x, y, &px, &py)) return 0;
+    *shape = ComPtr<IShape>(new CPointShape(px, py)).detach();
+    return 1;
+}
+
+}  // namespace korvel

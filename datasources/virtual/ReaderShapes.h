@@ -1,0 +1,24 @@
+// Shapes made from the columns of a host's table or spatial reader, for
+// the storage kinds of korvel/readers.h.
+#ifndef KORVEL_DATASOURCES_VIRTUAL_READERSHAPES_H
+#define KORVEL_DATASOURCES_VIRTUAL_READERSHAPES_H
+
+#include <korvel/automation.h>
+
+#include "geometry/IShape.h"
+
+namespace korvel {
+
+// The geometry column's value decoded as ShapeData (ReaderStorageShapeData)
+// or as WKB (any other kind) into *shape with one reference; 0, *shape
+// untouched, when it does not decode.
+int ShapeFromReaderBlob(const VARIANT& value, int storageKind, IShape** shape);
+
+// A new point at the X and Y columns' values into *shape with one
+// reference; 0, *shape untouched, when a value does not convert to a
+// double.
+int PointShapeFromValues(const VARIANT& x, const VARIANT& y, IShape** shape);
+
+}  // namespace korvel
+
+#endif
