@@ -102,7 +102,7 @@ TEST(SelfReference, DynamicLayerItemIsNotTaggedWithItsLayer) {
     ComPtr<IDynamicLayer> dynamic = Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer);
     ComPtr<IDispatch> point = Create<IDispatch>(CLSID_Point, IID_IDispatch);
     int32_t id = 7;
-    EXPECT_EQ(dynamic->AddShape(point.get(), nullptr, ObjectValue(dynamic.get()), &id), E_INVALIDARG);
+    EXPECT_EQ(dynamic->AddShape(point.get(), nullptr, Dispatch(dynamic.get()), &id), E_INVALIDARG);
     EXPECT_EQ(id, -1);
     int32_t count = -1;
     dynamic->get_Count(&count);
