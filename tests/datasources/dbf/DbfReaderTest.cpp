@@ -272,7 +272,7 @@ TEST_F(DbfReaderTest, FieldsReadInAnyOrderReadTheSame) {
             EXPECT_EQ(backward->Text(f), seen[size_t(f)]) << f;
             EXPECT_EQ(backward->Text(f), seen[size_t(f)]) << f << " again";
         }
-        // The trimmed texts of the spec, blanks and all.
+        // The trimmed texts the fixture was written with, blanks and all.
         EXPECT_EQ(seen[0], n == 2 ? "padded" : spec.records[size_t(n)][0]);
         CIStr name;
         if (!seen[0].empty()) {
