@@ -6,12 +6,14 @@
 #include "../../drawing/image/Decoders.h"
 #include "geometry/support/ObjectTestSupport.h"
 #include "platform/comrt/BStr.h"
+#include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/support/RoadLayer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -279,6 +281,102 @@ TEST_F(RouteObjectsTest, RoutesSearchAndReadFromSeveralThreads) {
     int32_t count = 0;
     shared->get_SegmentCount(&count);
     EXPECT_EQ(count, 3);
+}
+
+// The route found between two points, read segment by segment as text.
+std::string DescribeRoute(IRoute* route, double x0, double y0, double x1, double y1) {
+    VARIANT_BOOL found = VARIANT_FALSE;
+    if (route->FindRoute(x0, y0, x1, y1, &found) != S_OK) return "error";
+    if (found != VARIANT_TRUE) return "none";
+    int32_t count = 0;
+    double distance = 0;
+    route->get_SegmentCount(&count);
+    route->get_RouteDistance(&distance);
+    std::string text = std::to_string(count) + " " + std::to_string(distance);
+    for (int32_t s = 0; s < count; ++s) {
+        VARIANT id, name;
+        BStr field(u"NAME");
+        VARIANT byName;
+        VariantInit(&byName);
+        byName.vt = VT_BSTR;
+        byName.bstrVal = field.get();
+        route->get_SegmentID(s, &id);
+        route->get_SegmentFieldValue(s, byName, &name);
+        VariantChangeType(&id, &id, 0, VT_BSTR);
+        double sx = 0, sy = 0, ex = 0, ey = 0, length = 0;
+        route->get_SegmentStartX(s, &sx);
+        route->get_SegmentStartY(s, &sy);
+        route->get_SegmentEndX(s, &ex);
+        route->get_SegmentEndY(s, &ey);
+        route->get_SegmentDistance(s, &length);
+        text += " | " + ToUtf8(id.vt == VT_BSTR ? std::u16string(id.bstrVal) : u"?") + " " +
+                ToUtf8(name.vt == VT_BSTR ? std::u16string(name.bstrVal) : u"?") + " " + std::to_string(sx) + "," +
+                std::to_string(sy) + "-" + std::to_string(ex) + "," + std::to_string(ey) + " " +
+                std::to_string(length);
+        VariantClear(&id);
+        VariantClear(&name);
+    }
+    return text;
+}
+
+// The layer enciphered by the Tools, with the network built from the plain
+// set beside it: opened with its password it routes exactly as the plain
+// set does; with any other password, or none, the Network holds nothing.
+TEST_F(RouteObjectsTest, AnEncipheredLayerRoutesWithItsPasswordOnly) {
+    auto tools = Create<ITools>(CLSID_Tools, IID_ITools);
+    ASSERT_TRUE(tools);
+    BStr plainPath(folder.Wide("roads.shp")), secretPath(folder.Wide("secret.shp")), password(u"Zebra 42");
+    ASSERT_EQ(tools->Encrypt(plainPath.get(), secretPath.get(), password.get()), S_OK);
+    ASSERT_NE(testsupport::ReadBytes(folder.Path() / "secret.dbf"), testsupport::ReadBytes(folder.Path() / "roads.dbf"));
+    std::filesystem::copy_file(folder.Path() / "roads.RTN", folder.Path() / "secret.RTN");
+
+    const std::vector<std::array<double, 4>> trips = {
+        {50, 2, 250, 98}, {10, 1, 290, 1}, {290, 99, 5, -1}, {100, 60, 100, 40}, {150, 100, 250, 100}};
+    BStr none(u"");
+    auto routes = [&](BSTR path, BSTR key, BSTR networkFile) {
+        std::vector<std::string> found;
+        ComPtr<INetwork> net = Create<INetwork>(CLSID_Network, IID_INetwork);
+        VARIANT_BOOL opened = VARIANT_FALSE;
+        const HRESULT hr = key ? net->OpenEnc(path, key, networkFile, &opened) : net->Open(path, networkFile, &opened);
+        EXPECT_EQ(hr, S_OK);
+        if (opened != VARIANT_TRUE) return found;
+        ComPtr<IRoute> route;
+        EXPECT_EQ(net->CreateRoute(route.put()), S_OK);
+        if (!route) return found;
+        route->put_DistanceUnit(static_cast<eMeasureUnit>(9001));
+        route->put_MaxDistance(10);
+        for (const auto& t : trips) found.push_back(DescribeRoute(route.get(), t[0], t[1], t[2], t[3]));
+        return found;
+    };
+    const std::vector<std::string> plain = routes(plainPath.get(), nullptr, none.get());
+    ASSERT_EQ(plain.size(), trips.size());
+    for (const std::string& r : plain) EXPECT_TRUE(r != "none" && r != "error" && r.find('?') == std::string::npos) << r;
+    EXPECT_EQ(routes(secretPath.get(), password.get(), none.get()), plain);
+    BStr rtn(folder.Wide("roads.RTN"));
+    EXPECT_EQ(routes(secretPath.get(), password.get(), rtn.get()), plain) << "the network named";
+
+    // Wrong passwords: opened false, no route to be had, nothing raised.
+    BStr wrong(u"zebra 42"), longer(u"Zebra 42 "), empty(u"");
+    for (BSTR key : {wrong.get(), longer.get(), empty.get()}) {
+        ComPtr<INetwork> net = Create<INetwork>(CLSID_Network, IID_INetwork);
+        VARIANT_BOOL opened = VARIANT_TRUE;
+        EXPECT_EQ(net->OpenEnc(secretPath.get(), key, none.get(), &opened), S_OK);
+        EXPECT_EQ(opened, VARIANT_FALSE);
+        ComPtr<IRoute> route;
+        EXPECT_EQ(net->CreateRoute(route.put()), E_INVALIDARG);
+    }
+    EXPECT_TRUE(routes(secretPath.get(), nullptr, none.get()).empty()) << "Open without a password";
+    VARIANT_BOOL opened = VARIANT_TRUE;
+    EXPECT_EQ(network->OpenEnc(secretPath.get(), password.get(), none.get(), nullptr), E_POINTER);
+
+    // One Network: a wrong password after the right one lets go of the
+    // network it held.
+    ASSERT_EQ(network->OpenEnc(secretPath.get(), password.get(), none.get(), &opened), S_OK);
+    ASSERT_EQ(opened, VARIANT_TRUE);
+    ASSERT_EQ(network->OpenEnc(secretPath.get(), wrong.get(), none.get(), &opened), S_OK);
+    EXPECT_EQ(opened, VARIANT_FALSE);
+    ComPtr<IRoute> route;
+    EXPECT_EQ(network->CreateRoute(route.put()), E_INVALIDARG);
 }
 
 }  // namespace
