@@ -18,13 +18,8 @@ int CBaseExtLayer::GetExtent(DRect* extent) {
     return 1;
 }
 
-int CBaseExtLayer::GetDataSource(IGeoDS** source) {
-    if (source) *source = nullptr;
-    return 0;
-}
-
 int CBaseExtLayer::Draw(SLayerDrawContext* context, ILabeler*) {
-    if (!m_visible) return 1;
+    if (!GetVisible()) return 1;
     if (!context || !context->surface || !m_reader) return 0;
     CDrawDC* surface = context->surface;
     RasterDrawRequest request{};

@@ -4,6 +4,8 @@
 
 #include "map/ILayer.h"
 
+#include <korvel/readers.h>
+
 namespace korvel::test {
 namespace {
 
@@ -161,6 +163,50 @@ TEST(WmsLayer, VectorMembersOnAServiceLayerAnswerNothing) {
     int32_t count = -1;
     wms->get_LayerCount(&count);
     EXPECT_EQ(count, 0) << "the object outlives its Layer";
+}
+
+// A table reader that only counts its releases.
+class CountedTable final : public ITableReader {
+public:
+    explicit CountedTable(int* released) : released_(released) {}
+    int32_t GetXColumn() override { return -1; }
+    int32_t GetYColumn() override { return -1; }
+    int32_t GetGeometryColumn() override { return -1; }
+    int32_t GetStorageKind() override { return 0; }
+    int32_t GetColumnCount() override { return 0; }
+    bool GetColumnName(int32_t, char16_t*, int32_t) override { return false; }
+    int32_t GetColumnWidth(int32_t) override { return 0; }
+    int32_t GetColumnDecimals(int32_t) override { return 0; }
+    int32_t GetColumnType(int32_t) override { return 0; }
+    int32_t GetRowCount() override { return 0; }
+    bool GetValue(int32_t, int32_t, VARIANT*) override { return false; }
+    bool SetValue(int32_t, int32_t, const VARIANT*) override { return false; }
+    bool Update() override { return false; }
+    bool Delete(int32_t) override { return false; }
+    int32_t FindRow(int32_t, const VARIANT*) override { return -1; }
+    void Release() override {
+        ++*released_;
+        delete this;
+    }
+
+private:
+    int* released_;
+};
+
+// A relate a service layer refuses still releases the host's reader: the
+// library takes it in every case.
+TEST(WmsLayer, ARefusedRelateReleasesTheHostsReaderOnce) {
+    ComPtr<IWmsLayer> wms = Create<IWmsLayer>(CLSID_WmsLayer, IID_IWmsLayer);
+    ComPtr<ICMap> map = NewMap();
+    ComPtr<ICLayer> layer = AddService(map.get(), wms.get());
+    ASSERT_TRUE(layer);
+    int released = 0;
+    VARIANT_BOOL related = VARIANT_TRUE;
+    EXPECT_EQ(layer->AddRelateDT(BStr(u"a").get(), reinterpret_cast<intptr_t>(new CountedTable(&released)),
+                                 BStr(u"b").get(), &related),
+              S_OK);
+    EXPECT_EQ(related, VARIANT_FALSE);
+    EXPECT_EQ(released, 1);
 }
 
 TEST(CTileLayer, ExtentsAndCacheName) {
