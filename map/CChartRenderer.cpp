@@ -1,4 +1,5 @@
 #include "map/CChartRenderer.h"
+#include "map/SizeProperties.h"
 
 #include "datasources/IGeoDS.h"
 #include "datasources/IRecset.h"
@@ -201,22 +202,6 @@ HRESULT CCChartRenderer::put_OutlineColor(OLE_COLOR newVal) {
     m_outlineColor = static_cast<COLORREF>(newVal);
     return S_OK;
 }
-
-namespace {
-
-HRESULT GetInt(int32_t value, int32_t* pVal) {
-    if (!pVal) return E_POINTER;
-    *pVal = value;
-    return S_OK;
-}
-
-// Puts of sizes keep only positive values.
-HRESULT PutPositive(int32_t value, int32_t* field) {
-    if (value > 0) *field = value;
-    return S_OK;
-}
-
-}  // namespace
 
 HRESULT CCChartRenderer::get_OutlineWidth(int32_t* pVal) { return GetInt(m_outlineWidth, pVal); }
 

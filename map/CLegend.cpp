@@ -1,4 +1,5 @@
 #include "map/CLegend.h"
+#include "map/SizeProperties.h"
 
 #include "geometry/common/Exceptions.h"
 #include "map/ObjectFactory.h"
@@ -146,21 +147,6 @@ HRESULT CLegend::get_Font(ICFont** pVal) {
     *pVal = ComPtr<ICFont>(m_font).detach();
     return S_OK;
 }
-
-namespace {
-
-HRESULT GetInt(int32_t value, int32_t* pVal) {
-    if (!pVal) return E_POINTER;
-    *pVal = value;
-    return S_OK;
-}
-
-HRESULT PutPositive(int32_t value, int32_t* field) {
-    if (value > 0) *field = value;
-    return S_OK;
-}
-
-}  // namespace
 
 HRESULT CLegend::get_IconHeight(int32_t* pVal) { return GetInt(m_iconHeight, pVal); }
 HRESULT CLegend::put_IconHeight(int32_t newVal) { return PutPositive(newVal, &m_iconHeight); }
