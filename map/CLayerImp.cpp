@@ -311,6 +311,9 @@ int CLayerImp::Draw(SLayerDrawContext* context, ILabeler* labeler) {
             CShape32scr& screen = *screenShape;
             ScreenPointBuffers& buffers = m_screenBuffers;
             ComPtr<CShapeImpl> scratch(new CShapeImpl);
+            // Only labels and charts read anchors from the screen shape.
+            ScreenShapeOptions screenOptions;
+            screenOptions.keepOutsideParts = layerBegun || context->chartRenderer != nullptr;
             const ReleaseTransformBuffers releaseBuffers(context->coordSys);
 
             for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) {
@@ -341,7 +344,8 @@ int CLayerImp::Draw(SLayerDrawContext* context, ILabeler* labeler) {
                 screen.ResetParts();
                 IShape* mapShape = TransformShapeCopy(layerSystem, context->coordSys, shape.get(), scratch.get());
                 if (!ShapeToScreen(mapShape, surface, context->deviceRect, scaler,
-                                   context->drawFeatures == 1 ? drawer : nullptr, buffers, !inside, screenShape.get()))
+                                   context->drawFeatures == 1 ? drawer : nullptr, buffers, !inside, screenShape.get(),
+                                   screenOptions))
                     continue;
 
                 bool chartAdded = false;

@@ -2,6 +2,7 @@
 
 #include "drawing/IDrawer.h"
 #include "drawing/IScaler.h"
+#include "drawing/scaler/CScaler.h"
 #include "drawing/screen/CRectClipper.h"
 #include "drawing/screen/CShape32scr.h"
 #include "geometry/IShape.h"
@@ -37,6 +38,19 @@ POINT* Reserve(std::vector<POINT>& buffer, size_t count) {
     return buffer.data();
 }
 
+enum class Placement { Inside, Outside, Crossing };
+
+// Inside: every point strictly inside `r`, where the clipper keeps each
+// one as it is. Outside: every point on or beyond one of its edge lines, so
+// that no segment reaches into it.
+Placement PlacementOf(const RECT& bounds, const RECT& r) {
+    if (bounds.left > r.left && bounds.right < r.right && bounds.top > r.top && bounds.bottom < r.bottom)
+        return Placement::Inside;
+    if (bounds.right <= r.left || bounds.left >= r.right || bounds.bottom <= r.top || bounds.top >= r.bottom)
+        return Placement::Outside;
+    return Placement::Crossing;
+}
+
 RECT BoundsOf(const POINT* points, int count) {
     RECT r{points[0].x, points[0].y, points[0].x, points[0].y};
     for (int i = 1; i < count; ++i) {
@@ -51,7 +65,7 @@ RECT BoundsOf(const POINT* points, int count) {
 }  // namespace
 
 bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler* scaler, IDrawer* drawer,
-                   ScreenPointBuffers& buffers, bool clip, CShape32scr* screen) {
+                   ScreenPointBuffers& buffers, bool clip, CShape32scr* screen, ScreenShapeOptions options) {
     try {
         const int parts = shape->GetPartCount();
         const int kind = shape->GetShapeType();
@@ -71,15 +85,34 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
             clipRect = RECT{device.left - margin, device.top - margin, device.right + margin, device.bottom + margin};
         }
 
+        // The Map's scaler converts and drops repeated points in one tight
+        // loop; any other scaler goes through the interface.
+        CScaler* direct = dynamic_cast<CScaler*>(scaler);
+        const bool repeatsDropped = !IsPointKind(kind) && kind != 8 && kind != 9;
+
         for (int part = 0; part < parts; ++part) {
             int count = 0;
             shape->GetPartPointCount(part, &count);
             const CPointFloat64* world = shape->GetPartPoints(part);
             if (count <= 0 || !world) continue;
-            // Room for the ring repairs below (up to three points).
-            POINT* points = Reserve(buffers.converted, static_cast<size_t>(std::max(count, 3)));
-            scaler->WorldToDevice(world, points, count);
-            if (!IsPointKind(kind) && kind != 8 && kind != 9) count = RemoveRepeats(points, count);
+            // Room for the ring repairs below (up to three points, or the
+            // closing point of a ring that needs no clipping).
+            POINT* points = Reserve(buffers.converted, static_cast<size_t>(std::max(count, 3)) + 1);
+            if (repeatsDropped && direct) {
+                count = direct->WorldToDeviceDistinct(world, points, count);
+            } else {
+                scaler->WorldToDevice(world, points, count);
+                if (repeatsDropped) count = RemoveRepeats(points, count);
+            }
+
+            // Where the part lies against the clip rectangle decides whether
+            // the clipper has anything to do: a part strictly inside comes out
+            // of it unchanged (a ring with its first point repeated at the
+            // end), and a part wholly beyond one edge line only as runs along
+            // the border.
+            Placement placement = Placement::Crossing;
+            if (clip && ((kind == 1 && count > 1) || (kind == 2 && count > 2))) placement = PlacementOf(BoundsOf(points, count), clipRect);
+            if (placement == Placement::Outside && !options.keepOutsideParts) continue;
 
             switch (kind) {
                 case 0:
@@ -88,10 +121,11 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                         for (int i = 0; i < count; ++i) drawer->DrawPoint(surface, points[i].x, points[i].y);
                     break;
                 case 1: {
-                    if (clip && count > 1) {
+                    if (clip && count > 1 && placement != Placement::Inside) {
                         const size_t capacity = static_cast<size_t>(count) * 5 + 2;
                         CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
                                              static_cast<int>(capacity));
+                        clipper.SetMergeBorderRuns(!options.keepOutsideParts);
                         int clipped = 0;
                         if (clipper.Clip(0, &clipped) && clipped > 0) {
                             points = buffers.clipped.data();
@@ -107,13 +141,18 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                 }
                 case 2:
                     if (count > 2 && clip) {
-                        const size_t capacity = static_cast<size_t>(count) * 5 + 2;
-                        CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
-                                             static_cast<int>(capacity));
-                        int clipped = 0;
-                        if (clipper.Clip(1, &clipped) && clipped > 0) {
-                            points = buffers.clipped.data();
-                            count = clipped;
+                        if (placement == Placement::Inside) {
+                            points[count++] = points[0];
+                        } else {
+                            const size_t capacity = static_cast<size_t>(count) * 5 + 2;
+                            CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
+                                                 static_cast<int>(capacity));
+                            clipper.SetMergeBorderRuns(!options.keepOutsideParts);
+                            int clipped = 0;
+                            if (clipper.Clip(1, &clipped) && clipped > 0) {
+                                points = buffers.clipped.data();
+                                count = clipped;
+                            }
                         }
                     }
                     if (count > 2) {

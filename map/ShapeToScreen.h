@@ -24,6 +24,15 @@ struct ScreenPointBuffers {
     std::vector<int> counts;
 };
 
+// What the caller does with the screen shape besides drawing it.
+struct ScreenShapeOptions {
+    // Parts lying wholly outside the clip rectangle become runs along its
+    // border, which never show but count for label anchors. When false
+    // (nothing reads anchors from the screen shape) such parts are dropped
+    // and runs along one border line are merged into their ends.
+    bool keepOutsideParts = true;
+};
+
 // Converts `shape` (map coordinates) to device points through the scaler
 // and draws it with `drawer` (null: convert only). Points and multipoints
 // are drawn point by point, lines part by part, polygons all rings at once
@@ -36,7 +45,7 @@ struct ScreenPointBuffers {
 // points go on), for a shape kind that cannot be drawn, and when the work
 // throws.
 bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler* scaler, IDrawer* drawer,
-                   ScreenPointBuffers& buffers, bool clip, CShape32scr* screen);
+                   ScreenPointBuffers& buffers, bool clip, CShape32scr* screen, ScreenShapeOptions options = {});
 
 }  // namespace korvel
 

@@ -70,8 +70,72 @@ CPointFloat64 CScaler::ToWorld(POINT device) const {
             (static_cast<double>(m_offsetY) - static_cast<double>(device.y)) / m_scale};
 }
 
+namespace {
+
+// Scaled coordinates below this magnitude (NaN fails the test) truncate
+// exactly in a cast, and their sum with an offset (itself within 2^61 plus
+// a device height) cannot overflow int64; clamping that sum to the device
+// limit gives what TruncToInt64, AddClamped and ClampDevice give together.
+constexpr double kDirectLimit = 2305843009213693952.0;  // 2^61
+
+bool IsDirect(double vx, double vy) { return std::fabs(vx) < kDirectLimit && std::fabs(vy) < kDirectLimit; }
+
+}  // namespace
+
+// The unrotated transform as a tight loop: the scale and offsets held in
+// locals, one predictable test per point, and the rare far-off or NaN
+// coordinate taken through ToDevice.
 void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count) {
-    for (int i = 0; i < count; ++i) device[i] = ToDevice(world[i]);
+    if (m_rotation != 0.0) {
+        for (int i = 0; i < count; ++i) device[i] = ToDevice(world[i]);
+        return;
+    }
+    const double scale = m_scale;
+    const int64_t offsetX = m_offsetX;
+    const int64_t offsetY = m_offsetY;
+    for (int i = 0; i < count; ++i) {
+        const double vx = world[i].x * scale;
+        const double vy = world[i].y * scale;
+        if (IsDirect(vx, vy)) [[likely]] {
+            device[i] = POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX),
+                              ClampDevice(offsetY - static_cast<int64_t>(vy))};
+        } else {
+            device[i] = ToDevice(world[i]);
+        }
+    }
+}
+
+int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count) {
+    if (count <= 0) return 0;
+    if (m_rotation != 0.0) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const POINT p = ToDevice(world[i]);
+            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) device[kept++] = p;
+        }
+        return kept;
+    }
+    const double scale = m_scale;
+    const int64_t offsetX = m_offsetX;
+    const int64_t offsetY = m_offsetY;
+    POINT last = ToDevice(world[0]);
+    device[0] = last;
+    int kept = 1;
+    for (int i = 1; i < count; ++i) {
+        const double vx = world[i].x * scale;
+        const double vy = world[i].y * scale;
+        POINT p;
+        if (IsDirect(vx, vy)) [[likely]] {
+            p = POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX), ClampDevice(offsetY - static_cast<int64_t>(vy))};
+        } else {
+            p = ToDevice(world[i]);
+        }
+        if (p.x != last.x || p.y != last.y) {
+            device[kept++] = p;
+            last = p;
+        }
+    }
+    return kept;
 }
 
 void CScaler::DeviceToWorld(const POINT* device, CPointFloat64* world, int count) {

@@ -37,6 +37,10 @@ public:
     void GetVisibleExtent(DRect* out) override;
     double GetRotation() override { return m_rotation; }
 
+    // WorldToDevice that keeps only the points differing from the one kept
+    // before them (the first always); returns how many were kept.
+    int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count);
+
     // One point either way.
     void ConvertPoint(CPointFloat64* world, POINT* device, int toDevice);
 

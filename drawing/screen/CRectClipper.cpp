@@ -49,6 +49,15 @@ bool PlaceInZone(const RECT& r, int zone, POINT p, POINT* out) {
     }
 }
 
+bool Between(LONG a, LONG b, LONG c) { return (a <= b && b <= c) || (a >= b && b >= c); }
+
+// a, b and c lie on one border line of `r` in that order, b between a and c.
+bool ContinuesBorderRun(const RECT& r, POINT a, POINT b, POINT c) {
+    if (a.x == b.x && b.x == c.x && (c.x == r.left || c.x == r.right)) return Between(a.y, b.y, c.y);
+    if (a.y == b.y && b.y == c.y && (c.y == r.top || c.y == r.bottom)) return Between(a.x, b.x, c.x);
+    return false;
+}
+
 // The first point: corner zones move to their corner.
 POINT MoveInside(const RECT& r, POINT p) {
     POINT out{std::clamp<LONG>(p.x, r.left, r.right), std::clamp<LONG>(p.y, r.top, r.bottom)};
@@ -66,7 +75,12 @@ BOOL CRectClipper::Clip(BOOL closed, int* count) {
     if (!m_input || m_inputCount < 2 || !m_output || m_capacity < 2) return 0;
 
     int written = 0;
+    const bool merge = m_mergeBorderRuns;
     auto emit = [&](POINT p) {
+        if (merge && written >= 2 && ContinuesBorderRun(r, m_output[written - 2], m_output[written - 1], p)) {
+            m_output[written - 1] = p;
+            return true;
+        }
         if (written >= m_capacity) return false;
         m_output[written++] = p;
         return true;

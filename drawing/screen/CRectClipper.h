@@ -30,6 +30,12 @@ public:
         m_capacity = capacity;
     }
 
+    // With merging on, a point on a border line that continues the run of
+    // the two points before it along that line (the middle one lying between
+    // its neighbours) replaces the middle one: the path covers the same
+    // ground with fewer points. Off by default.
+    void SetMergeBorderRuns(bool merge) { m_mergeBorderRuns = merge; }
+
     // Writes the clipped points to the output and their number to *count.
     // `closed` adds the segment from the last point back to the first.
     // 0 when the rectangle is empty, there are fewer than 2 input points,
@@ -44,6 +50,7 @@ private:
     POINT* m_output = nullptr;
     int m_capacity = 0;
     RECT m_clip{0, 0, 0, 0};
+    bool m_mergeBorderRuns = false;
 };
 
 }  // namespace korvel

@@ -10,11 +10,13 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
 
 constexpr RECT kDevice500x400{0, 0, 500, 400};
+constexpr double inf() { return std::numeric_limits<double>::infinity(); }
 // Ten by ten units with its lower left corner at the origin.
 const DRect kSquare10(0, 10, 10, 0);
 
@@ -204,6 +206,62 @@ TEST(ScalerTransform, WorldToDeviceWithRotation) {
         EXPECT_EQ(p.x, c.device.x) << c.name;
         EXPECT_EQ(p.y, c.device.y) << c.name;
         EXPECT_EQ(s.IsRotated() != 0, c.rotation != 0) << c.name;
+    }
+}
+
+TEST(ScalerTransform, WholeArraysKeepTheLimitsOfSinglePoints) {
+    // One array mixing ordinary, non-finite and far-off coordinates: the
+    // fast loop must give each point what the per-point rules give (NaN
+    // truncates to 0, everything clamps to 2^30 pixels).
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr LONG limit = 1 << 30;
+    const struct {
+        CPointFloat64 world;
+        POINT device;
+    } cases[] = {
+        {{0, 0}, {50, 400}},          {{10, 10}, {450, 0}},          {{-0.0124, 0.0124}, {50, 400}},
+        {{nan, 1}, {50, 360}},        {{1, nan}, {90, 400}},         {{inf, -inf}, {limit, limit}},
+        {{-1e300, 1e300}, {-limit, -limit}}, {{1e10, -1e10}, {limit, limit}}, {{-5e7, 5e7}, {-limit, -limit}},
+        {{2.5, 7.5}, {150, 100}},
+    };
+    std::vector<CPointFloat64> world;
+    for (const auto& c : cases) world.push_back(c.world);
+    CScaler s;
+    s.SetView(kDevice500x400, kSquare10);
+    std::vector<POINT> device(world.size());
+    s.WorldToDevice(world.data(), device.data(), static_cast<int>(world.size()));
+    for (size_t i = 0; i < world.size(); ++i) {
+        EXPECT_EQ(device[i].x, cases[i].device.x) << i;
+        EXPECT_EQ(device[i].y, cases[i].device.y) << i;
+    }
+}
+
+TEST(ScalerTransform, DistinctPointsDropOnlyRepeatsOfTheKeptOne) {
+    // 40 px per unit: 0.01 and 0.02 fall on the pixel of 0; a point equal
+    // to an earlier but not the previous one stays.
+    const std::vector<CPointFloat64> world = {{0, 0},   {0.01, 0.02}, {0.02, 0}, {1, 1},   {1, 1},
+                                              {0, 0},   {1e300, 0},   {inf(), 0}, {2, 2},  {2.001, 2.001}};
+    for (double rotation : {0.0, 30.0}) {
+        CScaler s;
+        s.SetView(kDevice500x400, kSquare10);
+        s.SetRotation(rotation);
+        std::vector<POINT> all(world.size());
+        s.WorldToDevice(world.data(), all.data(), static_cast<int>(world.size()));
+        std::vector<POINT> expected;
+        for (const POINT& p : all)
+            if (expected.empty() || p.x != expected.back().x || p.y != expected.back().y) expected.push_back(p);
+        std::vector<POINT> kept(world.size());
+        const int count = s.WorldToDeviceDistinct(world.data(), kept.data(), static_cast<int>(world.size()));
+        ASSERT_EQ(count, static_cast<int>(expected.size())) << rotation;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(kept[i].x, expected[i].x) << rotation << " " << i;
+            EXPECT_EQ(kept[i].y, expected[i].y) << rotation << " " << i;
+        }
+        if (rotation == 0.0) {
+            EXPECT_EQ(count, 5);  // 0/0.01/0.02, 1/1, 0, 1e300/inf, 2/2.001
+        }
+        EXPECT_EQ(s.WorldToDeviceDistinct(world.data(), kept.data(), 0), 0);
     }
 }
 

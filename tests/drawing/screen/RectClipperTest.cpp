@@ -86,6 +86,46 @@ TEST(CRectClipper, ClipsLinesAndRings) {
     }
 }
 
+TEST(CRectClipper, MergedBorderRunsKeepTheirEndsAndTurns) {
+    struct Case {
+        const char* name;
+        Points input;
+        bool closed;
+        Points expected;
+    } cases[] = {
+        {"a run down the left edge keeps its ends",
+         {{50, 50}, {-50, 70}, {-50, 90}, {50, 90}},
+         false,
+         {{50, 50}, {0, 60}, {0, 90}, {50, 90}}},
+        {"turns along an edge stay",
+         {{-10, 10}, {-20, 50}, {-10, 30}, {-30, 80}},
+         true,
+         {{0, 10}, {0, 50}, {0, 30}, {0, 80}, {0, 10}}},
+        {"a ring around the rectangle keeps its corners",
+         {{-10, -10}, {50, -10}, {110, -10}, {110, 50}, {110, 110}, {50, 110}, {-10, 110}, {-10, 50}},
+         true,
+         {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}},
+        {"inside points are never merged",
+         {{10, 10}, {20, 10}, {30, 10}, {40, 10}},
+         false,
+         {{10, 10}, {20, 10}, {30, 10}, {40, 10}}},
+        {"a wiggle beyond the top edge becomes one run",
+         {{10, 50}, {10, -5}, {20, -50}, {30, -5}, {40, -60}, {60, -5}, {60, 50}},
+         false,
+         {{10, 50}, {10, 0}, {60, 0}, {60, 50}}},
+    };
+    for (const Case& c : cases) {
+        Points output(c.input.size() * 12);
+        int count = -1;
+        CRectClipper clipper(kBox, c.input.data(), static_cast<int>(c.input.size()), output.data(),
+                             static_cast<int>(output.size()));
+        clipper.SetMergeBorderRuns(true);
+        ASSERT_TRUE(clipper.Clip(c.closed, &count)) << c.name;
+        output.resize(static_cast<size_t>(count));
+        EXPECT_EQ(output, c.expected) << c.name << ": " << output;
+    }
+}
+
 TEST(CRectClipper, RefusesWhatItCannotClip) {
     Points line{{-10, 50}, {50, 50}, {110, 50}};
     Points output(40);

@@ -2,6 +2,8 @@
 // and rings, clipping, and points whose markers reach into view.
 #include "drawing/drawers/CCommonDrawer.h"
 #include "drawing/scaler/CFakeScaler.h"
+#include "drawing/scaler/CScaler.h"
+#include "drawing/screen/CRectClipper.h"
 #include "drawing/screen/CShape32scr.h"
 #include "geometry/shape/CGenericShape.h"
 #include "map/ShapeToScreen.h"
@@ -30,6 +32,10 @@ public:
         rings.emplace_back(p, p + count);
         return 1;
     }
+    BOOL DrawPolyPolygon(CDrawDC*, const POINT* p, const int* counts, int parts) override {
+        for (int i = 0; i < parts; p += counts[i++]) rings.emplace_back(p, p + counts[i]);
+        return 1;
+    }
     int GetMargin() override { return 2; }
     std::vector<POINT> points;
     std::vector<std::vector<POINT>> lines;
@@ -44,6 +50,36 @@ ComPtr<CGenericShape> Shape(int kind, std::initializer_list<CPointFloat64> point
     return shape;
 }
 
+ComPtr<CGenericShape> Shape(int kind, std::initializer_list<std::initializer_list<CPointFloat64>> parts) {
+    ComPtr<CGenericShape> shape(new CGenericShape(kind));
+    for (const auto& part : parts) {
+        shape->AddPart();
+        for (const CPointFloat64& p : part) shape->AddPoint(p);
+    }
+    return shape;
+}
+
+// Hides the Map's scaler behind the interface, so that conversion takes the
+// path every other scaler takes.
+class ForwardingScaler final : public IScaler {
+public:
+    explicit ForwardingScaler(CScaler& inner) : m_inner(inner) {}
+    void TransformRect(DRect* world, RECT* device, int toDevice) override { m_inner.TransformRect(world, device, toDevice); }
+    void WorldToDevice(const CPointFloat64* world, POINT* device, int count) override {
+        m_inner.WorldToDevice(world, device, count);
+    }
+    void DeviceToWorld(const POINT* device, CPointFloat64* world, int count) override {
+        m_inner.DeviceToWorld(device, world, count);
+    }
+    double GetScale() override { return m_inner.GetScale(); }
+    BOOL IsRotated() override { return m_inner.IsRotated(); }
+    void GetVisibleExtent(DRect* out) override { m_inner.GetVisibleExtent(out); }
+    double GetRotation() override { return m_inner.GetRotation(); }
+
+private:
+    CScaler& m_inner;
+};
+
 std::vector<std::pair<int, int>> Pairs(const std::vector<POINT>& points) {
     std::vector<std::pair<int, int>> out;
     for (const POINT& p : points) out.emplace_back(p.x, p.y);
@@ -52,9 +88,20 @@ std::vector<std::pair<int, int>> Pairs(const std::vector<POINT>& points) {
 
 class ShapeToScreenTest : public ::testing::Test {
 protected:
-    bool Convert(IShape* shape, bool clip = false) {
+    bool Convert(IShape* shape, bool clip = false, ScreenShapeOptions options = {}) {
         screen->ResetParts();
-        return ShapeToScreen(shape, nullptr, kDevice, &scaler, drawer.get(), buffers, clip, screen.get());
+        return ShapeToScreen(shape, nullptr, kDevice, &scaler, drawer.get(), buffers, clip, screen.get(), options);
+    }
+    std::vector<std::vector<POINT>> ScreenParts() {
+        std::vector<std::vector<POINT>> parts;
+        for (int i = 0; i < screen->GetPartCount(); ++i) {
+            int count = 0;
+            screen->GetPartPointCount(i, &count);
+            std::vector<POINT> points(static_cast<size_t>(count));
+            screen->CopyPart(i, points.data(), count);
+            parts.push_back(points);
+        }
+        return parts;
     }
     static constexpr RECT kDevice{0, 0, 100, 100};
     CFakeScaler scaler{nullptr};
@@ -103,6 +150,115 @@ TEST_F(ShapeToScreenTest, ClippedLinesStayWithinTheGrownRectangle) {
     drawer->lines.clear();
     ASSERT_TRUE(Convert(Shape(1, {{50, 50}, {5000, 50}}).get(), false));
     EXPECT_EQ(drawer->lines[0].back().x, 5000);
+}
+
+// What the clipper makes of `points` (rings then closed by their first
+// point), the reference for parts that skip it.
+std::vector<std::pair<int, int>> ClipperResult(const std::vector<POINT>& points, bool ring) {
+    std::vector<POINT> out(points.size() * 5 + 2);
+    int count = 0;
+    CRectClipper clipper(RECT{-2, -2, 102, 102}, points.data(), static_cast<int>(points.size()), out.data(),
+                         static_cast<int>(out.size()));
+    EXPECT_TRUE(clipper.Clip(ring, &count));
+    out.resize(static_cast<size_t>(count));
+    if (ring) out.back() = out.front();
+    return Pairs(out);
+}
+
+TEST_F(ShapeToScreenTest, ClippedPartsComeOutAsTheClipperGivesThem) {
+    // Strictly inside the grown rectangle (-2..102) a part skips the
+    // clipper; on its edge lines or across them it goes through it.
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<POINT> points;
+    } cases[] = {
+        {"ring inside", 2, {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}}},
+        {"ring touching the grown corner", 2, {{-2, -2}, {90, 10}, {90, 90}, {-2, -2}}},
+        {"ring one pixel in from every edge", 2, {{-1, -1}, {101, -1}, {101, 101}, {-1, 101}, {-1, -1}}},
+        {"open ring inside", 2, {{10, 10}, {90, 10}, {50, 90}}},
+        {"ring across the right edge", 2, {{50, 10}, {150, 10}, {150, 90}, {50, 90}, {50, 10}}},
+        {"line inside", 1, {{10, 10}, {90, 10}, {50, 90}}},
+        {"line touching the grown edge", 1, {{10, 50}, {50, 102}, {90, 50}}},
+        {"line across", 1, {{-50, 50}, {150, 50}, {150, 60}}},
+    };
+    for (const Case& c : cases) {
+        ComPtr<CGenericShape> shape(new CGenericShape(c.kind));
+        shape->AddPart();
+        for (const POINT& p : c.points) shape->AddPoint(CPointFloat64{double(p.x), double(p.y)});
+        ASSERT_TRUE(Convert(shape.get(), true)) << c.name;
+        const auto parts = ScreenParts();
+        ASSERT_EQ(parts.size(), 1u) << c.name;
+        EXPECT_EQ(Pairs(parts[0]), ClipperResult(c.points, c.kind == 2)) << c.name;
+    }
+}
+
+TEST_F(ShapeToScreenTest, PartsWhollyOutsideDropOnlyWhenNoAnchorIsRead) {
+    // The second part lies beyond the grown right edge (x >= 102): kept
+    // as a run along that edge by default, left out when asked.
+    for (int kind : {1, 2}) {
+        const auto shape = Shape(kind, {{{10, 10}, {90, 10}, {90, 90}, {10, 10}}, {{102, 10}, {300, 50}, {200, 90}}});
+        drawer->lines.clear();
+        ASSERT_TRUE(Convert(shape.get(), true));
+        auto parts = ScreenParts();
+        ASSERT_EQ(parts.size(), 2u) << kind;
+        for (const POINT& p : parts[1]) EXPECT_EQ(p.x, 102) << kind;
+        if (kind == 1) {
+            EXPECT_EQ(drawer->lines.size(), 2u);
+        }
+
+        drawer->lines.clear();
+        ScreenShapeOptions drawOnly;
+        drawOnly.keepOutsideParts = false;
+        ASSERT_TRUE(Convert(shape.get(), true, drawOnly));
+        parts = ScreenParts();
+        ASSERT_EQ(parts.size(), 1u) << kind;
+        EXPECT_EQ(Pairs(parts[0]).front(), std::make_pair(10, 10)) << kind;
+        if (kind == 1) {
+            EXPECT_EQ(drawer->lines.size(), 1u);
+        }
+        // Without clipping nothing is dropped.
+        ASSERT_TRUE(Convert(shape.get(), false, drawOnly));
+        EXPECT_EQ(ScreenParts().size(), 2u) << kind;
+    }
+}
+
+TEST(ShapeToScreenScaler, TheMapScalerGivesWhatTheInterfaceGives) {
+    // Half a unit per pixel: neighbouring vertices fall on one pixel.
+    CScaler direct;
+    direct.SetView(RECT{0, 0, 100, 100}, DRect(0, 50, 50, 0));
+    ForwardingScaler forwarded(direct);
+    const std::initializer_list<std::initializer_list<CPointFloat64>> parts = {
+        {{1, 1}, {1.2, 1.1}, {1.4, 1.4}, {20, 1}, {20.3, 1}, {20, 20}, {1, 1}},
+        {{-30, 10}, {-30.1, 10}, {10, 10}, {10, 80}, {10, 80.2}},
+        {{5, 5}},
+    };
+    for (double rotation : {0.0, 20.0})
+        for (int kind : {0, 1, 2, 3}) {
+            direct.SetRotation(rotation);
+            const auto shape = Shape(kind, parts);
+            std::vector<std::vector<std::pair<int, int>>> results[2];
+            IScaler* scalers[2] = {&direct, &forwarded};
+            for (int k = 0; k < 2; ++k) {
+                ComPtr<CShape32scr> screen(new CShape32scr);
+                ScreenPointBuffers buffers;
+                ASSERT_TRUE(ShapeToScreen(shape.get(), nullptr, RECT{0, 0, 100, 100}, scalers[k], nullptr, buffers,
+                                          true, screen.get()));
+                for (int i = 0; i < screen->GetPartCount(); ++i) {
+                    int count = 0;
+                    screen->GetPartPointCount(i, &count);
+                    std::vector<POINT> points(static_cast<size_t>(count));
+                    screen->CopyPart(i, points.data(), count);
+                    results[k].push_back(Pairs(points));
+                }
+            }
+            EXPECT_EQ(results[0], results[1]) << kind << " " << rotation;
+            if (kind == 1 && rotation == 0.0) {
+                ASSERT_EQ(results[0].size(), 3u);
+                // (2,98) (40,98) (40,60) (2,98): the other vertices repeat a pixel.
+                EXPECT_EQ(results[0][0].size(), 4u);
+            }
+        }
 }
 
 }  // namespace
