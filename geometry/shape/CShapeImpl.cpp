@@ -55,6 +55,73 @@ bool IsPointAligned(const uint8_t* content, size_t pointOffset) {
 
 }  // namespace
 
+namespace {
+
+// The record blocks of finished shapes, kept per thread for the next
+// shape: a draw reads through a cursor (and its shape) of its own, and
+// without them every draw would take fresh memory, and fresh pages, for
+// every large record. Two blocks, since a shape reads into one while it
+// keeps the other; both are made as large as the largest record read on
+// the thread, so that once one draw has gone through a layer the next
+// reads it without taking a single new page.
+struct ParkedBlocks {
+    std::unique_ptr<uint8_t[]> blocks[2];
+    size_t sizes[2] = {0, 0};
+    // The largest block a shape of this thread has asked for.
+    size_t largest = 0;
+
+    void Park(std::unique_ptr<uint8_t[]> block, size_t size) {
+        if (!block || size == 0) return;
+        const int smaller = sizes[0] <= sizes[1] ? 0 : 1;
+        if (sizes[smaller] >= largest) return;  // both already of full size
+        if (size < largest) {
+            // Replaced by a block of full size with its pages touched now,
+            // at the end of a draw, rather than during the next one.
+            block = std::make_unique<uint8_t[]>(largest);
+            size = largest;
+        }
+        if (size <= sizes[smaller]) return;
+        blocks[smaller] = std::move(block);
+        sizes[smaller] = size;
+    }
+    // The smallest parked block of at least `size` bytes, or null.
+    std::unique_ptr<uint8_t[]> Take(size_t size, size_t* taken) {
+        largest = std::max(largest, size);
+        int best = -1;
+        for (int i = 0; i < 2; ++i)
+            if (blocks[i] && sizes[i] >= size && (best < 0 || sizes[i] < sizes[best])) best = i;
+        if (best < 0) return nullptr;
+        *taken = std::exchange(sizes[best], 0);
+        return std::move(blocks[best]);
+    }
+    // A new block for a request of `size` bytes: of the largest size asked
+    // for on the thread.
+    std::unique_ptr<uint8_t[]> Make(size_t size, size_t* made) {
+        *made = std::max(size, largest);
+        return std::make_unique_for_overwrite<uint8_t[]>(*made);
+    }
+};
+
+thread_local ParkedBlocks t_parkedBlocks;
+
+}  // namespace
+
+CShapeImpl::~CShapeImpl() {
+    t_parkedBlocks.Park(std::move(spare_), spareSize_);
+    if (blockSize_ > 0) t_parkedBlocks.Park(std::move(block_), blockSize_);
+}
+
+std::unique_ptr<uint8_t[]> CShapeImpl::TakeReadBlock(size_t size, size_t* blockSize) {
+    if (spare_ && spareSize_ >= size) {
+        // A cursor reads record after record into one shape: the block of
+        // the record before last is read into again.
+        *blockSize = std::exchange(spareSize_, 0);
+        return std::move(spare_);
+    }
+    if (auto parked = t_parkedBlocks.Take(size, blockSize)) return parked;
+    return t_parkedBlocks.Make(size, blockSize);
+}
+
 std::unique_ptr<uint8_t[]> CShapeImpl::AllocateContent(size_t length, size_t pointOffset, size_t* offset) {
     auto block = std::make_unique_for_overwrite<uint8_t[]>(length + alignof(double));
     const uintptr_t at = reinterpret_cast<uintptr_t>(block.get()) + pointOffset;
@@ -235,17 +302,9 @@ int CShapeImpl::ReadRecord(IFile* file) {
     std::unique_ptr<uint8_t[]> block;
     size_t blockSize = 0;
     if (length <= kDirectReadLimit) {
-        if (spare_ && spareSize_ >= length + alignof(double)) {
-            // A cursor reads record after record into one shape: the block
-            // of the record before last is read into again.
-            block = std::move(spare_);
-            blockSize = std::exchange(spareSize_, 0);
-            const uintptr_t at = reinterpret_cast<uintptr_t>(block.get()) + pointOffset;
-            offset = (alignof(double) - at % alignof(double)) % alignof(double);
-        } else {
-            block = AllocateContent(length, pointOffset, &offset);
-            blockSize = length + alignof(double);
-        }
+        block = TakeReadBlock(length + alignof(double), &blockSize);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block.get()) + pointOffset;
+        offset = (alignof(double) - at % alignof(double)) % alignof(double);
         std::memcpy(block.get() + offset, lead, leadLength);
         ReadExactly(file, block.get() + offset + leadLength, length - leadLength);
     } else {

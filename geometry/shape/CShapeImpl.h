@@ -25,7 +25,8 @@ public:
     CShapeImpl() = default;
     CShapeImpl(const CShapeImpl&) = delete;
     CShapeImpl& operator=(const CShapeImpl&) = delete;
-    ~CShapeImpl() override = default;
+    // Hands the blocks ReadRecord allocated to the next shape of the thread.
+    ~CShapeImpl() override;
 
     int GetShapeType() override { return kind_; }
     int GetExtent(DRect* extent) override;
@@ -70,6 +71,10 @@ public:
 private:
     // Re-reads the counts of the content and checks them against its length.
     void Index();
+    // A block of at least `size` bytes for ReadRecord: the spare one, one
+    // parked by a shape of the same thread, or a new one at least as large
+    // as the largest this shape has read into.
+    std::unique_ptr<uint8_t[]> TakeReadBlock(size_t size, size_t* blockSize);
 
     int kind_ = ShapeKind::Point;
     int recordNumber_ = 0;

@@ -108,6 +108,45 @@ TEST(CShapeImpl, RecordAfterRecordIntoOneShape) {
     EXPECT_TRUE(file.AtEnd());
 }
 
+// Every draw reads through a new cursor and shape: the blocks a finished
+// shape read into serve the next shape of the thread, which still shows
+// exactly its own records (never bytes left from the larger ones before).
+TEST(CShapeImpl, ANewShapeReadsIntoTheBlocksOfAFinishedOne) {
+    Ring ring;
+    for (int i = 0; i < 4000; ++i) ring.push_back(CPointFloat64{double(i), double(i % 11)});
+    const Parts large = {ring, ring};
+    const Parts sequence[] = {kTwoRings, large, kThreeParts, large};
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < int(std::size(sequence)); ++i) {
+        const std::vector<uint8_t> record = Record(i + 1, 5, PolyContent(sequence[i]));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    std::vector<const uint8_t*> firstPass;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        MemoryFile file(bytes);
+        ComPtr<CShapeImpl> shape(new CShapeImpl);
+        std::vector<const uint8_t*> contents;
+        for (int i = 0; i < int(std::size(sequence)); ++i) {
+            ASSERT_EQ(shape->ReadRecord(&file), 1);
+            EXPECT_EQ(PartsOf(shape.get()), sequence[i]) << i;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(shape->GetPartPoints(0)) % alignof(double), 0u) << i;
+            contents.push_back(shape->GetContent());
+        }
+        // Once warm, the large records land in the blocks of the shape
+        // before (a block is at most 8 bytes off for alignment).
+        if (pass == 1) firstPass = contents;
+        if (pass == 2) {
+            for (int i : {1, 3}) {
+                bool reused = false;
+                for (const uint8_t* before : firstPass)
+                    reused = reused || (contents[size_t(i)] >= before - 8 && contents[size_t(i)] <= before + 8);
+                EXPECT_TRUE(reused) << i;
+            }
+        }
+    }
+}
+
 TEST(CShapeImpl, PointBlocksAreAlignedWhateverThePartCount) {
     // Three parts put the points at offset 52 of the content.
     MemoryFile file(Record(1, 3, PolyContent(kThreeParts)));
