@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -118,6 +119,15 @@ int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, in
     const double scale = m_scale;
     const int64_t offsetX = m_offsetX;
     const int64_t offsetY = m_offsetY;
+    // Scaled coordinates below `near` in magnitude (NaN is not) land within
+    // the device limit once the offsets are added: no clamp is needed and
+    // the sums fit 32 bits. Others take the full rules.
+    const int64_t largestOffset = std::max(std::abs(offsetX), std::abs(offsetY));
+    const double near = largestOffset < kDeviceCoordinateLimit
+                            ? static_cast<double>(kDeviceCoordinateLimit - largestOffset)
+                            : 0.0;
+    const int32_t offsetX32 = near > 0 ? static_cast<int32_t>(offsetX) : 0;
+    const int32_t offsetY32 = near > 0 ? static_cast<int32_t>(offsetY) : 0;
     POINT last = ToDevice(world[0]);
     device[0] = last;
     int kept = 1;
@@ -125,7 +135,9 @@ int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, in
         const double vx = world[i].x * scale;
         const double vy = world[i].y * scale;
         POINT p;
-        if (IsDirect(vx, vy)) [[likely]] {
+        if ((std::fabs(vx) < near) & (std::fabs(vy) < near)) [[likely]] {
+            p = POINT{static_cast<int32_t>(vx) + offsetX32, offsetY32 - static_cast<int32_t>(vy)};
+        } else if (IsDirect(vx, vy)) {
             p = POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX), ClampDevice(offsetY - static_cast<int64_t>(vy))};
         } else {
             p = ToDevice(world[i]);

@@ -265,6 +265,57 @@ TEST(ScalerTransform, DistinctPointsDropOnlyRepeatsOfTheKeptOne) {
     }
 }
 
+TEST(ScalerTransform, DistinctPointsNearTheDeviceLimitAndNaN) {
+    // 40 px per unit, offsets (50, 400): scaled coordinates within 2^30
+    // less the larger offset need no clamp, those beyond it do, and NaN
+    // truncates to 0 whichever coordinate carries it.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double limit = 1073741824.0;  // 2^30
+    const std::vector<CPointFloat64> world = {
+        {0, 0},          {(limit - 450) / 40, 0}, {(limit - 300) / 40, 0}, {(limit + 1000) / 40, 0},
+        {0, nan},        {nan, 0},                {0, -(limit - 450) / 40}, {0, -(limit - 300) / 40},
+        {-(limit - 450) / 40, (limit - 450) / 40}, {1, 1}};
+    const struct {
+        POINT device;
+    } expected[] = {{{50, 400}},
+                    {{1073741424, 400}},
+                    {{1073741574, 400}},
+                    {{1 << 30, 400}},
+                    {{50, 400}},
+                    {{50, 400}},
+                    {{50, 1073741774}},
+                    {{50, 1 << 30}},
+                    {{-1073741324, -1073740974}},
+                    {{90, 360}}};
+    CScaler s;
+    s.SetView(kDevice500x400, kSquare10);
+    std::vector<POINT> kept(world.size());
+    ASSERT_EQ(s.WorldToDeviceDistinct(world.data(), kept.data(), static_cast<int>(world.size())), 9);
+    // NaN in x after NaN in y lands on the same pixel and is dropped.
+    for (size_t i = 0, k = 0; i < world.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_EQ(kept[k].x, expected[i].device.x) << i;
+        EXPECT_EQ(kept[k].y, expected[i].device.y) << i;
+        ++k;
+    }
+
+    // Offsets beyond the limit (a deep zoom on UTM northings): every point
+    // takes the full rules, as WorldToDevice does.
+    CScaler deep;
+    deep.SetUnit(9001);
+    deep.SetView(kDevice500x400, DRect(500000, 5000010, 500010, 5000000));
+    ASSERT_TRUE(deep.SetVisibleExtent(DRect(500005, 5000005.0004, 500005.0005, 5000005)));
+    const std::vector<CPointFloat64> utm = {{500005, 5000005}, {500005.0001, 5000005.0001}, {0, 0}, {nan, 5000005}};
+    std::vector<POINT> all(utm.size());
+    deep.WorldToDevice(utm.data(), all.data(), static_cast<int>(utm.size()));
+    std::vector<POINT> distinct(utm.size());
+    ASSERT_EQ(deep.WorldToDeviceDistinct(utm.data(), distinct.data(), static_cast<int>(utm.size())), 4);
+    for (size_t i = 0; i < utm.size(); ++i) {
+        EXPECT_EQ(distinct[i].x, all[i].x) << i;
+        EXPECT_EQ(distinct[i].y, all[i].y) << i;
+    }
+}
+
 TEST(ScalerTransform, DeviceToWorldUndoesRotation) {
     for (double rotation : {0.0, 90.0, 30.0, -127.5}) {
         CScaler s;
