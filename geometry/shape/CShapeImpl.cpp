@@ -8,6 +8,7 @@
 #include "geometry/shape/ShapeRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <exception>
@@ -60,45 +61,27 @@ namespace {
 // The record blocks of finished shapes, kept per thread for the next
 // shape: a draw reads through a cursor (and its shape) of its own, and
 // without them every draw would take fresh memory, and fresh pages, for
-// every large record. Two blocks, since a shape reads into one while it
-// keeps the other; both are made as large as the largest record read on
-// the thread, so that once one draw has gone through a layer the next
-// reads it without taking a single new page.
+// every large record. Two blocks, the largest ones left, since a shape
+// reads into one while it keeps the other.
 struct ParkedBlocks {
     std::unique_ptr<uint8_t[]> blocks[2];
     size_t sizes[2] = {0, 0};
-    // The largest block a shape of this thread has asked for.
-    size_t largest = 0;
 
     void Park(std::unique_ptr<uint8_t[]> block, size_t size) {
         if (!block || size == 0) return;
         const int smaller = sizes[0] <= sizes[1] ? 0 : 1;
-        if (sizes[smaller] >= largest) return;  // both already of full size
-        if (size < largest) {
-            // Replaced by a block of full size with its pages touched now,
-            // at the end of a draw, rather than during the next one.
-            block = std::make_unique<uint8_t[]>(largest);
-            size = largest;
-        }
         if (size <= sizes[smaller]) return;
         blocks[smaller] = std::move(block);
         sizes[smaller] = size;
     }
-    // The smallest parked block of at least `size` bytes, or null.
-    std::unique_ptr<uint8_t[]> Take(size_t size, size_t* taken) {
-        largest = std::max(largest, size);
+    // The smallest parked block of `size` to `most` bytes, or null.
+    std::unique_ptr<uint8_t[]> Take(size_t size, size_t most, size_t* taken) {
         int best = -1;
         for (int i = 0; i < 2; ++i)
-            if (blocks[i] && sizes[i] >= size && (best < 0 || sizes[i] < sizes[best])) best = i;
+            if (blocks[i] && sizes[i] >= size && sizes[i] <= most && (best < 0 || sizes[i] < sizes[best])) best = i;
         if (best < 0) return nullptr;
         *taken = std::exchange(sizes[best], 0);
         return std::move(blocks[best]);
-    }
-    // A new block for a request of `size` bytes: of the largest size asked
-    // for on the thread.
-    std::unique_ptr<uint8_t[]> Make(size_t size, size_t* made) {
-        *made = std::max(size, largest);
-        return std::make_unique_for_overwrite<uint8_t[]>(*made);
     }
 };
 
@@ -118,8 +101,27 @@ std::unique_ptr<uint8_t[]> CShapeImpl::TakeReadBlock(size_t size, size_t* blockS
         *blockSize = std::exchange(spareSize_, 0);
         return std::move(spare_);
     }
-    if (auto parked = t_parkedBlocks.Take(size, blockSize)) return parked;
-    return t_parkedBlocks.Make(size, blockSize);
+    // A shape that has read before is a cursor's: any parked block will do,
+    // and a new one is as large as the largest it holds, so that its two
+    // blocks settle at its largest record. A shape reading its first record
+    // may be kept by a host: it takes no more than twice what it needs.
+    const bool reading = blockSize_ > 0;
+    if (auto parked = t_parkedBlocks.Take(size, reading ? SIZE_MAX : 2 * size, blockSize)) return parked;
+    *blockSize = reading ? std::max(size, std::max(blockSize_, spareSize_)) : size;
+    return std::make_unique_for_overwrite<uint8_t[]>(*blockSize);
+}
+
+void CShapeImpl::MatchSpareToBlock() {
+    if (!spare_ || spareSize_ >= blockSize_) return;
+    size_t taken = 0;
+    if (auto parked = t_parkedBlocks.Take(blockSize_, SIZE_MAX, &taken)) {
+        spare_ = std::move(parked);
+        spareSize_ = taken;
+        return;
+    }
+    // Zeroed, so that its pages are taken now rather than by a later read.
+    spare_ = std::make_unique<uint8_t[]>(blockSize_);
+    spareSize_ = blockSize_;
 }
 
 std::unique_ptr<uint8_t[]> CShapeImpl::AllocateContent(size_t length, size_t pointOffset, size_t* offset) {
@@ -327,6 +329,7 @@ int CShapeImpl::ReadRecord(IFile* file) {
     if (previous && previousSize > 0) {
         spare_ = std::move(previous);
         spareSize_ = previousSize;
+        MatchSpareToBlock();
     }
     return 1;
 }

@@ -72,9 +72,12 @@ private:
     // Re-reads the counts of the content and checks them against its length.
     void Index();
     // A block of at least `size` bytes for ReadRecord: the spare one, one
-    // parked by a shape of the same thread, or a new one at least as large
-    // as the largest this shape has read into.
+    // parked by a finished shape of the same thread, or a new one.
     std::unique_ptr<uint8_t[]> TakeReadBlock(size_t size, size_t* blockSize);
+    // Once the block read into has grown past the spare one, the spare is
+    // made as large, so that the two blocks a cursor alternates between
+    // settle at its largest record.
+    void MatchSpareToBlock();
 
     int kind_ = ShapeKind::Point;
     int recordNumber_ = 0;

@@ -147,6 +147,32 @@ TEST(CShapeImpl, ANewShapeReadsIntoTheBlocksOfAFinishedOne) {
     }
 }
 
+// A shape reading its first record may be kept by the host for long: it
+// never takes a parked block far larger than its record.
+TEST(CShapeImpl, AFirstSmallRecordTakesNoLargeParkedBlock) {
+    Ring ring;
+    for (int i = 0; i < 4000; ++i) ring.push_back(CPointFloat64{double(i), double(i % 13)});
+    const std::vector<uint8_t> large = Record(1, 5, PolyContent({ring}));
+    const std::vector<uint8_t> small = Record(2, 5, PolyContent(kTwoRings));
+    std::vector<uint8_t> bytes = large;
+    bytes.insert(bytes.end(), large.begin(), large.end());
+    std::vector<std::pair<const uint8_t*, size_t>> largeBlocks;
+    {
+        MemoryFile file(bytes);
+        ComPtr<CShapeImpl> cursor(new CShapeImpl);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(cursor->ReadRecord(&file), 1);
+            largeBlocks.emplace_back(cursor->GetContent(), cursor->GetContentLength());
+        }
+    }
+    MemoryFile file(small);
+    ComPtr<CShapeImpl> kept(new CShapeImpl);
+    ASSERT_EQ(kept->ReadRecord(&file), 1);
+    EXPECT_EQ(PartsOf(kept.get()), kTwoRings);
+    for (const auto& [start, length] : largeBlocks)
+        EXPECT_FALSE(kept->GetContent() >= start - 8 && kept->GetContent() < start + length);
+}
+
 TEST(CShapeImpl, PointBlocksAreAlignedWhateverThePartCount) {
     // Three parts put the points at offset 52 of the content.
     MemoryFile file(Record(1, 3, PolyContent(kThreeParts)));
