@@ -63,9 +63,15 @@ namespace {
 // without them every draw would take fresh memory, and fresh pages, for
 // every large record. Two blocks, the largest ones left, since a shape
 // reads into one while it keeps the other.
+// Set once the thread's parked blocks are gone: shapes destroyed later in
+// the thread's exit (or by static destructors) free their blocks as usual.
+thread_local bool t_parkedBlocksGone = false;
+
 struct ParkedBlocks {
     std::unique_ptr<uint8_t[]> blocks[2];
     size_t sizes[2] = {0, 0};
+
+    ~ParkedBlocks() { t_parkedBlocksGone = true; }
 
     void Park(std::unique_ptr<uint8_t[]> block, size_t size) {
         if (!block || size == 0) return;
@@ -90,6 +96,7 @@ thread_local ParkedBlocks t_parkedBlocks;
 }  // namespace
 
 CShapeImpl::~CShapeImpl() {
+    if (t_parkedBlocksGone) return;
     t_parkedBlocks.Park(std::move(spare_), spareSize_);
     if (blockSize_ > 0) t_parkedBlocks.Park(std::move(block_), blockSize_);
 }
@@ -106,7 +113,9 @@ std::unique_ptr<uint8_t[]> CShapeImpl::TakeReadBlock(size_t size, size_t* blockS
     // blocks settle at its largest record. A shape reading its first record
     // may be kept by a host: it takes no more than twice what it needs.
     const bool reading = blockSize_ > 0;
-    if (auto parked = t_parkedBlocks.Take(size, reading ? SIZE_MAX : 2 * size, blockSize)) return parked;
+    if (!t_parkedBlocksGone) {
+        if (auto parked = t_parkedBlocks.Take(size, reading ? SIZE_MAX : 2 * size, blockSize)) return parked;
+    }
     *blockSize = reading ? std::max(size, std::max(blockSize_, spareSize_)) : size;
     return std::make_unique_for_overwrite<uint8_t[]>(*blockSize);
 }
@@ -114,7 +123,7 @@ std::unique_ptr<uint8_t[]> CShapeImpl::TakeReadBlock(size_t size, size_t* blockS
 void CShapeImpl::MatchSpareToBlock() {
     if (!spare_ || spareSize_ >= blockSize_) return;
     size_t taken = 0;
-    if (auto parked = t_parkedBlocks.Take(blockSize_, SIZE_MAX, &taken)) {
+    if (auto parked = t_parkedBlocksGone ? nullptr : t_parkedBlocks.Take(blockSize_, SIZE_MAX, &taken)) {
         spare_ = std::move(parked);
         spareSize_ = taken;
         return;
