@@ -36,6 +36,13 @@ int ZoneOf(const RECT& r, double x, double y) {
     return column + row;
 }
 
+// The same for a point, without the trip through double.
+int ZoneOf(const RECT& r, POINT p) {
+    const int column = p.x <= r.left ? 0 : p.x >= r.right ? 2 : 1;
+    const int row = p.y <= r.top ? 0 : p.y >= r.bottom ? 6 : 3;
+    return column + row;
+}
+
 // Where a point of a piece in `zone` goes in the output; false when a
 // corner zone drops it.
 bool PlaceInZone(const RECT& r, int zone, POINT p, POINT* out) {
@@ -66,7 +73,7 @@ POINT MoveInside(const RECT& r, POINT p) {
 
 }  // namespace
 
-int CRectClipper::Zone(const RECT& clip, POINT point) { return ZoneOf(clip, point.x, point.y); }
+int CRectClipper::Zone(const RECT& clip, POINT point) { return ZoneOf(clip, point); }
 
 BOOL CRectClipper::Clip(BOOL closed, int* count) {
     if (count) *count = 0;
@@ -88,17 +95,23 @@ BOOL CRectClipper::Clip(BOOL closed, int* count) {
     if (!emit(MoveInside(r, m_input[0]))) return 0;
 
     int segments = closed ? m_inputCount : m_inputCount - 1;
-    int zoneOfA = ZoneOf(r, m_input[0].x, m_input[0].y);
+    int zoneOfA = ZoneOf(r, m_input[0]);
     for (int i = 0; i < segments; ++i) {
         POINT a = m_input[i];
-        POINT b = m_input[(i + 1) % m_inputCount];
+        POINT b = m_input[i + 1 < m_inputCount ? i + 1 : 0];
         // A segment whose ends share a zone crosses no edge line (every zone
         // is convex): one piece in that zone, its end placed as below. Most
         // segments of a large shape seen close up are such runs, in or out.
-        const int zoneOfB = ZoneOf(r, b.x, b.y);
+        const int zoneOfB = ZoneOf(r, b);
         const bool sameZone = zoneOfA == zoneOfB;
         zoneOfA = zoneOfB;
         if (sameZone) {
+            if (zoneOfB == 4) {
+                // Inside: kept as it is, and never on a border line to merge.
+                if (written >= m_capacity) return 0;
+                m_output[written++] = b;
+                continue;
+            }
             POINT placed;
             if (PlaceInZone(r, zoneOfB, b, &placed) && !emit(placed)) return 0;
             continue;
