@@ -7,29 +7,27 @@ void CShortestPath::Reset() {
     heap_ = {};
     generation_ = 0;
     boundNodes_ = nullptr;
-    nodeBytes_ = 0;
 }
 
 int CShortestPath::Prepare(dglGraph_s* graph) {
     if (!(graph->Flags & DGL_GS_FLAT)) return -DGL_ERR_BadOnTreeGraph;
     if (graph->Version != 2 && graph->Version != 3) return -DGL_ERR_VersionNotSupported;
-    // Node records: id, status, edge-set offset, then the node attributes.
-    const size_t nodeBytes = sizeof(dglInt32_t) * kDglNodeWords + size_t(graph->NodeAttrSize);
+    if (graph->NodeAttrSize != 0) return -DGL_ERR_NotSupported;
     const size_t count = size_t(std::max<dglInt32_t>(graph->cNode, 0));
-    if (size_t(graph->iNodeBuffer) != count * nodeBytes) return -DGL_ERR_BadArgument;
-    if (boundNodes_ != graph->pNodeBuffer || nodes_.size() != count || nodeBytes_ != nodeBytes) {
+    if (size_t(graph->iNodeBuffer) != count * kNodeBytes) return -DGL_ERR_BadArgument;
+    // Predecessor edges are kept as 32-bit word indexes.
+    if (size_t(graph->iEdgeBuffer) / sizeof(dglInt32_t) > UINT32_MAX) return -DGL_ERR_NotSupported;
+    if (boundNodes_ != graph->pNodeBuffer || nodes_.size() != count) {
         nodes_.assign(count, SNode{});
         generation_ = 0;
         boundNodes_ = graph->pNodeBuffer;
-        nodeBytes_ = nodeBytes;
     }
-    // A stamp holds the generation doubled: start again from zeroed stamps
-    // before it runs out.
-    if (++generation_ >= (uint32_t{1} << 31)) {
+    // A stamp holds the generation times four: start again from zeroed
+    // stamps before it runs out.
+    if (++generation_ >= (uint32_t{1} << 30)) {
         for (SNode& node : nodes_) node.stamp = 0;
         generation_ = 1;
     }
-    if (heap_.empty()) heap_.resize(1);
     heap_.resize(1);
     return 0;
 }

@@ -47,7 +47,8 @@ public:
     // released.
     void Reset();
 
-    // Searches `graph` (flat, version 2 or 3, as dglShortestPath takes it)
+    // Searches `graph` (flat, version 2 or 3, no node attributes, as the
+    // networks make it)
     // from node id `from` to node id `to`. `clip(in, out)` has the library's
     // clip-function contract; out.nEdgeCost holds the edge's cost on entry.
     // Answers 1 with the path in `path`, 0 when there is none, or the
@@ -56,11 +57,14 @@ public:
     int Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path);
 
 private:
+    // Node records without attributes: id, status, edge-set offset.
+    static constexpr size_t kNodeBytes = sizeof(dglInt32_t) * kDglNodeWords;
+
+    // 16 bytes, so that four share a cache line.
     struct SNode {
         dglInt64_t distance;
-        dglInt32_t* edge;   // the edge the best known arrival came by
-        uint32_t stamp;     // generation * 2, plus 1 once settled
-        uint32_t reversed;  // that edge was travelled from tail to head
+        uint32_t edge;   // word index in the edge buffer of the edge the best known arrival came by
+        uint32_t stamp;  // generation * 4, plus 2 when that edge was travelled from tail to head, plus 1 once settled
     };
     struct SHeapItem {
         dglInt64_t key;
@@ -72,14 +76,14 @@ private:
     int Prepare(dglGraph_s* graph);
     void Push(dglInt64_t key, size_t node);
     SHeapItem Pop();
-    [[nodiscard]] bool Reached(const SNode& node) const { return node.stamp >> 1 == generation_; }
-    [[nodiscard]] bool Settled(const SNode& node) const { return node.stamp == generation_ * 2 + 1; }
+    [[nodiscard]] bool Reached(const SNode& node) const { return node.stamp >> 2 == generation_; }
+    [[nodiscard]] bool Settled(const SNode& node) const { return Reached(node) && (node.stamp & 1); }
+    [[nodiscard]] static bool Reversed(const SNode& node) { return node.stamp & 2; }
 
     std::vector<SNode> nodes_;
     std::vector<SHeapItem> heap_;  // 1-based, heap_[0] unused
     uint32_t generation_ = 0;
     const dglByte_t* boundNodes_ = nullptr;
-    size_t nodeBytes_ = 0;
 };
 
 inline void CShortestPath::Push(dglInt64_t key, size_t node) {
@@ -123,10 +127,11 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
 
     dglByte_t* const nodeBuffer = graph->pNodeBuffer;
     dglByte_t* const edgeBuffer = graph->pEdgeBuffer;
+    dglInt32_t* const edgeWords = reinterpret_cast<dglInt32_t*>(edgeBuffer);
     const auto indexOf = [&](const dglInt32_t* node) {
-        return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / nodeBytes_;
+        return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / kNodeBytes;
     };
-    const auto nodeAt = [&](size_t index) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * nodeBytes_); };
+    const auto nodeAt = [&](size_t index) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * kNodeBytes); };
     const auto headOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[0]); };
     const auto tailOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]); };
     const size_t startIndex = indexOf(start);
@@ -157,17 +162,28 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
         SNode& state = nodes_[index];
         if (Reached(state)) {
             if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;
+            state.stamp = (state.stamp & ~2u) | (reversed ? 2u : 0u);
         } else {
-            state.stamp = generation_ * 2;
+            state.stamp = generation_ * 4 | (reversed ? 2u : 0u);
         }
         state.distance = distance;
-        state.edge = edge;
-        state.reversed = reversed;
+        state.edge = uint32_t(edge - edgeWords);
         Push(distance, index);
     };
     const auto expand = [&](dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance, bool first) {
         dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
         const dglInt32_t outCount = outSet[0];
+        // The edge records lie apart in the edge buffer, and the nodes they
+        // lead to apart in the arrays: ask for all of them before the first
+        // is needed.
+        const dglInt32_t setWords = undirected ? outCount + 2 + outSet[outCount + 1] : outCount + 1;
+        for (dglInt32_t i = 1; i < setWords; ++i)
+            if (i != outCount + 1) __builtin_prefetch(edgeBuffer + outSet[i]);
+        for (dglInt32_t i = 1; i < setWords; ++i) {
+            if (i == outCount + 1) continue;
+            const dglInt32_t* edge = reinterpret_cast<const dglInt32_t*>(edgeBuffer + outSet[i]);
+            __builtin_prefetch(&nodes_[indexOf(i <= outCount ? tailOf(edge) : headOf(edge))]);
+        }
         for (dglInt32_t i = 1; i <= outCount && !badEdge; ++i)
             relax(node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, fromDistance, first);
         if (!undirected) return;
@@ -182,14 +198,18 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
     expand(start, nullptr, 0, true);
     while (!badEdge && heap_.size() > 1) {
         const size_t index = Pop().node;
+        if (heap_.size() > 1) {  // most often the next node settled
+            __builtin_prefetch(nodeAt(heap_[1].node));
+            __builtin_prefetch(&nodes_[heap_[1].node]);
+        }
         SNode& state = nodes_[index];
         if (Settled(state)) continue;
-        state.stamp = generation_ * 2 + 1;
+        state.stamp |= 1;
         if (index == destinationIndex) break;
         dglInt32_t* node = nodeAt(index);
         if (status(node) & DGL_NS_ALONE) continue;
         if (!undirected && !(status(node) & DGL_NS_HEAD)) continue;
-        expand(node, state.edge, state.distance, false);
+        expand(node, edgeWords + state.edge, state.distance, false);
     }
     heap_.resize(1);
     if (badEdge) return -DGL_ERR_BadEdge;
@@ -206,8 +226,9 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
             return 0;
         }
         const SNode& state = nodes_[index];
-        dglInt32_t* previous = state.reversed ? tailOf(state.edge) : headOf(state.edge);
-        path->push_back({state.edge, previous[0], nodeAt(index)[0], dglInt32_t(state.distance)});
+        dglInt32_t* edge = edgeWords + state.edge;
+        dglInt32_t* previous = Reversed(state) ? tailOf(edge) : headOf(edge);
+        path->push_back({edge, previous[0], nodeAt(index)[0], dglInt32_t(state.distance)});
         index = indexOf(previous);
     } while (index != startIndex);
     std::reverse(path->begin(), path->end());
