@@ -1,15 +1,16 @@
 // korvel_bench_route_search [SIZE] [QUERIES]: shortest paths on a perturbed
 // SIZE x SIZE street grid (1000 by default: about 2 million links, 10%
 // one-way), built once in memory, side by side with Boost.Graph:
-//   korvel    IRouteNet::FindRoute between the nodes of random links (DGL's
-//             Dijkstra stopping at the target, arcs copied into a result)
+//   korvel    IRouteNet::FindRoute between the nodes of random links (our
+//             Dijkstra over DGL's flat buffers with arrays kept per network,
+//             stopping at the target, arcs copied into a result)
 //   boost     dijkstra_shortest_paths on a compressed_sparse_row_graph of
 //             the same nodes and decimetre costs, stopping when the target
 //             is settled, plus the walk back along the predecessors
 // Both answer the same QUERIES (1000) node pairs; the path costs must agree.
-// Prints seconds per contender and the ratio. Most of our time is DGL's
-// own bookkeeping: it keeps settled nodes and tentative distances in AVL
-// trees allocated per search, where Boost uses flat arrays.
+// Prints seconds per contender and the ratio. Both are bound by memory:
+// Boost reads its compact CSR arrays, we read DGL's node records, edge sets
+// and 40-byte edge records.
 #include "routing/net/CRouteNetImpl.h"
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     for (int j = 0; j + 1 < size; ++j)
         for (int i = 0; i < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
 
+    const auto buildStart = std::chrono::steady_clock::now();
     auto network = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
     network->SetMapUnit(9001);
     network->BeginBuild(int32_t(pairs.size()));
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
         network->AddLink(link);
     }
     network->EndBuild();
+    const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
 
     // The same graph for Boost, node by node as the network numbers them.
     std::vector<SEdge> edges;
@@ -165,6 +168,7 @@ int main(int argc, char** argv) {
     }
     std::printf("grid %dx%d, %zu links, %d queries: %d found, %d agree with Boost\n", size, size, pairs.size(),
                 queries, found, agree);
+    std::printf("network built in memory in %.3f s (untimed below)\n", buildSeconds);
     std::printf("korvel %.3f s  boost %.3f s  ratio %.2f\n", oursSeconds, boostSeconds, oursSeconds / boostSeconds);
     return agree == queries ? 0 : 1;
 }
