@@ -17,6 +17,7 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +116,7 @@ int main(int argc, char** argv) {
     for (int q = 0; q < queries; ++q) trips.emplace_back(pick(random), pick(random));
 
     std::vector<int64_t> ours(trips.size(), -1), theirs(trips.size(), -1);
-    auto start = std::chrono::steady_clock::now();
-    for (size_t q = 0; q < trips.size(); ++q) {
+    auto searchOurs = [&](size_t q) {
         int32_t a = trips[q].first, sideA = 1, b = trips[q].second, sideB = 1;
         ComPtr<IRouteRes> result;
         if (network->FindRoute(&a, &sideA, &b, &sideB, SRouteOptions(), result.put()) && result) {
@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < result->GetArcCount(); ++i) total += result->GetArcLength(i);
             ours[q] = total;
         }
-    }
-    const double oursSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
 
     std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
     std::vector<size_t> predecessor(static_cast<size_t>(nodeCount));
@@ -137,8 +136,7 @@ int main(int argc, char** argv) {
         network->GetLinkNodes(trip.second, &headB, &tailB);
         nodeTrips.emplace_back(size_t(headA), size_t(headB));
     }
-    start = std::chrono::steady_clock::now();
-    for (size_t q = 0; q < trips.size(); ++q) {
+    auto searchBoost = [&](size_t q) {
         const auto [source, target] = nodeTrips[q];
         try {
             boost::dijkstra_shortest_paths(
@@ -152,14 +150,28 @@ int main(int argc, char** argv) {
         }
         if (source == target) {
             theirs[q] = 0;
-            continue;
+            return;
         }
-        if (distance[target] == INT64_MAX) continue;
+        if (distance[target] == INT64_MAX) return;
         size_t steps = 0;
         for (size_t v = target; v != source && steps < size_t(nodeCount); v = predecessor[v]) ++steps;
         theirs[q] = distance[target];
+    };
+
+    // The contenders take turns in blocks of queries, each block warm in
+    // its own data, so that a change in the machine's load falls on both.
+    constexpr size_t kBlock = 25;
+    double oursSeconds = 0, boostSeconds = 0;
+    auto timeBlock = [](auto& search, size_t first, size_t last) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t q = first; q < last; ++q) search(q);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (size_t first = 0; first < trips.size(); first += kBlock) {
+        const size_t last = std::min(trips.size(), first + kBlock);
+        oursSeconds += timeBlock(searchOurs, first, last);
+        boostSeconds += timeBlock(searchBoost, first, last);
     }
-    const double boostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int agree = 0, found = 0;
     for (size_t q = 0; q < trips.size(); ++q) {
