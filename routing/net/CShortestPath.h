@@ -198,9 +198,15 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
     expand(start, nullptr, 0, true);
     while (!badEdge && heap_.size() > 1) {
         const size_t index = Pop().node;
-        if (heap_.size() > 1) {  // most often the next node settled
-            __builtin_prefetch(nodeAt(heap_[1].node));
+        // The heap's top is most often the next node settled, and its
+        // children the one after: their records, and the next node's edge
+        // sets, are fetched while this node's edges are tried.
+        if (heap_.size() > 1) {
+            const dglInt32_t* next = nodeAt(heap_[1].node);
             __builtin_prefetch(&nodes_[heap_[1].node]);
+            __builtin_prefetch(edgeBuffer + next[2]);
+            for (size_t child = 2; child <= 3 && child < heap_.size(); ++child)
+                __builtin_prefetch(nodeAt(heap_[child].node));
         }
         SNode& state = nodes_[index];
         if (Settled(state)) continue;
