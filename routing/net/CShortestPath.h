@@ -48,11 +48,12 @@ public:
     void Reset();
 
     // Searches `graph` (flat, version 2 or 3, no node attributes, as the
-    // networks make it)
-    // from node id `from` to node id `to`. `clip(in, out)` has the library's
-    // clip-function contract; out.nEdgeCost holds the edge's cost on entry.
-    // Answers 1 with the path in `path`, 0 when there is none, or the
-    // library's negated error code (unknown node, graph not flat).
+    // networks make it) from node id `from` to node id `to`; from a node to
+    // itself it finds the shortest cycle, as the library does. `clip(in,
+    // out)` has the library's clip-function contract; out.nEdgeCost holds
+    // the edge's cost on entry. Answers 1 with the path in `path`, 0 when
+    // there is none, or the library's negated error code (unknown node,
+    // graph not flat or too large).
     template <class Clip>
     int Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path);
 

@@ -43,7 +43,8 @@ void ExerciseGraph(dglGraph_s* graph) {
     auto clip = [graph](dglSPClipInput_s& in, dglSPClipOutput_s&) {
         return in.pnPrevEdge && dglEdgeGet_Id(graph, in.pnPrevEdge) == dglEdgeGet_Id(graph, in.pnEdge) ? 1 : 0;
     };
-    for (size_t i = 0; i + 1 < nodeIds.size() && i < 8; ++i) search.Find(graph, nodeIds[i], nodeIds[i + 1], clip, &path);
+    for (size_t i = 0; i + 1 < nodeIds.size() && i < 8; ++i)
+        search.Find(graph, nodeIds[i], nodeIds[i + 1], clip, &path);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ Answer OurAnswer(CShortestPath& search, dglGraph_s* graph, dglInt32_t from, dglI
         },
         &path);
     Answer answer{found > 0 ? 1 : 0};
-    for (const auto& arc : path) answer.insert(answer.end(), {dglEdgeGet_Id(graph, arc.edge), arc.from, arc.to, arc.distance});
+    for (const auto& arc : path)
+        answer.insert(answer.end(), {dglEdgeGet_Id(graph, arc.edge), arc.from, arc.to, arc.distance});
     return answer;
 }
 
