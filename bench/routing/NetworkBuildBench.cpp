@@ -220,6 +220,10 @@ int main(int argc, char** argv) {
     Report("grass import", grassImport, build);
     const Result grassPath = Measure([&] { return std::system(withPath.c_str()) == 0; }, true);
     Report("grass +v.net", grassPath, build);
-    std::printf("grass v.net.path alone: %.2f s\n", grassPath.seconds - grassImport.seconds);
+    // Two separate runs: on a busy machine the import's own time varies by
+    // more than the path step takes, and the difference means nothing.
+    const double pathSeconds = grassPath.seconds - grassImport.seconds;
+    if (pathSeconds >= 0) std::printf("grass v.net.path alone: %.2f s\n", pathSeconds);
+    else std::printf("grass v.net.path alone: lost in the import's variation (%.2f s)\n", pathSeconds);
     return build.ok && load.ok ? 0 : 1;
 }

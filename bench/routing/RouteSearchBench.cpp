@@ -1,21 +1,23 @@
 // korvel_bench_route_search [SIZE] [QUERIES]: shortest paths on a perturbed
 // SIZE x SIZE street grid (1000 by default: about 2 million links, 10%
 // one-way), built once in memory, side by side with Boost.Graph:
-//   korvel    IRouteNet::FindRoute between the nodes of random links (DGL's
-//             Dijkstra stopping at the target, arcs copied into a result)
+//   korvel    IRouteNet::FindRoute between the nodes of random links (our
+//             Dijkstra over DGL's flat buffers with arrays kept per network,
+//             stopping at the target, arcs copied into a result)
 //   boost     dijkstra_shortest_paths on a compressed_sparse_row_graph of
 //             the same nodes and decimetre costs, stopping when the target
 //             is settled, plus the walk back along the predecessors
 // Both answer the same QUERIES (1000) node pairs; the path costs must agree.
-// Prints seconds per contender and the ratio. Most of our time is DGL's
-// own bookkeeping: it keeps settled nodes and tentative distances in AVL
-// trees allocated per search, where Boost uses flat arrays.
+// Prints seconds per contender and the ratio. Both are bound by memory:
+// Boost reads its compact CSR arrays, we read DGL's node records, edge sets
+// and 40-byte edge records.
 #include "routing/net/CRouteNetImpl.h"
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/property_map/property_map.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     for (int j = 0; j + 1 < size; ++j)
         for (int i = 0; i < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
 
+    const auto buildStart = std::chrono::steady_clock::now();
     auto network = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
     network->SetMapUnit(9001);
     network->BeginBuild(int32_t(pairs.size()));
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
         network->AddLink(link);
     }
     network->EndBuild();
+    const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
 
     // The same graph for Boost, node by node as the network numbers them.
     std::vector<SEdge> edges;
@@ -112,8 +116,7 @@ int main(int argc, char** argv) {
     for (int q = 0; q < queries; ++q) trips.emplace_back(pick(random), pick(random));
 
     std::vector<int64_t> ours(trips.size(), -1), theirs(trips.size(), -1);
-    auto start = std::chrono::steady_clock::now();
-    for (size_t q = 0; q < trips.size(); ++q) {
+    auto searchOurs = [&](size_t q) {
         int32_t a = trips[q].first, sideA = 1, b = trips[q].second, sideB = 1;
         ComPtr<IRouteRes> result;
         if (network->FindRoute(&a, &sideA, &b, &sideB, SRouteOptions(), result.put()) && result) {
@@ -121,8 +124,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < result->GetArcCount(); ++i) total += result->GetArcLength(i);
             ours[q] = total;
         }
-    }
-    const double oursSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
 
     std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
     std::vector<size_t> predecessor(static_cast<size_t>(nodeCount));
@@ -134,8 +136,7 @@ int main(int argc, char** argv) {
         network->GetLinkNodes(trip.second, &headB, &tailB);
         nodeTrips.emplace_back(size_t(headA), size_t(headB));
     }
-    start = std::chrono::steady_clock::now();
-    for (size_t q = 0; q < trips.size(); ++q) {
+    auto searchBoost = [&](size_t q) {
         const auto [source, target] = nodeTrips[q];
         try {
             boost::dijkstra_shortest_paths(
@@ -149,14 +150,28 @@ int main(int argc, char** argv) {
         }
         if (source == target) {
             theirs[q] = 0;
-            continue;
+            return;
         }
-        if (distance[target] == INT64_MAX) continue;
+        if (distance[target] == INT64_MAX) return;
         size_t steps = 0;
         for (size_t v = target; v != source && steps < size_t(nodeCount); v = predecessor[v]) ++steps;
         theirs[q] = distance[target];
+    };
+
+    // The contenders take turns in blocks of queries, each block warm in
+    // its own data, so that a change in the machine's load falls on both.
+    constexpr size_t kBlock = 25;
+    double oursSeconds = 0, boostSeconds = 0;
+    auto timeBlock = [](auto& search, size_t first, size_t last) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t q = first; q < last; ++q) search(q);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (size_t first = 0; first < trips.size(); first += kBlock) {
+        const size_t last = std::min(trips.size(), first + kBlock);
+        oursSeconds += timeBlock(searchOurs, first, last);
+        boostSeconds += timeBlock(searchBoost, first, last);
     }
-    const double boostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int agree = 0, found = 0;
     for (size_t q = 0; q < trips.size(); ++q) {
@@ -165,6 +180,7 @@ int main(int argc, char** argv) {
     }
     std::printf("grid %dx%d, %zu links, %d queries: %d found, %d agree with Boost\n", size, size, pairs.size(),
                 queries, found, agree);
+    std::printf("network built in memory in %.3f s (untimed below)\n", buildSeconds);
     std::printf("korvel %.3f s  boost %.3f s  ratio %.2f\n", oursSeconds, boostSeconds, oursSeconds / boostSeconds);
     return agree == queries ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace korvel {
@@ -25,6 +26,8 @@ void CRouteNetImpl::Clear() {
     building_ = false;
     speeds_.clear();
     turnGraph_.Release();
+    search_.Reset();
+    path_ = {};
 }
 
 void CRouteNetImpl::BeginBuild(int32_t recordCount) {
@@ -221,10 +224,9 @@ int32_t EdgeLink(dglGraph_s* graph, dglInt32_t* edge, const CTurnGraph* turns) {
 }
 
 // Excludes the edge (non-zero) when the turn onto it is forbidden; for
-// quickest routes its cost becomes the travel time. Nothing may unwind
-// through the library's frames.
-int ClipEdge(dglGraph_s* graph, dglSPClipInput_s* in, dglSPClipOutput_s* out, void* arg) {
-    auto* context = static_cast<SClipContext*>(arg);
+// quickest routes its cost becomes the travel time. A failure excludes the
+// edge and fails the search.
+int ClipEdge(dglGraph_s* graph, dglSPClipInput_s* in, dglSPClipOutput_s* out, SClipContext* context) {
     try {
         const int32_t link = EdgeLink(graph, in->pnEdge, context->turns);
         if (link == 0) {  // arriving at a split node's arrival copy
@@ -268,22 +270,33 @@ int CRouteNetImpl::FindRoute(int32_t* startLink, int32_t* startSide, int32_t* en
     const bool checkTurns = restrictions_ && options.restrictionsEnabled;
     SClipContext context{this, nullptr, checkTurns ? restrictions_.get() : nullptr, &options, *startLink, false};
     dglGraph_s* graph = &graph_;
+    CShortestPath* search = &search_;
     dglInt32_t source = from, target = to;
     if (checkTurns) {
         CTurnGraph& turns = TurnGraph();
         context.turns = &turns;
         graph = turns.Graph();
+        search = &turns.Search();
         source = turns.DepartureNode(from);
         target = turns.ArrivalNode(to);
     }
-    const bool clip = checkTurns || options.routeType == 1;
-    dglSPReport_s* report = nullptr;
-    const int found = dglShortestPath(graph, &report, source, target, clip ? ClipEdge : nullptr, &context, nullptr);
-    if (found <= 0 || context.failed) {
-        if (report) dglFreeSPReport(graph, report);
-        return 0;
+    int found = 0;
+    try {
+        if (checkTurns || options.routeType == 1)
+            found = search->Find(
+                graph, source, target,
+                [graph, &context](dglSPClipInput_s& in, dglSPClipOutput_s& out) {
+                    return ClipEdge(graph, &in, &out, &context);
+                },
+                &path_);
+        else
+            found = search->Find(
+                graph, source, target, [](dglSPClipInput_s&, dglSPClipOutput_s&) { return 0; }, &path_);
+    } catch (const std::bad_alloc&) {
+        found = 0;
     }
-    *result = new CRouteResImpl(graph, report, context.turns);
+    if (found <= 0 || context.failed) return 0;
+    *result = new CRouteResImpl(graph, path_, context.turns);
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "routing/IRouteNet.h"
 #include "routing/dgl/Dgl.h"
 #include "routing/net/CNodePool.h"
+#include "routing/net/CShortestPath.h"
 #include "routing/net/CTurnGraph.h"
 #include "routing/net/NetworkFileFormat.h"
 
@@ -116,6 +117,9 @@ private:
     uint16_t defaultSpeed_ = 1;
     ComPtr<ITurnRestrictions> restrictions_;
     CTurnGraph turnGraph_;
+    // Searches on graph_, and the path of the last one.
+    CShortestPath search_;
+    std::vector<CShortestPath::SArc> path_;
 };
 
 }  // namespace korvel

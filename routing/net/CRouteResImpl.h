@@ -8,6 +8,7 @@
 #include "platform/comrt/InternalObject.h"
 #include "routing/IRouteNet.h"
 #include "routing/dgl/Dgl.h"
+#include "routing/net/CShortestPath.h"
 #include "routing/net/CTurnGraph.h"
 
 #include <vector>
@@ -21,12 +22,16 @@ public:
     // its edges mapped back to links, its arrival arcs left out. Created
     // with one reference.
     CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report, const CTurnGraph* turns = nullptr);
+    // The same from a path found by CShortestPath on `graph`.
+    CRouteResImpl(dglGraph_s* graph, const std::vector<CShortestPath::SArc>& path, const CTurnGraph* turns = nullptr);
 
     int GetArcCount() override { return int(arcs_.size()); }
     int32_t GetArcLinkId(int index) override;
     int32_t GetArcLength(int index) override;
 
 private:
+    void AddArc(dglGraph_s* graph, dglInt32_t* edge, const CTurnGraph* turns);
+
     struct SArc {
         int32_t linkId;
         int32_t length;

@@ -27,6 +27,7 @@ void CTurnGraph::Release() {
     if (built_) ReleaseGraph(&graph_);
     graph_ = dglGraph_s{};
     built_ = false;
+    search_.Reset();
     links_.clear();
     arrival_.clear();
 }

@@ -16,6 +16,7 @@
 #define KORVEL_ROUTING_NET_CTURNGRAPH_H
 
 #include "routing/dgl/Dgl.h"
+#include "routing/net/CShortestPath.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] bool IsBuilt() const { return built_; }
 
     [[nodiscard]] dglGraph_s* Graph() { return &graph_; }
+    // The working arrays of searches on this graph.
+    [[nodiscard]] CShortestPath& Search() { return search_; }
     // Where a search leaving from or arriving at a network node runs.
     [[nodiscard]] dglInt32_t DepartureNode(dglInt32_t node) const { return node; }
     [[nodiscard]] dglInt32_t ArrivalNode(dglInt32_t node) const;
@@ -50,6 +53,7 @@ public:
 private:
     dglGraph_s graph_{};
     bool built_ = false;
+    CShortestPath search_;
     std::vector<int32_t> links_;                          // by edge id - 1
     std::unordered_map<dglInt32_t, dglInt32_t> arrival_;  // split node -> its arrival copy
 };

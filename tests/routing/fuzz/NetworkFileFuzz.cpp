@@ -2,6 +2,7 @@
 // libFuzzer target by build-fuzzer.sh (with KORVEL_FUZZ defined).
 #include "NetworkFileFuzz.h"
 
+#include "routing/net/CShortestPath.h"
 #include "routing/net/NetworkFileFormat.h"
 
 #include <algorithm>
@@ -35,6 +36,15 @@ void ExerciseGraph(dglGraph_s* graph) {
         dglShortestPath(graph, &report, nodeIds[i], nodeIds[i + 1], nullptr, nullptr, nullptr);
         if (report) dglFreeSPReport(graph, report);
     }
+    // The network's own search, between the same nodes and from each to
+    // itself, reading every edge it tries through a clip function.
+    CShortestPath search;
+    std::vector<CShortestPath::SArc> path;
+    auto clip = [graph](dglSPClipInput_s& in, dglSPClipOutput_s&) {
+        return in.pnPrevEdge && dglEdgeGet_Id(graph, in.pnPrevEdge) == dglEdgeGet_Id(graph, in.pnEdge) ? 1 : 0;
+    };
+    for (size_t i = 0; i + 1 < nodeIds.size() && i < 8; ++i)
+        search.Find(graph, nodeIds[i], nodeIds[i + 1], clip, &path);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ dgl_include="$(ls -d /usr/lib/grass*/include | head -1)"
 dgl_lib="$(ls -d /usr/lib/grass*/lib | head -1)"
 clang++ -std=c++20 -O1 -g -DKORVEL_FUZZ -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -I"$root/include" -I"$root/tests" -isystem "$dgl_include" \
-  "$here/NetworkFileFuzz.cpp" "$root/routing/net/NetworkFileFormat.cpp" "$root/routing/net/GraphStream.cpp" \
+  "$here/NetworkFileFuzz.cpp" "$root/routing/net/NetworkFileFormat.cpp" "$root/routing/net/GraphStream.cpp" "$root/routing/net/CShortestPath.cpp" \
   "$root/routing/dgl/Dgl.cpp" -L"$dgl_lib" -lgrass_dgl -Wl,-rpath,"$dgl_lib" -o "$out/rtn-fuzz"
 
 cp "$here"/corpus/* "$out/scratch/" 2>/dev/null || true

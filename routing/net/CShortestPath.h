@@ -1,0 +1,247 @@
+// Dijkstra's search over a flat DGL graph, walking the library's own node
+// and edge buffers, with its working arrays kept from one search to the next.
+//
+// It tries the same edges in the same order with the same costs as the
+// library's dglShortestPath on a flat graph, and breaks ties the same way:
+//  - a node's out-edges in edge-set order, then (version 3) the undirected
+//    edges of its in-set, travelled from tail to head;
+//  - every edge goes through the clip function first, which gets the edge
+//    the search arrived by (null at the start node), may exclude the edge
+//    (non-zero) or change its cost;
+//  - a tentative distance is replaced only by a strictly shorter one;
+//  - the start node is not settled in advance: a path that comes back to it
+//    settles it and leaves from it again, with that edge as the previous
+//    one;
+//  - a binary min-heap with lazy deletion ordered exactly as the library's
+//    (sift-up while the parent's key is greater, sift-down to the smaller
+//    child, the right one only when strictly smaller, while the moved key is
+//    greater);
+//  - the search stops when the destination is settled.
+//
+// Nodes are numbered by their record's place in the node buffer. Distances,
+// predecessors and settled marks live in one array per graph, stamped with
+// the search's generation, so a warm search allocates nothing and clears
+// nothing. Not thread-safe: the owner of the graph serialises searches.
+#ifndef KORVEL_ROUTING_NET_CSHORTESTPATH_H
+#define KORVEL_ROUTING_NET_CSHORTESTPATH_H
+
+#include "routing/dgl/Dgl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace korvel {
+
+class CShortestPath {
+public:
+    // One edge of a path, in travel order.
+    struct SArc {
+        dglInt32_t* edge;      // the edge record in the graph's edge buffer
+        dglInt32_t from;       // node ids
+        dglInt32_t to;
+        dglInt32_t distance;   // from the start node to `to`, after clipping
+    };
+
+    // Drops the working arrays; call when the graph they were sized for is
+    // released.
+    void Reset();
+
+    // Searches `graph` (flat, version 2 or 3, no node attributes, as the
+    // networks make it) from node id `from` to node id `to`; from a node to
+    // itself it finds the shortest cycle, as the library does. `clip(in,
+    // out)` has the library's clip-function contract; out.nEdgeCost holds
+    // the edge's cost on entry. Answers 1 with the path in `path`, 0 when
+    // there is none, or the library's negated error code (unknown node,
+    // graph not flat or too large).
+    template <class Clip>
+    int Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path);
+
+private:
+    // Node records without attributes: id, status, edge-set offset.
+    static constexpr size_t kNodeBytes = sizeof(dglInt32_t) * kDglNodeWords;
+
+    // 16 bytes, so that four share a cache line.
+    struct SNode {
+        dglInt64_t distance;
+        uint32_t edge;   // word index in the edge buffer of the edge the best known arrival came by
+        uint32_t stamp;  // generation * 4, plus 2 when that edge was travelled from tail to head, plus 1 once settled
+    };
+    struct SHeapItem {
+        dglInt64_t key;
+        size_t node;
+    };
+
+    // Binds the arrays to the graph and starts a new generation; negative
+    // error code when the graph is not one this search reads.
+    int Prepare(dglGraph_s* graph);
+    void Push(dglInt64_t key, size_t node);
+    SHeapItem Pop();
+    [[nodiscard]] bool Reached(const SNode& node) const { return node.stamp >> 2 == generation_; }
+    [[nodiscard]] bool Settled(const SNode& node) const { return Reached(node) && (node.stamp & 1); }
+    [[nodiscard]] static bool Reversed(const SNode& node) { return node.stamp & 2; }
+
+    std::vector<SNode> nodes_;
+    std::vector<SHeapItem> heap_;  // 1-based, heap_[0] unused
+    uint32_t generation_ = 0;
+    const dglByte_t* boundNodes_ = nullptr;
+};
+
+inline void CShortestPath::Push(dglInt64_t key, size_t node) {
+    heap_.emplace_back();
+    size_t i = heap_.size() - 1;
+    while (i > 1 && heap_[i / 2].key > key) {
+        heap_[i] = heap_[i / 2];
+        i /= 2;
+    }
+    heap_[i] = {key, node};
+}
+
+inline CShortestPath::SHeapItem CShortestPath::Pop() {
+    const SHeapItem top = heap_[1];
+    const SHeapItem last = heap_.back();
+    heap_.pop_back();
+    const size_t count = heap_.size() - 1;
+    if (count == 0) return top;
+    size_t i = 1;
+    for (size_t child; (child = 2 * i) <= count; i = child) {
+        if (child < count && heap_[child + 1].key < heap_[child].key) ++child;
+        if (last.key <= heap_[child].key) break;
+        heap_[i] = heap_[child];
+    }
+    heap_[i] = last;
+    return top;
+}
+
+template <class Clip>
+int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path) {
+    path->clear();
+    if (const int error = Prepare(graph); error != 0) return error;
+    dglInt32_t* start = dglGetNode(graph, from);
+    if (!start) return -DGL_ERR_HeadNodeNotFound;
+    dglInt32_t* destination = dglGetNode(graph, to);
+    if (!destination) return -DGL_ERR_TailNodeNotFound;
+    const bool undirected = graph->Version == 3;
+    const auto status = [](const dglInt32_t* node) { return node[1]; };
+    if ((status(start) & DGL_NS_ALONE) || (status(destination) & DGL_NS_ALONE)) return 0;
+    if (!undirected && (!(status(start) & DGL_NS_HEAD) || !(status(destination) & DGL_NS_TAIL))) return 0;
+
+    dglByte_t* const nodeBuffer = graph->pNodeBuffer;
+    dglByte_t* const edgeBuffer = graph->pEdgeBuffer;
+    dglInt32_t* const edgeWords = reinterpret_cast<dglInt32_t*>(edgeBuffer);
+    const auto indexOf = [&](const dglInt32_t* node) {
+        return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / kNodeBytes;
+    };
+    const auto nodeAt = [&](size_t index) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * kNodeBytes); };
+    const auto headOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[0]); };
+    const auto tailOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]); };
+    const size_t startIndex = indexOf(start);
+    const size_t destinationIndex = indexOf(destination);
+
+    dglSPClipInput_s in{};
+    dglSPClipOutput_s out{};
+    bool badEdge = false;
+    // Tries one edge leaving `node`: `reversed` when it is an undirected
+    // edge of the in-set. At the start node (`first`) a distance is kept
+    // only when it is set and not longer, as the library does.
+    const auto relax = [&](dglInt32_t* node, dglInt32_t* edge, bool reversed, dglInt32_t* previous,
+                           dglInt64_t fromDistance, bool first) {
+        dglInt32_t* next = reversed ? headOf(edge) : tailOf(edge);
+        if (!undirected && !(status(next) & DGL_NS_TAIL)) {
+            badEdge = true;
+            return;
+        }
+        out.nEdgeCost = edge[3];
+        in.pnPrevEdge = previous;
+        in.pnNodeFrom = node;
+        in.pnEdge = edge;
+        in.pnNodeTo = next;
+        in.nFromDistance = fromDistance;
+        if (clip(in, out)) return;
+        const dglInt64_t distance = fromDistance + out.nEdgeCost;
+        const size_t index = indexOf(next);
+        SNode& state = nodes_[index];
+        if (Reached(state)) {
+            if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;
+            state.stamp = (state.stamp & ~2u) | (reversed ? 2u : 0u);
+        } else {
+            state.stamp = generation_ * 4 | (reversed ? 2u : 0u);
+        }
+        state.distance = distance;
+        state.edge = uint32_t(edge - edgeWords);
+        Push(distance, index);
+    };
+    const auto expand = [&](dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance, bool first) {
+        dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
+        const dglInt32_t outCount = outSet[0];
+        // The edge records lie apart in the edge buffer, and the nodes they
+        // lead to apart in the arrays: ask for all of them before the first
+        // is needed.
+        const dglInt32_t setWords = undirected ? outCount + 2 + outSet[outCount + 1] : outCount + 1;
+        for (dglInt32_t i = 1; i < setWords; ++i)
+            if (i != outCount + 1) __builtin_prefetch(edgeBuffer + outSet[i]);
+        for (dglInt32_t i = 1; i < setWords; ++i) {
+            if (i == outCount + 1) continue;
+            const dglInt32_t* edge = reinterpret_cast<const dglInt32_t*>(edgeBuffer + outSet[i]);
+            __builtin_prefetch(&nodes_[indexOf(i <= outCount ? tailOf(edge) : headOf(edge))]);
+        }
+        for (dglInt32_t i = 1; i <= outCount && !badEdge; ++i)
+            relax(node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, fromDistance, first);
+        if (!undirected) return;
+        dglInt32_t* inSet = outSet + 1 + outCount;
+        const dglInt32_t inCount = inSet[0];
+        for (dglInt32_t i = 1; i <= inCount && !badEdge; ++i) {
+            dglInt32_t* edge = reinterpret_cast<dglInt32_t*>(edgeBuffer + inSet[i]);
+            if (!(edge[2] & DGL_ES_DIRECTED)) relax(node, edge, true, previous, fromDistance, first);
+        }
+    };
+
+    expand(start, nullptr, 0, true);
+    while (!badEdge && heap_.size() > 1) {
+        const size_t index = Pop().node;
+        // The heap's top is most often the next node settled, and its
+        // children the one after: their records, and the next node's edge
+        // sets, are fetched while this node's edges are tried.
+        if (heap_.size() > 1) {
+            const dglInt32_t* next = nodeAt(heap_[1].node);
+            __builtin_prefetch(&nodes_[heap_[1].node]);
+            __builtin_prefetch(edgeBuffer + next[2]);
+            for (size_t child = 2; child <= 3 && child < heap_.size(); ++child)
+                __builtin_prefetch(nodeAt(heap_[child].node));
+        }
+        SNode& state = nodes_[index];
+        if (Settled(state)) continue;
+        state.stamp |= 1;
+        if (index == destinationIndex) break;
+        dglInt32_t* node = nodeAt(index);
+        if (status(node) & DGL_NS_ALONE) continue;
+        if (!undirected && !(status(node) & DGL_NS_HEAD)) continue;
+        expand(node, edgeWords + state.edge, state.distance, false);
+    }
+    heap_.resize(1);
+    if (badEdge) return -DGL_ERR_BadEdge;
+    if (!Settled(nodes_[destinationIndex])) return 0;
+
+    // Back along the predecessors; a chain that does not end at the start
+    // (only possible with negative costs) is no path.
+    // At least one step: a search from a node to itself ends with the cycle
+    // that came back to it.
+    size_t index = destinationIndex;
+    do {
+        if (path->size() >= nodes_.size() || !Reached(nodes_[index])) {
+            path->clear();
+            return 0;
+        }
+        const SNode& state = nodes_[index];
+        dglInt32_t* edge = edgeWords + state.edge;
+        dglInt32_t* previous = Reversed(state) ? tailOf(edge) : headOf(edge);
+        path->push_back({edge, previous[0], nodeAt(index)[0], dglInt32_t(state.distance)});
+        index = indexOf(previous);
+    } while (index != startIndex);
+    std::reverse(path->begin(), path->end());
+    return 1;
+}
+
+}  // namespace korvel
+
+#endif
