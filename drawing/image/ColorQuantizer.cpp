@@ -102,9 +102,37 @@ private:
 // the rest of the palette for the blends between them.
 constexpr int kMaxExactColours = 128;
 
-// Picks the frequent colours of counted pixels for exact entries: the
-// colours that cover at least 1/4096 of the image (and 8 pixels), most
-// frequent first, and `forced` (-1: none) before them all.
+// The end of the run of pixels of one colour that starts at `x`.
+int RunEnd(const uint8_t* row, int x, int width, int step) {
+    const uint8_t* first = row + static_cast<ptrdiff_t>(x) * step;
+    if (step == 4) {
+        // The fourth byte is not part of the colour.
+        uint32_t colour;
+        std::memcpy(&colour, first, 4);
+        colour &= 0xFFFFFFu;
+        const uint8_t* p = first + 4;
+        int end = x + 1;
+        // Two pixels a step while they match, then one.
+        const uint64_t pair = (uint64_t{colour} << 32) | colour;
+        for (; end + 1 < width; end += 2, p += 8) {
+            uint64_t next;
+            std::memcpy(&next, p, 8);
+            if ((next & 0x00FFFFFF00FFFFFFull) != pair) break;
+        }
+        for (; end < width; ++end, p += 4) {
+            uint32_t next;
+            std::memcpy(&next, p, 4);
+            if ((next & 0xFFFFFFu) != colour) break;
+        }
+        return end;
+    }
+    const uint8_t* p = first + 3;
+    int end = x + 1;
+    for (; end < width && p[0] == first[0] && p[1] == first[1] && p[2] == first[2]; ++end, p += 3) {
+    }
+    return end;
+}
+
 // Counts every pixel by its colour. While the image has at most 256
 // colours they are also its palette, in the order met, and every pixel's
 // index is written: such an image keeps its colours exactly (the median cut
@@ -114,30 +142,29 @@ constexpr int kMaxExactColours = 128;
 bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage* out) {
     const int step = pixels.BytesPerPixel();
     bool fits = true;
+    // Map images are mostly long runs of one colour: each run is counted
+    // and written at once.
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
         uint8_t* target = out->indices.data() + row * out->rowBytes;
-        uint32_t last = ColourCounts::kEmpty;
-        size_t slot = 0;
-        for (int x = 0; x < pixels.width; ++x, source += step) {
-            const uint32_t colour = PackedColour(source);
-            if (colour != last) {
-                slot = counts.Find(colour);
-                last = colour;
-                if (fits && counts.Count(slot) == 0) {
-                    const size_t entry = counts.Distinct() - 1;
-                    if (entry < 256) {
-                        counts.Entry(slot) = static_cast<int>(entry);
-                        out->palette[entry][0] = static_cast<uint8_t>(colour >> 16);
-                        out->palette[entry][1] = static_cast<uint8_t>(colour >> 8);
-                        out->palette[entry][2] = static_cast<uint8_t>(colour);
-                    } else {
-                        fits = false;
-                    }
+        for (int x = 0; x < pixels.width;) {
+            const int end = RunEnd(source, x, pixels.width, step);
+            const uint32_t colour = PackedColour(source + static_cast<ptrdiff_t>(x) * step);
+            const size_t slot = counts.Find(colour);
+            if (fits && counts.Count(slot) == 0) {
+                const size_t entry = counts.Distinct() - 1;
+                if (entry < 256) {
+                    counts.Entry(slot) = static_cast<int>(entry);
+                    out->palette[entry][0] = static_cast<uint8_t>(colour >> 16);
+                    out->palette[entry][1] = static_cast<uint8_t>(colour >> 8);
+                    out->palette[entry][2] = static_cast<uint8_t>(colour);
+                } else {
+                    fits = false;
                 }
             }
-            ++counts.Count(slot);
-            if (fits) target[x] = static_cast<uint8_t>(counts.Entry(slot));
+            counts.Count(slot) += static_cast<uint32_t>(end - x);
+            if (fits) std::memset(target + x, counts.Entry(slot), static_cast<size_t>(end - x));
+            x = end;
         }
     }
     if (fits) {
@@ -148,6 +175,9 @@ bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage*
     return false;
 }
 
+// Picks the frequent colours of counted pixels for exact entries: the
+// colours that cover at least 1/4096 of the image (and 8 pixels), most
+// frequent first, and `forced` (-1: none) before them all.
 std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced) {
     const uint64_t total = static_cast<uint64_t>(pixels.width) * pixels.height;
     const uint32_t threshold = static_cast<uint32_t>(std::max<uint64_t>(8, total / 4096));

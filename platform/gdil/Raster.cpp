@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel::gdil {
 
@@ -39,15 +40,28 @@ void Painter::Mix(uint8_t* pixel, Bgr colour) const {
 
 namespace {
 
-template <class PixelFormat>
+// Puts one colour on `length` pixels from (x, y). Four-byte pixels keep
+// their fourth byte, as a GDI bitmap's unused byte stays what it was; the
+// word at a time loop is what makes background fills and large polygon
+// interiors cheap.
 void CopySolidSpan(const PixelBuffer& target, int x, int y, int length, Bgr colour) {
-    agg::rendering_buffer buffer;
-    // One row is enough for the span; AGG then needs no row table.
-    buffer.attach(target.Row(y), static_cast<unsigned>(target.width), 1, static_cast<int>(target.stride));
-    PixelFormat format(buffer);
-    format.copy_hline(x, 0, static_cast<unsigned>(length),
-                      agg::rgba8(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                 static_cast<uint8_t>(colour)));
+    uint8_t* pixel = target.At(x, y);
+    if (target.bytesPerPixel == 4) {
+        for (int i = 0; i < length; ++i, pixel += 4) {
+            uint32_t word;
+            std::memcpy(&word, pixel, 4);
+            word = (word & 0xFF000000u) | colour;
+            std::memcpy(pixel, &word, 4);
+        }
+        return;
+    }
+    const uint8_t blue = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
+                  red = static_cast<uint8_t>(colour >> 16);
+    for (int i = 0; i < length; ++i, pixel += 3) {
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+    }
 }
 
 }  // namespace
@@ -58,10 +72,7 @@ void Painter::Span(int x, int y, int length, const Paint& paint) {
     int x1 = std::min(x + length, clip_.right);
     if (x1 <= x0 || mixMode_ == R2_NOP) return;
     if (paint.IsSolid() && mixMode_ == R2_COPYPEN) {
-        if (target_.bytesPerPixel == 3)
-            CopySolidSpan<agg::pixfmt_bgr24>(target_, x0, y, x1 - x0, paint.SolidColour());
-        else
-            CopySolidSpan<agg::pixfmt_bgrx32>(target_, x0, y, x1 - x0, paint.SolidColour());
+        CopySolidSpan(target_, x0, y, x1 - x0, paint.SolidColour() & 0xFFFFFFu);
         return;
     }
     uint8_t* pixel = target_.At(x0, y);

@@ -1,0 +1,130 @@
+// The PNG image data stream: images larger than one IDAT chunk, pixels
+// whose unused fourth byte varies inside runs of one colour, and sinks that
+// fail part way through.
+#include "Decoders.h"
+
+#include "drawing/image/CImageMemFile.h"
+#include "drawing/image/MapImage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace korvel;
+using namespace korvel::test;
+
+// Fills the image with runs of one to four pixels of 200 colours, in a
+// fixed pseudo-random order, and garbage in the fourth byte of 32-bit
+// pixels. Answers 0xRRGGBB per pixel, rows from the top.
+std::vector<uint32_t> FillWithShortRuns(MapImage& image) {
+    std::mt19937 random(28);
+    std::vector<uint32_t> palette(200);
+    for (uint32_t& c : palette) c = random() & 0xFFFFFF;
+    const ImagePixels pixels = image.GetPixels();
+    const int step = pixels.BytesPerPixel();
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < pixels.height; ++y) {
+        uint8_t* row = pixels.RowFromTop(y);
+        for (int x = 0; x < pixels.width;) {
+            const uint32_t colour = palette[random() % palette.size()];
+            for (int run = 1 + static_cast<int>(random() % 4); run > 0 && x < pixels.width; --run, ++x) {
+                uint8_t* p = row + x * step;
+                p[0] = static_cast<uint8_t>(colour);
+                p[1] = static_cast<uint8_t>(colour >> 8);
+                p[2] = static_cast<uint8_t>(colour >> 16);
+                if (step == 4) p[3] = static_cast<uint8_t>(random());
+                expected.push_back(colour);
+            }
+        }
+    }
+    return expected;
+}
+
+class FailingSink : public IWriteImageData {
+public:
+    explicit FailingSink(size_t accepted) : m_left(accepted) {}
+    bool Write(const void*, uint32_t count) override {
+        if (count > m_left) return false;
+        m_left -= count;
+        return true;
+    }
+    int Flush() override { return 1; }
+
+private:
+    size_t m_left;
+};
+
+TEST(PngStream, ImagesOfManyChunksDecodeExactly) {
+    struct Case {
+        int bitsPerPixel;
+        int width;
+        int height;
+        const char* why;
+    };
+    const Case cases[] = {
+        {32, 641, 300, "odd width: runs end on the last, unpaired pixel"},
+        {24, 641, 300, "three-byte pixels"},
+        {32, 1, 1, "a single pixel"},
+        {32, 3000, 2, "rows longer than a chunk"},
+    };
+    for (const Case& c : cases) {
+        MapImage image(c.bitsPerPixel);
+        ASSERT_TRUE(image.Create(c.width, c.height)) << c.why;
+        const std::vector<uint32_t> expected = FillWithShortRuns(image);
+        image.SetFormat(mcPNG);
+        CImageMemFile memory;
+        ASSERT_EQ(image.SaveToMemory(&memory), 1) << c.why;
+        const std::vector<uint8_t> bytes(memory.Data(), memory.Data() + memory.Length());
+
+        const std::vector<Chunk> chunks = PngChunks(bytes);
+        ASSERT_GE(chunks.size(), 4u) << c.why;
+        EXPECT_EQ(chunks.back().type, "IEND") << c.why;
+        EXPECT_TRUE(chunks.back().data.empty()) << c.why;
+        // The image data chunks follow one another, none empty.
+        size_t first = 0, last = 0, count = 0;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            if (chunks[i].type != "IDAT") continue;
+            if (!count) first = i;
+            last = i;
+            ++count;
+            EXPECT_FALSE(chunks[i].data.empty()) << c.why;
+        }
+        EXPECT_EQ(last - first + 1, count) << c.why;
+        if (c.width * c.height > 100000) {
+            EXPECT_GT(count, 1u) << c.why;
+        }
+
+        const Decoded decoded = DecodePng(bytes);
+        ASSERT_TRUE(decoded.Valid()) << c.why;
+        ASSERT_EQ(decoded.rgb.size(), expected.size()) << c.why;
+        int mismatches = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (decoded.rgb[i] != expected[i] && mismatches++ < 5)
+                ADD_FAILURE() << c.why << ": pixel " << i << " is " << std::hex << decoded.rgb[i] << " for "
+                              << expected[i];
+        EXPECT_EQ(mismatches, 0) << c.why;
+    }
+}
+
+TEST(PngStream, AFailingSinkFailsTheWriteAtAnyPoint) {
+    MapImage image(32);
+    ASSERT_TRUE(image.Create(641, 300));
+    FillWithShortRuns(image);
+    image.SetFormat(mcPNG);
+    CImageMemFile whole;
+    ASSERT_EQ(image.SaveToMemory(&whole), 1);
+    // Refused at the signature, inside the palette, inside the first IDAT,
+    // many chunks later, and only the final IEND.
+    const size_t cut[] = {0, 100, 2000, whole.Length() / 2, whole.Length() - 1};
+    for (size_t accepted : cut) {
+        FailingSink sink(accepted);
+        EXPECT_EQ(image.SaveToMemory(&sink), 0) << "accepting " << accepted << " bytes";
+    }
+    FailingSink enough(whole.Length());
+    EXPECT_EQ(image.SaveToMemory(&enough), 1);
+}
+
+}  // namespace
