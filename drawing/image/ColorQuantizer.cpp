@@ -147,10 +147,24 @@ bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage*
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
         uint8_t* target = out->indices.data() + row * out->rowBytes;
+        // Where a thin line crosses a fill, the run after the line has the
+        // colour of the run before it: the slots of the last two runs are
+        // kept (both forgotten when the table grows and slots move).
+        uint32_t previousColour = ColourCounts::kEmpty, beforeColour = ColourCounts::kEmpty;
+        size_t previousSlot = 0, beforeSlot = 0;
         for (int x = 0; x < pixels.width;) {
             const int end = RunEnd(source, x, pixels.width, step);
             const uint32_t colour = PackedColour(source + static_cast<ptrdiff_t>(x) * step);
-            const size_t slot = counts.Find(colour);
+            size_t slot = beforeSlot;
+            if (colour != beforeColour) {
+                const size_t slots = counts.Slots();
+                slot = counts.Find(colour);
+                if (counts.Slots() != slots) previousColour = ColourCounts::kEmpty;
+            }
+            beforeColour = previousColour;
+            beforeSlot = previousSlot;
+            previousColour = colour;
+            previousSlot = slot;
             if (fits && counts.Count(slot) == 0) {
                 const size_t entry = counts.Distinct() - 1;
                 if (entry < 256) {
@@ -163,7 +177,13 @@ bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage*
                 }
             }
             counts.Count(slot) += static_cast<uint32_t>(end - x);
-            if (fits) std::memset(target + x, counts.Entry(slot), static_cast<size_t>(end - x));
+            if (fits) {
+                const uint8_t entry = static_cast<uint8_t>(counts.Entry(slot));
+                if (end - x <= 8)
+                    for (int i = x; i < end; ++i) target[i] = entry;
+                else
+                    std::memset(target + x, entry, static_cast<size_t>(end - x));
+            }
             x = end;
         }
     }

@@ -4,6 +4,7 @@
 #include "Decoders.h"
 
 #include "drawing/image/CImageMemFile.h"
+#include "drawing/image/ColorQuantizer.h"
 #include "drawing/image/MapImage.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,50 @@ TEST(PngStream, AFailingSinkFailsTheWriteAtAnyPoint) {
     }
     FailingSink enough(whole.Length());
     EXPECT_EQ(image.SaveToMemory(&enough), 1);
+}
+
+// A colour that first shows up just before the colour count outgrows the
+// counting table, and then comes back after every run of a new colour for
+// the rest of the row: it is counted in full and stays exact, not mixed
+// into the median cut's blends.
+TEST(PngStream, AColourBetweenThousandsOfNewOnesStaysExact) {
+    constexpr int kWidth = 250, kHeight = 64;  // the table grows in the middle of a row
+    constexpr uint32_t kGround = 0x3366CC;  // blue, green, red bytes 0xCC, 0x66, 0x33
+    std::vector<uint8_t> bits(kWidth * 4 * kHeight);
+    uint32_t fresh = 0x010203;
+    int run = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; x += 2, ++run) {
+            // 2,047 new colours, then the ground colour every other run
+            // to the end of the row, where the counting forgets its slots.
+            const bool ground = run >= 2047 && run < 17 * kWidth / 2 && (run - 2047) % 2 == 0;
+            const uint32_t colour = ground ? kGround : (fresh += 0x0A0B07) & 0xFFFFFF;
+            for (int i = 0; i < 2; ++i) {
+                uint8_t* p = bits.data() + (row * kWidth + x + i) * 4;
+                p[0] = static_cast<uint8_t>(colour);
+                p[1] = static_cast<uint8_t>(colour >> 8);
+                p[2] = static_cast<uint8_t>(colour >> 16);
+                p[3] = static_cast<uint8_t>(x);
+            }
+        }
+    ImagePixels pixels;
+    pixels.bits = bits.data();
+    pixels.width = kWidth;
+    pixels.height = kHeight;
+    pixels.bitsPerPixel = 32;
+    PaletteImage image;
+    ASSERT_TRUE(QuantizeImage(pixels, &image));
+    int exact = 0, ground = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = bits.data() + (row * kWidth + x) * 4;
+            if (((uint32_t{p[0]}) | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16)) != kGround) continue;
+            ++ground;
+            const uint8_t* entry = image.palette[image.StoredRow(row)[x]];
+            if (entry[0] == 0x33 && entry[1] == 0x66 && entry[2] == 0xCC) ++exact;
+        }
+    EXPECT_EQ(ground, (17 * kWidth / 2 - 2047 + 1) / 2 * 2);  // runs of two pixels
+    EXPECT_EQ(exact, ground);
 }
 
 }  // namespace
