@@ -128,6 +128,17 @@ int RunEnd(const uint8_t* row, int x, int width, int step) {
     }
     const uint8_t* p = first + 3;
     int end = x + 1;
+    // Eight pixels of the colour are three words; compare whole words
+    // while they match, then pixel by pixel.
+    uint8_t eight[24];
+    for (int i = 0; i < 8; ++i) std::memcpy(eight + 3 * i, first, 3);
+    uint64_t pattern[3];
+    std::memcpy(pattern, eight, 24);
+    for (; end + 8 <= width; end += 8, p += 24) {
+        uint64_t next[3];
+        std::memcpy(next, p, 24);
+        if (((next[0] ^ pattern[0]) | (next[1] ^ pattern[1]) | (next[2] ^ pattern[2])) != 0) break;
+    }
     for (; end < width && p[0] == first[0] && p[1] == first[1] && p[2] == first[2]; ++end, p += 3) {
     }
     return end;
