@@ -128,6 +128,10 @@ int RunEnd(const uint8_t* row, int x, int width, int step) {
     }
     const uint8_t* p = first + 3;
     int end = x + 1;
+    // Most runs next to edges and text are short: a few pixels one by one
+    // first.
+    for (const int limit = std::min(width, x + 8); end < limit; ++end, p += 3)
+        if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]) return end;
     // Eight pixels of the colour are three words; compare whole words
     // while they match, then pixel by pixel.
     uint8_t eight[24];
