@@ -57,6 +57,16 @@ void CopySolidSpan(const PixelBuffer& target, int x, int y, int length, Bgr colo
     }
     const uint8_t blue = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
                   red = static_cast<uint8_t>(colour >> 16);
+    if (length >= 16) {
+        // Eight pixels at a time from a ready-made run of them.
+        uint8_t eight[24];
+        for (int i = 0; i < 8; ++i) {
+            eight[3 * i] = blue;
+            eight[3 * i + 1] = green;
+            eight[3 * i + 2] = red;
+        }
+        for (; length >= 8; length -= 8, pixel += 24) std::memcpy(pixel, eight, 24);
+    }
     for (int i = 0; i < length; ++i, pixel += 3) {
         pixel[0] = blue;
         pixel[1] = green;

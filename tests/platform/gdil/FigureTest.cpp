@@ -71,6 +71,12 @@ TEST(Figures, FillSolidRectCoversRightAndBottomMinusOne) {
         ASSERT_TRUE(FillSolidRect(canvas.Dc(), &wide, kBlack));
         EXPECT_EQ(canvas.Count(kBlack), 7 * 2) << bitsPerPixel << canvas.Picture(kBlack, kWhite);
         EXPECT_EQ(canvas.Count(kBlack, 3, 7, 10, 9), 7 * 2) << bitsPerPixel;
+        // Long rows go in runs of eight pixels and a tail.
+        Canvas longRows(48, 4, bitsPerPixel);
+        RECT row{1, 1, 40, 3};
+        ASSERT_TRUE(FillSolidRect(longRows.Dc(), &row, kRed));
+        EXPECT_EQ(longRows.Count(kRed), 39 * 2) << bitsPerPixel << longRows.Picture(kRed, kWhite);
+        EXPECT_EQ(longRows.Count(kRed, 1, 1, 40, 3), 39 * 2) << bitsPerPixel;
     }
 }
 
