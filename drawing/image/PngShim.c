@@ -69,15 +69,14 @@ static void deflate_input(png_structp png, struct state* s, const unsigned char*
     }
 }
 
-/* The image data of a non-interlaced image, every row with filter type 0
- * (a palette image gains nothing from the others), through a deflate
- * stream of our own instead of libpng's: libpng offers no way to tune the
- * match search. Map images are large areas of one index broken by edges;
- * zlib's level 6 spends most of its time there following hash chains that
- * rarely pay. A quarter of the chain with longer lazy and nice matches
- * gives files about the size of level 6 (a little smaller for fills and
- * lines, about 2% larger for dense labels) in three quarters of its time
- * or less. */
+/* The image data of a non-interlaced image too large to be compressed in
+ * one piece, every row with filter type 0 (a palette image gains nothing
+ * from the others), through a deflate stream of our own instead of
+ * libpng's: libpng offers no way to tune the match search. Map images are
+ * large areas of one index broken by edges; zlib's level 6 spends most of
+ * its time there following hash chains that rarely pay. A quarter of the
+ * chain with longer lazy and nice matches gives files about the size of
+ * level 6 in three quarters of its time or less. */
 static void write_rows(png_structp png, struct state* s) {
     static const unsigned char filter_none = 0;
     const struct korvel_png_params* params = s->params;
@@ -99,6 +98,17 @@ static void write_rows(png_structp png, struct state* s) {
     put_idat(png, s, buffer);
     s->deflating = 0;
     deflateEnd(&s->stream);
+    png_write_chunk(png, (png_const_bytep) "IEND", NULL, 0);
+}
+
+/* Image data compressed beforehand, in chunks of the usual size. */
+static void write_compressed(png_structp png, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        size_t length = size < IDAT_BYTES ? size : IDAT_BYTES;
+        png_write_chunk(png, (png_const_bytep) "IDAT", data, length);
+        data += length;
+        size -= length;
+    }
     png_write_chunk(png, (png_const_bytep) "IEND", NULL, 0);
 }
 
@@ -144,6 +154,8 @@ int korvel_png_write(const struct korvel_png_params* params, char* message, size
     if (params->interlaced) {
         png_write_image(png, (png_bytepp)params->rows);
         png_write_end(png, info);
+    } else if (params->image_data) {
+        write_compressed(png, params->image_data, params->image_data_size);
     } else {
         write_rows(png, &s);
     }

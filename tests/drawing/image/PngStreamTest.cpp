@@ -1,11 +1,13 @@
-// The PNG image data stream: images larger than one IDAT chunk, pixels
-// whose unused fourth byte varies inside runs of one colour, and sinks that
-// fail part way through.
+// The PNG image data stream, compressed in one piece and as written (the
+// way of images too large for one piece): images larger than one IDAT
+// chunk, pixels whose unused fourth byte varies inside runs of one colour,
+// and sinks that fail part way through.
 #include "Decoders.h"
 
 #include "drawing/image/CImageMemFile.h"
 #include "drawing/image/ColorQuantizer.h"
 #include "drawing/image/MapImage.h"
+#include "drawing/image/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -71,61 +73,69 @@ TEST(PngStream, ImagesOfManyChunksDecodeExactly) {
         {32, 1, 1, "a single pixel"},
         {32, 3000, 2, "rows longer than a chunk"},
     };
-    for (const Case& c : cases) {
-        MapImage image(c.bitsPerPixel);
-        ASSERT_TRUE(image.Create(c.width, c.height)) << c.why;
-        const std::vector<uint32_t> expected = FillWithShortRuns(image);
-        image.SetFormat(mcPNG);
-        CImageMemFile memory;
-        ASSERT_EQ(image.SaveToMemory(&memory), 1) << c.why;
-        const std::vector<uint8_t> bytes(memory.Data(), memory.Data() + memory.Length());
+    for (const Case& c : cases)
+        for (size_t wholeImageBytes : {kPngWholeImageBytes, size_t{0}}) {
+            const char* way = wholeImageBytes ? "in one piece" : "as written";
+            MapImage image(c.bitsPerPixel);
+            ASSERT_TRUE(image.Create(c.width, c.height)) << c.why << ", " << way;
+            const std::vector<uint32_t> expected = FillWithShortRuns(image);
+            ImagePixels pixels = image.GetPixels();
+            PaletteEncoderState state;
+            CImageMemFile memory;
+            ASSERT_EQ(WritePng(pixels, state, false, false, &memory, wholeImageBytes), 1) << c.why << ", " << way;
+            const std::vector<uint8_t> bytes(memory.Data(), memory.Data() + memory.Length());
 
-        const std::vector<Chunk> chunks = PngChunks(bytes);
-        ASSERT_GE(chunks.size(), 4u) << c.why;
-        EXPECT_EQ(chunks.back().type, "IEND") << c.why;
-        EXPECT_TRUE(chunks.back().data.empty()) << c.why;
-        // The image data chunks follow one another, none empty.
-        size_t first = 0, last = 0, count = 0;
-        for (size_t i = 0; i < chunks.size(); ++i) {
-            if (chunks[i].type != "IDAT") continue;
-            if (!count) first = i;
-            last = i;
-            ++count;
-            EXPECT_FALSE(chunks[i].data.empty()) << c.why;
-        }
-        EXPECT_EQ(last - first + 1, count) << c.why;
-        if (c.width * c.height > 100000) {
-            EXPECT_GT(count, 1u) << c.why;
-        }
+            const std::vector<Chunk> chunks = PngChunks(bytes);
+            ASSERT_GE(chunks.size(), 4u) << c.why << ", " << way;
+            EXPECT_EQ(chunks.back().type, "IEND") << c.why << ", " << way;
+            EXPECT_TRUE(chunks.back().data.empty()) << c.why << ", " << way;
+            // The image data chunks follow one another, none empty.
+            size_t first = 0, last = 0, count = 0;
+            for (size_t i = 0; i < chunks.size(); ++i) {
+                if (chunks[i].type != "IDAT") continue;
+                if (!count) first = i;
+                last = i;
+                ++count;
+                EXPECT_FALSE(chunks[i].data.empty()) << c.why << ", " << way;
+            }
+            EXPECT_EQ(last - first + 1, count) << c.why << ", " << way;
+            if (c.width * c.height > 100000) {
+                EXPECT_GT(count, 1u) << c.why << ", " << way;
+            }
 
-        const Decoded decoded = DecodePng(bytes);
-        ASSERT_TRUE(decoded.Valid()) << c.why;
-        ASSERT_EQ(decoded.rgb.size(), expected.size()) << c.why;
-        int mismatches = 0;
-        for (size_t i = 0; i < expected.size(); ++i)
-            if (decoded.rgb[i] != expected[i] && mismatches++ < 5)
-                ADD_FAILURE() << c.why << ": pixel " << i << " is " << std::hex << decoded.rgb[i] << " for "
-                              << expected[i];
-        EXPECT_EQ(mismatches, 0) << c.why;
-    }
+            const Decoded decoded = DecodePng(bytes);
+            ASSERT_TRUE(decoded.Valid()) << c.why << ", " << way;
+            ASSERT_EQ(decoded.rgb.size(), expected.size()) << c.why << ", " << way;
+            int mismatches = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (decoded.rgb[i] != expected[i] && mismatches++ < 5)
+                    ADD_FAILURE() << c.why << ", " << way << ": pixel " << i << " is " << std::hex << decoded.rgb[i]
+                                  << " for " << expected[i];
+            EXPECT_EQ(mismatches, 0) << c.why << ", " << way;
+        }
 }
 
 TEST(PngStream, AFailingSinkFailsTheWriteAtAnyPoint) {
     MapImage image(32);
     ASSERT_TRUE(image.Create(641, 300));
     FillWithShortRuns(image);
-    image.SetFormat(mcPNG);
-    CImageMemFile whole;
-    ASSERT_EQ(image.SaveToMemory(&whole), 1);
-    // Refused at the signature, inside the palette, inside the first IDAT,
-    // many chunks later, and only the final IEND.
-    const size_t cut[] = {0, 100, 2000, whole.Length() / 2, whole.Length() - 1};
-    for (size_t accepted : cut) {
-        FailingSink sink(accepted);
-        EXPECT_EQ(image.SaveToMemory(&sink), 0) << "accepting " << accepted << " bytes";
+    ImagePixels pixels = image.GetPixels();
+    for (size_t wholeImageBytes : {kPngWholeImageBytes, size_t{0}}) {
+        const char* way = wholeImageBytes ? "in one piece" : "as written";
+        PaletteEncoderState state;
+        CImageMemFile whole;
+        ASSERT_EQ(WritePng(pixels, state, false, false, &whole, wholeImageBytes), 1) << way;
+        // Refused at the signature, inside the palette, inside the first
+        // IDAT, many chunks later, and only the final IEND.
+        const size_t cut[] = {0, 100, 2000, whole.Length() / 2, whole.Length() - 1};
+        for (size_t accepted : cut) {
+            FailingSink sink(accepted);
+            EXPECT_EQ(WritePng(pixels, state, false, false, &sink, wholeImageBytes), 0)
+                << way << ", accepting " << accepted << " bytes";
+        }
+        FailingSink enough(whole.Length());
+        EXPECT_EQ(WritePng(pixels, state, false, false, &enough, wholeImageBytes), 1) << way;
     }
-    FailingSink enough(whole.Length());
-    EXPECT_EQ(image.SaveToMemory(&enough), 1);
 }
 
 // A colour that first shows up just before the colour count outgrows the
