@@ -256,18 +256,30 @@ const unsigned char* ReadSamples(void* context, int* count) noexcept {
     int n = 0;
     uint32_t last = ColourCounts::kEmpty;
     bool lastExact = false;
+    // A run of one colour at a time: skipped whole when its colour has an
+    // entry of its own, else copied as far as the buffer takes it.
     while (reader->row < pixels.height && n < pixels.width) {
-        const uint8_t* source = pixels.StoredRow(reader->row) + static_cast<ptrdiff_t>(reader->x) * step;
+        const uint8_t* row = pixels.StoredRow(reader->row);
+        const int x = reader->x;
+        const int end = RunEnd(row, x, pixels.width, step);
+        const uint8_t* source = row + static_cast<ptrdiff_t>(x) * step;
         const uint32_t colour = PackedColour(source);
         if (colour != last) {
             last = colour;
             lastExact = reader->counts->EntryAt(reader->counts->Existing(colour)) >= 0;
         }
+        int taken = end - x;
         if (!lastExact) {
-            std::memcpy(out + n * 3, source, 3);
-            ++n;
+            taken = std::min(taken, pixels.width - n);
+            if (step == 3) {
+                std::memcpy(out + n * 3, source, static_cast<size_t>(taken) * 3);
+            } else {
+                for (int i = 0; i < taken; ++i) std::memcpy(out + (n + i) * 3, source, 3);
+            }
+            n += taken;
         }
-        if (++reader->x == pixels.width) {
+        reader->x = x + taken;
+        if (reader->x == pixels.width) {
             reader->x = 0;
             ++reader->row;
         }
@@ -291,25 +303,26 @@ void MapExactAndAverage(const ImagePixels& pixels, ColourCounts& counts, const s
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
         uint8_t* target = out->indices.data() + row * out->rowBytes;
-        uint32_t last = ColourCounts::kEmpty;
-        int entry = -1;
-        for (int x = 0; x < pixels.width; ++x, source += step) {
-            const uint32_t colour = PackedColour(source);
-            if (colour != last) {
-                last = colour;
-                entry = counts.Entry(counts.Existing(colour));
-            }
+        // Every pixel of a run has the same colour and so the same entry
+        // from the quantiser, which maps without dithering.
+        for (int x = 0; x < pixels.width;) {
+            const int end = RunEnd(source, x, pixels.width, step);
+            const uint8_t* pixel = source + static_cast<ptrdiff_t>(x) * step;
+            const size_t length = static_cast<size_t>(end - x);
+            const int entry = counts.Entry(counts.Existing(PackedColour(pixel)));
             if (entry >= 0) {
-                target[x] = static_cast<uint8_t>(entry);
+                std::memset(target + x, entry, length);
+                x = end;
                 continue;
             }
             const int cutIndex = std::min<int>(target[x], cutColours - 1);
             Sum& sum = sums[static_cast<size_t>(cutIndex)];
-            sum.blue += source[0];
-            sum.green += source[1];
-            sum.red += source[2];
-            ++sum.pixels;
-            target[x] = static_cast<uint8_t>(reserved + cutIndex);
+            sum.blue += uint64_t{pixel[0]} * length;
+            sum.green += uint64_t{pixel[1]} * length;
+            sum.red += uint64_t{pixel[2]} * length;
+            sum.pixels += length;
+            std::memset(target + x, reserved + cutIndex, length);
+            x = end;
         }
     }
     for (int i = 0; i < reserved; ++i) {
