@@ -6,9 +6,7 @@
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_gamma_functions.h>
-#include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
-#include <agg_rendering_buffer.h>
 #include <agg_scanline_bin.h>
 
 #include <algorithm>
