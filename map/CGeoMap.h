@@ -210,8 +210,9 @@ private:
         if (m_image) m_spareImage = std::move(m_image);
     }
     // The kept pixels as a new (white) map bitmap when they fit the size
-    // and depth, else null.
-    std::unique_ptr<MapImage> TakeSpareBitmap(int bitsPerPixel);
+    // and depth, else null. With `backColourFollows` the white is left
+    // out: the back colour is about to fill the same pixels.
+    std::unique_ptr<MapImage> TakeSpareBitmap(int bitsPerPixel, bool backColourFollows);
     // Copies the output settings into the map image before encoding.
     void PrepareImageForOutput();
     bool SaveImageTo(std::u16string_view path);

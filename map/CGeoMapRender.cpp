@@ -83,13 +83,13 @@ ComPtr<T> Query(const ComPtr<ICLayer>& layer, const IID& iid) {
 
 }  // namespace
 
-std::unique_ptr<MapImage> CGeoMap::TakeSpareBitmap(int bitsPerPixel) {
+std::unique_ptr<MapImage> CGeoMap::TakeSpareBitmap(int bitsPerPixel, bool backColourFollows) {
     std::unique_ptr<MapImage> spare = std::move(m_spareImage);
     if (!spare || !spare->GetDC() || spare->GetWidth() != m_width || spare->GetHeight() != m_height ||
         spare->GetBitsPerPixel() != bitsPerPixel)
         return nullptr;
     // As a new bitmap starts: white.
-    spare->Clear(0xFFFFFF);
+    if (!backColourFollows) spare->Clear(0xFFFFFF);
     return spare;
 }
 
@@ -101,7 +101,7 @@ void CGeoMap::Render(IDrawBreaker* breaker) {
     if (!m_image || !m_image->GetDC() || m_image->GetWidth() != m_width || m_image->GetHeight() != m_height ||
         m_image->GetBitsPerPixel() != bitsPerPixel) {
         m_image.reset();
-        std::unique_ptr<MapImage> image = TakeSpareBitmap(bitsPerPixel);
+        std::unique_ptr<MapImage> image = TakeSpareBitmap(bitsPerPixel, m_drawBackColor != 0);
         if (!image) {
             image = std::make_unique<MapImage>(bitsPerPixel);
             if (!image->Create(m_width, m_height)) throw CUserException();

@@ -11,18 +11,61 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel {
 
 namespace {
 
 // Blue, green, red and a fourth byte that is left as it is: the map image's
-// 32-bit layout.
-using PixelFormat = agg::pixfmt_bgrx32;
+// 32-bit layout. Fully covered pixels of an opaque colour, the insides of
+// every fill and the middle of every thick stroke, are stored a word at a
+// time; partly covered ones blend exactly as AGG blends them.
+class PixelFormat : public agg::pixfmt_bgrx32 {
+public:
+    using Base = agg::pixfmt_bgrx32;
+    explicit PixelFormat(agg::rendering_buffer& buffer) : Base(buffer) {}
+
+    void blend_hline(int x, int y, unsigned length, const color_type& c, agg::int8u cover) {
+        if (!c.is_opaque() || cover != agg::cover_full) {
+            Base::blend_hline(x, y, length, c, cover);
+            return;
+        }
+        uint8_t* pixel = row_ptr(y) + static_cast<ptrdiff_t>(x) * 4;
+        const uint32_t word = Word(c);
+        for (unsigned i = 0; i < length; ++i, pixel += 4) Put(pixel, word);
+    }
+
+    void blend_solid_hspan(int x, int y, unsigned length, const color_type& c, const agg::int8u* covers) {
+        if (!c.is_opaque()) {
+            Base::blend_solid_hspan(x, y, length, c, covers);
+            return;
+        }
+        uint8_t* pixel = row_ptr(y) + static_cast<ptrdiff_t>(x) * 4;
+        const uint32_t word = Word(c);
+        for (unsigned i = 0; i < length; ++i, pixel += 4) {
+            if (covers[i] == agg::cover_full)
+                Put(pixel, word);
+            else
+                blender_type::blend_pix(pixel, c.r, c.g, c.b, c.a, covers[i]);
+        }
+    }
+
+private:
+    static uint32_t Word(const color_type& c) {
+        return uint32_t{c.b} | (uint32_t{c.g} << 8) | (uint32_t{c.r} << 16);
+    }
+    static void Put(uint8_t* pixel, uint32_t word) {
+        uint32_t old;
+        std::memcpy(&old, pixel, 4);
+        old = (old & 0xFF000000u) | word;
+        std::memcpy(pixel, &old, 4);
+    }
+};
 using BaseRenderer = agg::renderer_base<PixelFormat>;
 using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
 using Transformed = agg::conv_transform<agg::path_storage>;
@@ -47,7 +90,9 @@ struct MyAgg2D::Engine {
     // Clipped in double precision: device points anywhere in int32 (a
     // shape far outside a deep zoom) stay clear of the fixed-point range.
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
-    agg::scanline_u8 scanline;
+    // Packed: a run of full cover stays one span, which the pixel format
+    // fills a word at a time.
+    agg::scanline_p8 scanline;
     agg::path_storage path;
     bool attached = false;
     // The clip asked for, before the buffer bounds are applied.

@@ -102,9 +102,52 @@ private:
 // the rest of the palette for the blends between them.
 constexpr int kMaxExactColours = 128;
 
-// Picks the frequent colours of counted pixels for exact entries: the
-// colours that cover at least 1/4096 of the image (and 8 pixels), most
-// frequent first, and `forced` (-1: none) before them all.
+// The end of the run of pixels of one colour that starts at `x`.
+int RunEnd(const uint8_t* row, int x, int width, int step) {
+    const uint8_t* first = row + static_cast<ptrdiff_t>(x) * step;
+    if (step == 4) {
+        // The fourth byte is not part of the colour.
+        uint32_t colour;
+        std::memcpy(&colour, first, 4);
+        colour &= 0xFFFFFFu;
+        const uint8_t* p = first + 4;
+        int end = x + 1;
+        // Two pixels a step while they match, then one.
+        const uint64_t pair = (uint64_t{colour} << 32) | colour;
+        for (; end + 1 < width; end += 2, p += 8) {
+            uint64_t next;
+            std::memcpy(&next, p, 8);
+            if ((next & 0x00FFFFFF00FFFFFFull) != pair) break;
+        }
+        for (; end < width; ++end, p += 4) {
+            uint32_t next;
+            std::memcpy(&next, p, 4);
+            if ((next & 0xFFFFFFu) != colour) break;
+        }
+        return end;
+    }
+    const uint8_t* p = first + 3;
+    int end = x + 1;
+    // Most runs next to edges and text are short: a few pixels one by one
+    // first.
+    for (const int limit = std::min(width, x + 8); end < limit; ++end, p += 3)
+        if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]) return end;
+    // Eight pixels of the colour are three words; compare whole words
+    // while they match, then pixel by pixel.
+    uint8_t eight[24];
+    for (int i = 0; i < 8; ++i) std::memcpy(eight + 3 * i, first, 3);
+    uint64_t pattern[3];
+    std::memcpy(pattern, eight, 24);
+    for (; end + 8 <= width; end += 8, p += 24) {
+        uint64_t next[3];
+        std::memcpy(next, p, 24);
+        if (((next[0] ^ pattern[0]) | (next[1] ^ pattern[1]) | (next[2] ^ pattern[2])) != 0) break;
+    }
+    for (; end < width && p[0] == first[0] && p[1] == first[1] && p[2] == first[2]; ++end, p += 3) {
+    }
+    return end;
+}
+
 // Counts every pixel by its colour. While the image has at most 256
 // colours they are also its palette, in the order met, and every pixel's
 // index is written: such an image keeps its colours exactly (the median cut
@@ -114,30 +157,49 @@ constexpr int kMaxExactColours = 128;
 bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage* out) {
     const int step = pixels.BytesPerPixel();
     bool fits = true;
+    // Map images are mostly long runs of one colour: each run is counted
+    // and written at once.
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
         uint8_t* target = out->indices.data() + row * out->rowBytes;
-        uint32_t last = ColourCounts::kEmpty;
-        size_t slot = 0;
-        for (int x = 0; x < pixels.width; ++x, source += step) {
-            const uint32_t colour = PackedColour(source);
-            if (colour != last) {
+        // Where a thin line crosses a fill, the run after the line has the
+        // colour of the run before it: the slots of the last two runs are
+        // kept (both forgotten when the table grows and slots move).
+        uint32_t previousColour = ColourCounts::kEmpty, beforeColour = ColourCounts::kEmpty;
+        size_t previousSlot = 0, beforeSlot = 0;
+        for (int x = 0; x < pixels.width;) {
+            const int end = RunEnd(source, x, pixels.width, step);
+            const uint32_t colour = PackedColour(source + static_cast<ptrdiff_t>(x) * step);
+            size_t slot = beforeSlot;
+            if (colour != beforeColour) {
+                const size_t slots = counts.Slots();
                 slot = counts.Find(colour);
-                last = colour;
-                if (fits && counts.Count(slot) == 0) {
-                    const size_t entry = counts.Distinct() - 1;
-                    if (entry < 256) {
-                        counts.Entry(slot) = static_cast<int>(entry);
-                        out->palette[entry][0] = static_cast<uint8_t>(colour >> 16);
-                        out->palette[entry][1] = static_cast<uint8_t>(colour >> 8);
-                        out->palette[entry][2] = static_cast<uint8_t>(colour);
-                    } else {
-                        fits = false;
-                    }
+                if (counts.Slots() != slots) previousColour = ColourCounts::kEmpty;
+            }
+            beforeColour = previousColour;
+            beforeSlot = previousSlot;
+            previousColour = colour;
+            previousSlot = slot;
+            if (fits && counts.Count(slot) == 0) {
+                const size_t entry = counts.Distinct() - 1;
+                if (entry < 256) {
+                    counts.Entry(slot) = static_cast<int>(entry);
+                    out->palette[entry][0] = static_cast<uint8_t>(colour >> 16);
+                    out->palette[entry][1] = static_cast<uint8_t>(colour >> 8);
+                    out->palette[entry][2] = static_cast<uint8_t>(colour);
+                } else {
+                    fits = false;
                 }
             }
-            ++counts.Count(slot);
-            if (fits) target[x] = static_cast<uint8_t>(counts.Entry(slot));
+            counts.Count(slot) += static_cast<uint32_t>(end - x);
+            if (fits) {
+                const uint8_t entry = static_cast<uint8_t>(counts.Entry(slot));
+                if (end - x <= 8)
+                    for (int i = x; i < end; ++i) target[i] = entry;
+                else
+                    std::memset(target + x, entry, static_cast<size_t>(end - x));
+            }
+            x = end;
         }
     }
     if (fits) {
@@ -148,6 +210,9 @@ bool CountColours(const ImagePixels& pixels, ColourCounts& counts, PaletteImage*
     return false;
 }
 
+// Picks the frequent colours of counted pixels for exact entries: the
+// colours that cover at least 1/4096 of the image (and 8 pixels), most
+// frequent first, and `forced` (-1: none) before them all.
 std::vector<uint32_t> PickExactColours(const ImagePixels& pixels, ColourCounts& counts, int32_t forced) {
     const uint64_t total = static_cast<uint64_t>(pixels.width) * pixels.height;
     const uint32_t threshold = static_cast<uint32_t>(std::max<uint64_t>(8, total / 4096));
@@ -191,18 +256,30 @@ const unsigned char* ReadSamples(void* context, int* count) noexcept {
     int n = 0;
     uint32_t last = ColourCounts::kEmpty;
     bool lastExact = false;
+    // A run of one colour at a time: skipped whole when its colour has an
+    // entry of its own, else copied as far as the buffer takes it.
     while (reader->row < pixels.height && n < pixels.width) {
-        const uint8_t* source = pixels.StoredRow(reader->row) + static_cast<ptrdiff_t>(reader->x) * step;
+        const uint8_t* row = pixels.StoredRow(reader->row);
+        const int x = reader->x;
+        const int end = RunEnd(row, x, pixels.width, step);
+        const uint8_t* source = row + static_cast<ptrdiff_t>(x) * step;
         const uint32_t colour = PackedColour(source);
         if (colour != last) {
             last = colour;
             lastExact = reader->counts->EntryAt(reader->counts->Existing(colour)) >= 0;
         }
+        int taken = end - x;
         if (!lastExact) {
-            std::memcpy(out + n * 3, source, 3);
-            ++n;
+            taken = std::min(taken, pixels.width - n);
+            if (step == 3) {
+                std::memcpy(out + n * 3, source, static_cast<size_t>(taken) * 3);
+            } else {
+                for (int i = 0; i < taken; ++i) std::memcpy(out + (n + i) * 3, source, 3);
+            }
+            n += taken;
         }
-        if (++reader->x == pixels.width) {
+        reader->x = x + taken;
+        if (reader->x == pixels.width) {
             reader->x = 0;
             ++reader->row;
         }
@@ -226,25 +303,26 @@ void MapExactAndAverage(const ImagePixels& pixels, ColourCounts& counts, const s
     for (int row = 0; row < pixels.height; ++row) {
         const uint8_t* source = pixels.StoredRow(row);
         uint8_t* target = out->indices.data() + row * out->rowBytes;
-        uint32_t last = ColourCounts::kEmpty;
-        int entry = -1;
-        for (int x = 0; x < pixels.width; ++x, source += step) {
-            const uint32_t colour = PackedColour(source);
-            if (colour != last) {
-                last = colour;
-                entry = counts.Entry(counts.Existing(colour));
-            }
+        // Every pixel of a run has the same colour and so the same entry
+        // from the quantiser, which maps without dithering.
+        for (int x = 0; x < pixels.width;) {
+            const int end = RunEnd(source, x, pixels.width, step);
+            const uint8_t* pixel = source + static_cast<ptrdiff_t>(x) * step;
+            const size_t length = static_cast<size_t>(end - x);
+            const int entry = counts.Entry(counts.Existing(PackedColour(pixel)));
             if (entry >= 0) {
-                target[x] = static_cast<uint8_t>(entry);
+                std::memset(target + x, entry, length);
+                x = end;
                 continue;
             }
             const int cutIndex = std::min<int>(target[x], cutColours - 1);
             Sum& sum = sums[static_cast<size_t>(cutIndex)];
-            sum.blue += source[0];
-            sum.green += source[1];
-            sum.red += source[2];
-            ++sum.pixels;
-            target[x] = static_cast<uint8_t>(reserved + cutIndex);
+            sum.blue += uint64_t{pixel[0]} * length;
+            sum.green += uint64_t{pixel[1]} * length;
+            sum.red += uint64_t{pixel[2]} * length;
+            sum.pixels += length;
+            std::memset(target + x, reserved + cutIndex, length);
+            x = end;
         }
     }
     for (int i = 0; i < reserved; ++i) {

@@ -61,6 +61,11 @@ struct korvel_png_params {
     const unsigned char* alpha;       /* 256 alpha values for tRNS, or null */
     unsigned long pixels_per_metre;   /* pHYs when not 0 */
     const unsigned char* const* rows; /* one index byte per pixel, rows from the top */
+    /* The zlib stream of the whole image data when it is compressed
+     * already (non-interlaced images only), or null: then the rows are
+     * compressed as they are written. */
+    const unsigned char* image_data;
+    size_t image_data_size;
     struct korvel_output output;
 };
 

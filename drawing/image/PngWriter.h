@@ -6,6 +6,7 @@
 #include "drawing/image/ImagePixels.h"
 #include "drawing/image/IWriteImageData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvel {
@@ -23,13 +24,19 @@ struct PaletteEncoderState {
     }
 };
 
+// Image data of at most this many bytes (a row is its width plus one) is
+// compressed in one piece; larger images are compressed as they are
+// written, which needs no second copy of the image.
+constexpr size_t kPngWholeImageBytes = size_t{16} << 20;
+
 // Quantises and writes. With a transparent colour and an opacity below 1,
 // every palette entry gets alpha opacity * 255 (255 when the opacity is 0)
 // and the transparent entry alpha 0. A resolution above 0 is written as
 // pHYs when `writeResolution` is set. The image's pixels are left as they
-// were. 1 on success, 0 on failure.
+// were. 1 on success, 0 on failure. `wholeImageBytes` moves the limit
+// above (0: always as written).
 int WritePng(ImagePixels& pixels, PaletteEncoderState& state, bool interlaced, bool writeResolution,
-             IWriteImageData* out);
+             IWriteImageData* out, size_t wholeImageBytes = kPngWholeImageBytes);
 
 }  // namespace korvel
 

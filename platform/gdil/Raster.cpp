@@ -6,13 +6,12 @@
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_gamma_functions.h>
-#include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
-#include <agg_rendering_buffer.h>
 #include <agg_scanline_bin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel::gdil {
 
@@ -39,15 +38,38 @@ void Painter::Mix(uint8_t* pixel, Bgr colour) const {
 
 namespace {
 
-template <class PixelFormat>
+// Puts one colour on `length` pixels from (x, y). Four-byte pixels keep
+// their fourth byte, as a GDI bitmap's unused byte stays what it was; the
+// word at a time loop is what makes background fills and large polygon
+// interiors cheap.
 void CopySolidSpan(const PixelBuffer& target, int x, int y, int length, Bgr colour) {
-    agg::rendering_buffer buffer;
-    // One row is enough for the span; AGG then needs no row table.
-    buffer.attach(target.Row(y), static_cast<unsigned>(target.width), 1, static_cast<int>(target.stride));
-    PixelFormat format(buffer);
-    format.copy_hline(x, 0, static_cast<unsigned>(length),
-                      agg::rgba8(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                 static_cast<uint8_t>(colour)));
+    uint8_t* pixel = target.At(x, y);
+    if (target.bytesPerPixel == 4) {
+        for (int i = 0; i < length; ++i, pixel += 4) {
+            uint32_t word;
+            std::memcpy(&word, pixel, 4);
+            word = (word & 0xFF000000u) | colour;
+            std::memcpy(pixel, &word, 4);
+        }
+        return;
+    }
+    const uint8_t blue = static_cast<uint8_t>(colour), green = static_cast<uint8_t>(colour >> 8),
+                  red = static_cast<uint8_t>(colour >> 16);
+    if (length >= 16) {
+        // Eight pixels at a time from a ready-made run of them.
+        uint8_t eight[24];
+        for (int i = 0; i < 8; ++i) {
+            eight[3 * i] = blue;
+            eight[3 * i + 1] = green;
+            eight[3 * i + 2] = red;
+        }
+        for (; length >= 8; length -= 8, pixel += 24) std::memcpy(pixel, eight, 24);
+    }
+    for (int i = 0; i < length; ++i, pixel += 3) {
+        pixel[0] = blue;
+        pixel[1] = green;
+        pixel[2] = red;
+    }
 }
 
 }  // namespace
@@ -58,10 +80,7 @@ void Painter::Span(int x, int y, int length, const Paint& paint) {
     int x1 = std::min(x + length, clip_.right);
     if (x1 <= x0 || mixMode_ == R2_NOP) return;
     if (paint.IsSolid() && mixMode_ == R2_COPYPEN) {
-        if (target_.bytesPerPixel == 3)
-            CopySolidSpan<agg::pixfmt_bgr24>(target_, x0, y, x1 - x0, paint.SolidColour());
-        else
-            CopySolidSpan<agg::pixfmt_bgrx32>(target_, x0, y, x1 - x0, paint.SolidColour());
+        CopySolidSpan(target_, x0, y, x1 - x0, paint.SolidColour() & 0xFFFFFFu);
         return;
     }
     uint8_t* pixel = target_.At(x0, y);
@@ -82,7 +101,14 @@ void Painter::Span(int x, int y, int length, const Paint& paint) {
 
 void Painter::Pixel(int x, int y, Bgr colour) {
     if (!clip_.Contains(x, y)) return;
-    Mix(target_.At(x, y), colour);
+    uint8_t* pixel = target_.At(x, y);
+    if (mixMode_ == R2_COPYPEN) {
+        pixel[0] = static_cast<uint8_t>(colour);
+        pixel[1] = static_cast<uint8_t>(colour >> 8);
+        pixel[2] = static_cast<uint8_t>(colour >> 16);
+        return;
+    }
+    Mix(pixel, colour);
 }
 
 namespace {
@@ -261,15 +287,22 @@ void CosmeticSegment(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64
     int sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
 
     // Only the steps that can reach the clip box are walked. The range is
-    // found in floating point with a margin and checked per pixel.
-    double t0, t1;
-    if (!ClipParameters(static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(dx),
-                        static_cast<double>(dy), clip.left - 2.0, clip.top - 2.0, clip.right + 2.0,
-                        clip.bottom + 2.0, &t0, &t1))
-        return;
-    int64_t kFirst = std::max<int64_t>(0, static_cast<int64_t>(std::floor(t0 * steps)) - 2);
-    int64_t kLast = std::min<int64_t>(steps - 1, static_cast<int64_t>(std::ceil(t1 * steps)) + 2);
-    if (kFirst > kLast) return;
+    // found in floating point with a margin and checked per pixel. A
+    // segment with both ends in the box (most of a dense outline's short
+    // segments) lies wholly inside it and needs neither.
+    const bool inside = clip.Contains(x0, y0) && clip.Contains(x1, y1);
+    int64_t kFirst = 0;
+    int64_t kLast = steps - 1;
+    if (!inside) {
+        double t0, t1;
+        if (!ClipParameters(static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(dx),
+                            static_cast<double>(dy), clip.left - 2.0, clip.top - 2.0, clip.right + 2.0,
+                            clip.bottom + 2.0, &t0, &t1))
+            return;
+        kFirst = std::max<int64_t>(0, static_cast<int64_t>(std::floor(t0 * steps)) - 2);
+        kLast = std::min<int64_t>(steps - 1, static_cast<int64_t>(std::ceil(t1 * steps)) + 2);
+        if (kFirst > kLast) return;
+    }
 
     // Pixel k lies k steps along the major axis and
     // floor((2 k minor + major) / (2 major)) along the minor one: the exact
@@ -281,10 +314,15 @@ void CosmeticSegment(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64
         for (int run : *pattern) total += run;
     if (total <= 0) pattern = nullptr;
 
-    __int128 numerator = static_cast<__int128>(2) * kFirst * minor + major;
     int64_t twoMajor = 2 * major;
-    int64_t offset = static_cast<int64_t>(numerator / twoMajor);
-    int64_t remainder = static_cast<int64_t>(numerator % twoMajor);
+    // From the start the offset is 0 and the remainder `major`.
+    int64_t offset = 0;
+    int64_t remainder = major;
+    if (kFirst > 0) {
+        __int128 numerator = static_cast<__int128>(2) * kFirst * minor + major;
+        offset = static_cast<int64_t>(numerator / twoMajor);
+        remainder = static_cast<int64_t>(numerator % twoMajor);
+    }
     int64_t majorStart = xMajor ? x0 : y0;
     int64_t minorStart = xMajor ? y0 : x0;
     for (int64_t k = kFirst; k <= kLast; ++k) {
@@ -292,7 +330,7 @@ void CosmeticSegment(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64
         int64_t b = minorStart + sMinor * offset;
         int64_t px = xMajor ? a : b;
         int64_t py = xMajor ? b : a;
-        if (clip.Contains(px, py)) {
+        if (inside || clip.Contains(px, py)) {
             bool on = !pattern || PatternOn(*pattern, total, startPosition + k);
             if (on)
                 painter.Pixel(static_cast<int>(px), static_cast<int>(py), style.colour);

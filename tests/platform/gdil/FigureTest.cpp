@@ -56,14 +56,28 @@ TEST(Figures, NullPenMakesRectangleOnePixelSmaller) {
 }
 
 TEST(Figures, FillSolidRectCoversRightAndBottomMinusOne) {
-    Canvas canvas(12, 10);
-    RECT r{2, 2, 8, 6};
-    ASSERT_TRUE(FillSolidRect(canvas.Dc(), &r, kRed));
-    EXPECT_EQ(canvas.Count(kRed), 6 * 4);
-    EXPECT_EQ(canvas.At(7, 5), kRed);
-    // It leaves its colour as the background colour, as the framework's
-    // helper does.
-    EXPECT_EQ(GetBkColor(canvas.Dc()), kRed);
+    for (int bitsPerPixel : {24, 32}) {
+        Canvas canvas(12, 10, bitsPerPixel);
+        RECT r{2, 2, 8, 6};
+        ASSERT_TRUE(FillSolidRect(canvas.Dc(), &r, kRed));
+        EXPECT_EQ(canvas.Count(kRed), 6 * 4) << bitsPerPixel;
+        EXPECT_EQ(canvas.At(7, 5), kRed) << bitsPerPixel;
+        // It leaves its colour as the background colour, as the framework's
+        // helper does.
+        EXPECT_EQ(GetBkColor(canvas.Dc()), kRed);
+        // A clip cuts the rows short on both sides, to the pixel.
+        IntersectClipRect(canvas.Dc(), 3, 0, 10, 10);
+        RECT wide{0, 7, 12, 9};
+        ASSERT_TRUE(FillSolidRect(canvas.Dc(), &wide, kBlack));
+        EXPECT_EQ(canvas.Count(kBlack), 7 * 2) << bitsPerPixel << canvas.Picture(kBlack, kWhite);
+        EXPECT_EQ(canvas.Count(kBlack, 3, 7, 10, 9), 7 * 2) << bitsPerPixel;
+        // Long rows go in runs of eight pixels and a tail.
+        Canvas longRows(48, 4, bitsPerPixel);
+        RECT row{1, 1, 40, 3};
+        ASSERT_TRUE(FillSolidRect(longRows.Dc(), &row, kRed));
+        EXPECT_EQ(longRows.Count(kRed), 39 * 2) << bitsPerPixel << longRows.Picture(kRed, kWhite);
+        EXPECT_EQ(longRows.Count(kRed, 1, 1, 40, 3), 39 * 2) << bitsPerPixel;
+    }
 }
 
 TEST(Figures, RectangleCornersInAnyOrder) {
