@@ -11,6 +11,9 @@ namespace {
 constexpr int64_t kMaxOffset = std::numeric_limits<int64_t>::max();
 // The unit in which a window filled on demand is brought in.
 constexpr int64_t kPage = 4096;
+// The unit in which a read far past the held bytes of a window is brought
+// in on its own, leaving the bytes in between unread.
+constexpr int64_t kBlock = 512;
 }  // namespace
 
 CCachedFile::CCachedFile(CSysFile* file, int64_t capacity) : CCachedFile(file, capacity, FillPolicy::onDemand) {}
@@ -31,6 +34,11 @@ uint32_t CCachedFile::Read(void* buffer, uint32_t count) {
         throw CArchiveException(CArchiveException::badFormat);
     const int64_t last = position_ + count - 1;
     if (windowEnd_ >= 0 && position_ >= windowStart_ && last <= windowEnd_) {
+        // A record further on in the window, read here and there: only its
+        // blocks, not everything up to it.
+        if (last >= heldEnd_ && !readsAhead_ && position_ >= heldEnd_ + kPage && policy_ == FillPolicy::onDemand &&
+            BringInBlocks(position_, last))
+            return CopyOut(buffer, count);
         if (last >= heldEnd_) BringIn(last);
         // Not held after all when the file has shrunk since the refill; the
         // refill below then reads what the file has now.
@@ -105,6 +113,28 @@ void CCachedFile::BringIn(int64_t last) {
         windowEnd_ = heldEnd_ - 1;
         lengthSeen_ = -1;
     }
+}
+
+bool CCachedFile::BringInBlocks(int64_t first, int64_t last) {
+    const size_t firstBlock = static_cast<size_t>((first - windowStart_) / kBlock);
+    const size_t lastBlock = static_cast<size_t>((last - windowStart_) / kBlock);
+    if (blocks_.size() <= lastBlock) blocks_.resize(static_cast<size_t>(capacity_ / kBlock) + 1, false);
+    for (size_t block = firstBlock; block <= lastBlock;) {
+        if (blocks_[block]) {
+            ++block;
+            continue;
+        }
+        size_t end = block;
+        while (end < lastBlock && !blocks_[end + 1]) ++end;
+        const int64_t from = windowStart_ + static_cast<int64_t>(block) * kBlock;
+        const int64_t to = std::min(windowStart_ + static_cast<int64_t>(end + 1) * kBlock, windowEnd_ + 1);
+        const auto want = static_cast<uint32_t>(to - from);
+        if (file_->ReadAt(from, window_.get() + (from - windowStart_), want) < want) return false;  // shrunk: refill
+        for (size_t b = block; b <= end; ++b) blocks_[b] = true;
+        blocksUsed_ = true;
+        block = end + 1;
+    }
+    return true;
 }
 
 uint32_t CCachedFile::CopyOut(void* buffer, uint32_t count) {

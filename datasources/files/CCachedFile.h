@@ -8,7 +8,8 @@
 // Over a regular file the window is filled on demand: a refill takes the
 // window's extent from the file's length but reads only the pages the
 // caller asked for, and later reads inside the window bring in more as they
-// reach it, page by page. Records read here and
+// reach it, page by page, or for a read well past the bytes held, only the
+// blocks it needs. Records read here and
 // there in a large file thus cost a page or two each instead of a whole
 // window; once a reader has gone through a whole window, later windows are
 // read whole until one is left after its first page. These fills read at the window's offsets without moving
@@ -23,7 +24,9 @@
 #include "geometry/IFile.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace korvel {
 
@@ -70,12 +73,19 @@ private:
         windowEnd_ = -1;
         heldEnd_ = 0;
         usedEnd_ = 0;
+        if (blocksUsed_) {
+            std::fill(blocks_.begin(), blocks_.end(), false);
+            blocksUsed_ = false;
+        }
     }
     void TakePositionFromFile();
     // Sets the window at the position and copies up to `count` bytes out.
     uint32_t Refill(void* buffer, uint32_t count);
     // Reads on from the held bytes of the window so that they reach `last`.
     void BringIn(int64_t last);
+    // Brings in the blocks of [first, last] not yet held, past the held
+    // bytes; false when the file ends before them.
+    bool BringInBlocks(int64_t first, int64_t last);
     uint32_t CopyOut(void* buffer, uint32_t count);
 
     int64_t capacity_;
@@ -91,6 +101,9 @@ private:
     // Set once a reader has come back for more of a window filled on
     // demand: reads are dense enough for whole windows to pay.
     bool readsAhead_ = false;
+    // Blocks of the window past its held bytes brought in on their own.
+    std::vector<bool> blocks_;
+    bool blocksUsed_ = false;
     // The end of the bytes of this window handed out so far.
     int64_t usedEnd_ = 0;
     bool positionKnown_ = false;

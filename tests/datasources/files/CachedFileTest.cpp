@@ -144,6 +144,10 @@ TEST(CachedFileWindowTest, LargeWindowsAnswerAsIfReadWhole) {
         {"scattered: a fresh window", 5000, 28},
         {"the same window, past its first page", 12000, 28},
         {"crossing a page boundary in the window", 8190, 12},
+        {"far past the held bytes: its blocks alone", 25000, 28},
+        {"from a block held alone into the next", 25470, 20},
+        {"the held bytes reaching over blocks held alone", 20000, 6000},
+        {"far past again, across two blocks", 31740, 600},
         {"the last byte of the window", 5000 + kCapacity - 1, 1},
         {"straddling the window's end", 5000 + kCapacity - 4, 8},
         {"far ahead", 70000, 100},
@@ -208,6 +212,9 @@ TEST(CachedFileWindowTest, FollowsAFileThatGrowsOrShrinks) {
     cached.Seek(5004, 0);
     ASSERT_EQ(cached.Read(b, 4), 4u);
     EXPECT_EQ(std::string(b, 4), content.substr(5004, 4));
+    cached.Seek(16000, 0);  // far past the held bytes
+    EXPECT_EQ(cached.Read(b, 8), 0u);
+    EXPECT_EQ(cached.WindowEnd(), -1);
     cached.Seek(12000, 0);
     EXPECT_EQ(cached.Read(b, 8), 0u);
     EXPECT_EQ(cached.WindowEnd(), -1);
