@@ -114,6 +114,19 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
             if (clip && ((kind == 1 && count > 1) || (kind == 2 && count > 2))) placement = PlacementOf(BoundsOf(points, count), clipRect);
             if (placement == Placement::Outside && !options.keepOutsideParts) continue;
 
+            // Clips the part (closed: a ring) into the clip buffer, which
+            // then stands for it; a part the clipper cannot cut stays whole.
+            const auto clipPart = [&](int closed) {
+                const size_t capacity = static_cast<size_t>(count) * 5 + 2;
+                CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
+                                     static_cast<int>(capacity));
+                clipper.SetMergeBorderRuns(!options.keepOutsideParts);
+                int clipped = 0;
+                if (clipper.Clip(closed, &clipped) && clipped > 0) {
+                    points = buffers.clipped.data();
+                    count = clipped;
+                }
+            };
             switch (kind) {
                 case 0:
                 case 3:
@@ -121,17 +134,7 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                         for (int i = 0; i < count; ++i) drawer->DrawPoint(surface, points[i].x, points[i].y);
                     break;
                 case 1: {
-                    if (clip && count > 1 && placement != Placement::Inside) {
-                        const size_t capacity = static_cast<size_t>(count) * 5 + 2;
-                        CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
-                                             static_cast<int>(capacity));
-                        clipper.SetMergeBorderRuns(!options.keepOutsideParts);
-                        int clipped = 0;
-                        if (clipper.Clip(0, &clipped) && clipped > 0) {
-                            points = buffers.clipped.data();
-                            count = clipped;
-                        }
-                    }
+                    if (clip && count > 1 && placement != Placement::Inside) clipPart(0);
                     if (count == 1) {
                         points[1] = points[0];
                         count = 2;
@@ -144,15 +147,7 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                         if (placement == Placement::Inside) {
                             points[count++] = points[0];
                         } else {
-                            const size_t capacity = static_cast<size_t>(count) * 5 + 2;
-                            CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
-                                                 static_cast<int>(capacity));
-                            clipper.SetMergeBorderRuns(!options.keepOutsideParts);
-                            int clipped = 0;
-                            if (clipper.Clip(1, &clipped) && clipped > 0) {
-                                points = buffers.clipped.data();
-                                count = clipped;
-                            }
+                            clipPart(1);
                         }
                     }
                     if (count > 2) {
