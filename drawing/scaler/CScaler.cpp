@@ -83,27 +83,46 @@ bool IsDirect(double vx, double vy) { return std::fabs(vx) < kDirectLimit && std
 
 }  // namespace
 
-// The unrotated transform as a tight loop: the scale and offsets held in
-// locals, one predictable test per point, and the rare far-off or NaN
-// coordinate taken through ToDevice.
+// The unrotated transform with the scale and offsets held in locals, for
+// loops over whole parts: scaled coordinates below `near` in magnitude (NaN
+// is not) land within the device limit once the offsets are added, so no
+// clamp is needed and the sums fit 32 bits; others below 2^61 are clamped;
+// the rare far-off or NaN coordinate goes through ToDevice.
+class CScaler::CUnrotated {
+public:
+    explicit CUnrotated(const CScaler& scaler)
+        : scaler_(scaler), scale_(scaler.m_scale), offsetX_(scaler.m_offsetX), offsetY_(scaler.m_offsetY) {
+        const int64_t largestOffset = std::max(std::abs(offsetX_), std::abs(offsetY_));
+        near_ = largestOffset < kDeviceCoordinateLimit ? static_cast<double>(kDeviceCoordinateLimit - largestOffset) : 0.0;
+        offsetX32_ = near_ > 0 ? static_cast<int32_t>(offsetX_) : 0;
+        offsetY32_ = near_ > 0 ? static_cast<int32_t>(offsetY_) : 0;
+    }
+
+    POINT operator()(const CPointFloat64& world) const {
+        const double vx = world.x * scale_;
+        const double vy = world.y * scale_;
+        if ((std::fabs(vx) < near_) & (std::fabs(vy) < near_)) [[likely]]
+            return POINT{static_cast<int32_t>(vx) + offsetX32_, offsetY32_ - static_cast<int32_t>(vy)};
+        if (IsDirect(vx, vy))
+            return POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX_), ClampDevice(offsetY_ - static_cast<int64_t>(vy))};
+        return scaler_.ToDevice(world);
+    }
+
+private:
+    const CScaler& scaler_;
+    double scale_;
+    int64_t offsetX_, offsetY_;
+    double near_;
+    int32_t offsetX32_, offsetY32_;
+};
+
 void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count) {
     if (m_rotation != 0.0) {
         for (int i = 0; i < count; ++i) device[i] = ToDevice(world[i]);
         return;
     }
-    const double scale = m_scale;
-    const int64_t offsetX = m_offsetX;
-    const int64_t offsetY = m_offsetY;
-    for (int i = 0; i < count; ++i) {
-        const double vx = world[i].x * scale;
-        const double vy = world[i].y * scale;
-        if (IsDirect(vx, vy)) [[likely]] {
-            device[i] = POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX),
-                              ClampDevice(offsetY - static_cast<int64_t>(vy))};
-        } else {
-            device[i] = ToDevice(world[i]);
-        }
-    }
+    const CUnrotated convert(*this);
+    for (int i = 0; i < count; ++i) device[i] = convert(world[i]);
 }
 
 int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count) {
@@ -116,32 +135,12 @@ int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, in
         }
         return kept;
     }
-    const double scale = m_scale;
-    const int64_t offsetX = m_offsetX;
-    const int64_t offsetY = m_offsetY;
-    // Scaled coordinates below `near` in magnitude (NaN is not) land within
-    // the device limit once the offsets are added: no clamp is needed and
-    // the sums fit 32 bits. Others take the full rules.
-    const int64_t largestOffset = std::max(std::abs(offsetX), std::abs(offsetY));
-    const double near = largestOffset < kDeviceCoordinateLimit
-                            ? static_cast<double>(kDeviceCoordinateLimit - largestOffset)
-                            : 0.0;
-    const int32_t offsetX32 = near > 0 ? static_cast<int32_t>(offsetX) : 0;
-    const int32_t offsetY32 = near > 0 ? static_cast<int32_t>(offsetY) : 0;
-    POINT last = ToDevice(world[0]);
+    const CUnrotated convert(*this);
+    POINT last = convert(world[0]);
     device[0] = last;
     int kept = 1;
     for (int i = 1; i < count; ++i) {
-        const double vx = world[i].x * scale;
-        const double vy = world[i].y * scale;
-        POINT p;
-        if ((std::fabs(vx) < near) & (std::fabs(vy) < near)) [[likely]] {
-            p = POINT{static_cast<int32_t>(vx) + offsetX32, offsetY32 - static_cast<int32_t>(vy)};
-        } else if (IsDirect(vx, vy)) {
-            p = POINT{ClampDevice(static_cast<int64_t>(vx) + offsetX), ClampDevice(offsetY - static_cast<int64_t>(vy))};
-        } else {
-            p = ToDevice(world[i]);
-        }
+        const POINT p = convert(world[i]);
         if (p.x != last.x || p.y != last.y) {
             device[kept++] = p;
             last = p;

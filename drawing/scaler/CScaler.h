@@ -87,6 +87,8 @@ public:
     double GetPixelsPerUnit() const { return m_scale; }
 
 private:
+    // The unrotated transform of one point, set up once per loop.
+    class CUnrotated;
     int Fit(DRect requested);
     void SetDeviceRectOnly(const RECT& device);
     void ApplyZoomInLimit(DRect& extent, int deviceWidth, int deviceHeight) const;
