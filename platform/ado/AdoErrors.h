@@ -52,6 +52,17 @@ HRESULT AdoGuarded(const char16_t* source, Body&& body) noexcept {
     }
 }
 
+// A property getter's body: a null `out` is E_POINTER; otherwise `out`
+// takes what `read` answers, under AdoGuarded.
+template <class T, class Read>
+HRESULT AdoGetter(const char16_t* source, T* out, Read&& read) noexcept {
+    if (!out) return E_POINTER;
+    return AdoGuarded(source, [&]() -> HRESULT {
+        *out = read();
+        return S_OK;
+    });
+}
+
 inline constexpr const char16_t* kRecordsetSource = u"ADODB.Recordset";
 inline constexpr const char16_t* kConnectionSource = u"ADODB.Connection";
 inline constexpr const char16_t* kFieldSource = u"ADODB.Field";

@@ -14,11 +14,7 @@ bool CAdoConnection::QueryPrivateInterface(REFIID riid, void** object) {
 }
 
 HRESULT CAdoConnection::get_ConnectionString(BSTR* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kConnectionSource, [&]() -> HRESULT {
-        *pVal = BStr(connectionString_.View()).Detach();
-        return S_OK;
-    });
+    return AdoGetter(kConnectionSource, pVal, [&] { return BStr(connectionString_.View()).Detach(); });
 }
 
 HRESULT CAdoConnection::put_ConnectionString(BSTR newVal) {

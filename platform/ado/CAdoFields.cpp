@@ -52,11 +52,7 @@ public:
     static constexpr bool kSupportsErrorInfo = true;
 
     HRESULT get_Name(BSTR* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = BStr(std::u16string_view(kOptimize)).Detach();
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return BStr(std::u16string_view(kOptimize)).Detach(); });
     }
     HRESULT get_Value(VARIANT* pVal) override {
         if (!pVal) return E_POINTER;
@@ -136,25 +132,13 @@ public:
     static constexpr bool kSupportsErrorInfo = true;
 
     HRESULT get_Name(BSTR* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = BStr(std::u16string_view(Column().name)).Detach();
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return BStr(std::u16string_view(Column().name)).Detach(); });
     }
     HRESULT get_Type(DataTypeEnum* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = static_cast<DataTypeEnum>(Column().type);
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return static_cast<DataTypeEnum>(Column().type); });
     }
     HRESULT get_DefinedSize(int32_t* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = Column().definedSize;
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return Column().definedSize; });
     }
     HRESULT get_ActualSize(int32_t* pVal) override {
         if (!pVal) return E_POINTER;
@@ -165,18 +149,10 @@ public:
         });
     }
     HRESULT get_Precision(uint8_t* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = Column().precision;
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return Column().precision; });
     }
     HRESULT get_NumericScale(uint8_t* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = Column().scale;
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return Column().scale; });
     }
     HRESULT get_Value(VARIANT* pVal) override {
         if (!pVal) return E_POINTER;
@@ -212,11 +188,7 @@ public:
     static constexpr bool kSupportsErrorInfo = true;
 
     HRESULT get_Count(int32_t* pVal) override {
-        if (!pVal) return E_POINTER;
-        return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            *pVal = static_cast<int32_t>(snapshot_.Rows().ColumnCount());
-            return S_OK;
-        });
+        return AdoGetter(kFieldSource, pVal, [&] { return static_cast<int32_t>(snapshot_.Rows().ColumnCount()); });
     }
     HRESULT get_Item(VARIANT Index, Field** pVal) override {
         if (!pVal) return E_POINTER;

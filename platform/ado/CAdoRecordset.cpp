@@ -168,26 +168,18 @@ HRESULT CAdoRecordset::get_ActiveConnection(VARIANT* pVal) {
 }
 
 HRESULT CAdoRecordset::get_Source(BSTR* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kRecordsetSource, [&]() -> HRESULT {
-        *pVal = BStr(source_.View()).Detach();
-        return S_OK;
-    });
+    return AdoGetter(kRecordsetSource, pVal, [&] { return BStr(source_.View()).Detach(); });
 }
 
 HRESULT CAdoRecordset::get_EOF(VARIANT_BOOL* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kRecordsetSource, [&]() -> HRESULT {
-        *pVal = position_ >= static_cast<int64_t>(OpenRows()->RowCount()) ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+    return AdoGetter(kRecordsetSource, pVal, [&] {
+        return position_ >= static_cast<int64_t>(OpenRows()->RowCount()) ? VARIANT_TRUE : VARIANT_FALSE;
     });
 }
 
 HRESULT CAdoRecordset::get_BOF(VARIANT_BOOL* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kRecordsetSource, [&]() -> HRESULT {
-        *pVal = position_ < 0 || OpenRows()->RowCount() == 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+    return AdoGetter(kRecordsetSource, pVal, [&] {
+        return position_ < 0 || OpenRows()->RowCount() == 0 ? VARIANT_TRUE : VARIANT_FALSE;
     });
 }
 
@@ -226,11 +218,7 @@ HRESULT CAdoRecordset::MoveLast() {
 }
 
 HRESULT CAdoRecordset::get_RecordCount(int32_t* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kRecordsetSource, [&]() -> HRESULT {
-        *pVal = static_cast<int32_t>(OpenRows()->RowCount());
-        return S_OK;
-    });
+    return AdoGetter(kRecordsetSource, pVal, [&] { return static_cast<int32_t>(OpenRows()->RowCount()); });
 }
 
 HRESULT CAdoRecordset::get_AbsolutePosition(int32_t* pVal) {
@@ -276,11 +264,7 @@ HRESULT CAdoRecordset::Supports(CursorOptionEnum CursorOptions, VARIANT_BOOL* pV
 }
 
 HRESULT CAdoRecordset::get_Index(BSTR* pVal) {
-    if (!pVal) return E_POINTER;
-    return AdoGuarded(kRecordsetSource, [&]() -> HRESULT {
-        *pVal = BStr(index_.View()).Detach();
-        return S_OK;
-    });
+    return AdoGetter(kRecordsetSource, pVal, [&] { return BStr(index_.View()).Detach(); });
 }
 
 HRESULT CAdoRecordset::put_Index(BSTR newVal) {
