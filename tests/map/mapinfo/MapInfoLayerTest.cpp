@@ -151,7 +151,10 @@ TEST(MapInfoLayer, SearchesExportsAndLabels) {
     const testsupport::OgrLayer written = testsupport::ReadWithOgr((temp.Path() / "big.shp").string());
     EXPECT_EQ(written.count, expected);
 
-    // The county names are drawn as on the shapefile twin.
+    // The county names are drawn as on the shapefile twin. Ink is any pixel
+    // at least half dark in every channel: the outlines are light grey, and
+    // smoothed glyphs need not reach pure black anywhere, whatever face
+    // fontconfig resolves and however its stems meet the pixel grid.
     auto labelInk = [](const std::u16string& path) {
         auto labelled = NewMap();
         labelled->put_Width(600);
@@ -170,12 +173,15 @@ TEST(MapInfoLayer, SearchesExportsAndLabels) {
         EXPECT_EQ(labelled->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
         int n = 0;
         for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 600; ++x) n += bitmap.At(x, y) == 0x000000;
+            for (int x = 0; x < 600; ++x) {
+                const uint32_t c = bitmap.At(x, y);
+                n += (c >> 16 & 0xFF) <= 0x80 && (c >> 8 & 0xFF) <= 0x80 && (c & 0xFF) <= 0x80;
+            }
         return n;
     };
     const int twin = labelInk(FromUtf8(original));
     const int ours = labelInk(FromUtf8(table));
-    EXPECT_GT(twin, 50);
+    EXPECT_GT(twin, 500);
     EXPECT_NEAR(ours, twin, twin / 10 + 5);
 }
 
