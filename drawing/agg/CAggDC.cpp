@@ -11,8 +11,17 @@ namespace korvel {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-// A device point is the centre of its pixel on the canvas.
-constexpr double kPixelCentre = 0.5;
+// Where device points lie on the canvas, as on the aliased surface: a
+// filled polygon's vertices are pixel corners, so a square from (20, 30)
+// to (60, 80) covers exactly the pixels 20-59 x 30-79; a stroke runs
+// through pixel centres, so a one-pixel line on a whole coordinate covers
+// one column or row.
+constexpr double kCornerFill = 0;
+constexpr double kCentreStroke = 0.5;
+// Curved figures (ellipses, pies) are filled inside the curve that their
+// outline traces through the pixel centres, as the aliased surface fills
+// them.
+constexpr double kCentreFill = 0.5;
 
 int LineStyleOfPen(DWORD style, int current) {
     switch (style & PS_STYLE_MASK) {
@@ -137,8 +146,8 @@ bool CAggDC::PrepareCanvas() {
 const double* CAggDC::Convert(const POINT* points, int count) {
     m_points.resize(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
-        m_points[2 * i] = points[i].x + kPixelCentre;
-        m_points[2 * i + 1] = points[i].y + kPixelCentre;
+        m_points[2 * i] = points[i].x;
+        m_points[2 * i + 1] = points[i].y;
     }
     return m_points.data();
 }
@@ -155,8 +164,8 @@ void CAggDC::FillOnContext(Figure&& figure) {
 
 POINT CAggDC::MoveTo(int x, int y) {
     POINT previous = CDrawDC::MoveTo(x, y);
-    m_startX = x + kPixelCentre;
-    m_startY = y + kPixelCentre;
+    m_startX = x;
+    m_startY = y;
     return previous;
 }
 
@@ -165,10 +174,11 @@ POINT CAggDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }
 BOOL CAggDC::LineTo(int x, int y) {
     if (!PrepareCanvas()) return CDrawDC::LineTo(x, y);
     CDrawDC::MoveTo(x, y);
-    const double endX = x + kPixelCentre;
-    const double endY = y + kPixelCentre;
+    const double endX = x;
+    const double endY = y;
     if (m_penActive) {
         m_drawn = 1;
+        m_canvas.pixelShift(kCornerFill, kCentreStroke);
         m_canvas.resetPath();
         m_canvas.moveTo(m_startX, m_startY);
         m_canvas.lineTo(endX, endY);
@@ -188,6 +198,7 @@ BOOL CAggDC::Polyline(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polyline(points, count);
     if (!m_penActive) return 1;
     m_drawn = 1;
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polyline(Convert(points, count), count);
     return 1;
 }
@@ -208,7 +219,8 @@ BOOL CAggDC::Ellipse(int left, int top, int right, int bottom) {
     const double rx = (right - left - 1) / 2.0;
     const double ry = (bottom - top - 1) / 2.0;
     if (rx < 0 || ry < 0) return 1;
-    m_canvas.ellipse((left + right) / 2.0, (top + bottom) / 2.0, rx, ry);
+    m_canvas.pixelShift(kCentreFill, kCentreStroke);
+    m_canvas.ellipse(left + rx, top + ry, rx, ry);
     return 1;
 }
 
@@ -224,7 +236,10 @@ BOOL CAggDC::Rectangle(int left, int top, int right, int bottom) {
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Rectangle(hdc, left, top, right, bottom); });
     if (right - left < 1 || bottom - top < 1) return 1;
-    m_canvas.rectangle(left + kPixelCentre, top + kPixelCentre, right - kPixelCentre, bottom - kPixelCentre);
+    // The outline through the centres of the box's outer pixels, the fill
+    // one pixel short of the right and bottom, as the device context does.
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
+    m_canvas.rectangle(left, top, right - 1, bottom - 1);
     return 1;
 }
 
@@ -233,6 +248,7 @@ BOOL CAggDC::Polygon(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polygon(points, count);
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Polygon(hdc, points, count); });
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polygon(Convert(points, count), count);
     return 1;
 }
@@ -250,6 +266,7 @@ BOOL CAggDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
     size_t total = 0;
     for (int i = 0; i < rings; ++i) total += static_cast<size_t>(counts[i]);
     const double* xy = Convert(points, static_cast<int>(total));
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.resetPath();
     for (int i = 0; i < rings; ++i) {
         m_canvas.addRing(xy, counts[i], true);
@@ -269,11 +286,18 @@ BOOL CAggDC::Pie(POINT centre, int radius, double start, double sweep) {
     if (!PrepareCanvas()) return CDrawDC::Pie(centre, radius, start, sweep);
     // A slice of nothing is not drawn; the canvas would stroke a radius.
     if (sweep == 0) return 1;
+    // The sector of the circle in the box (x - r, y - r) to (x + r, y + r),
+    // right and bottom left out, as the device context draws it: centred
+    // on the corner the point names, its outline through the centres of
+    // the box's outer pixels.
+    const double r = radius - 0.5;
+    if (r < 0) return 1;
     m_drawn = 1;
     // Hatch and pattern slices are filled by the device context; the canvas
     // has no fill then and only outlines them.
     if (!m_solidBrush) FillOnContext([&](HDC) { CDrawDC::Pie(centre, radius, start, sweep); });
-    m_canvas.pie(centre.x + kPixelCentre, centre.y + kPixelCentre, radius, radius, start, sweep);
+    m_canvas.pixelShift(kCentreFill, kCentreStroke);
+    m_canvas.pie(centre.x - 0.5, centre.y - 0.5, r, r, start, sweep);
     return 1;
 }
 
@@ -281,9 +305,10 @@ BOOL CAggDC::SetRotation(int x, int y, double angle) {
     // The device context turns too, so hatch and pattern fills done there
     // turn with the outline the canvas draws.
     BOOL turned = CDrawDC::SetRotation(x, y, angle);
-    m_canvas.translate(-(x + kPixelCentre), -(y + kPixelCentre));
+    // In device points: the fill and stroke shifts come after the turn.
+    m_canvas.translate(-x, -y);
     m_canvas.rotate(angle * kRadiansPerDegree);
-    m_canvas.translate(x + kPixelCentre, y + kPixelCentre);
+    m_canvas.translate(x, y);
     return turned;
 }
 

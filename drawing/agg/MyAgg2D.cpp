@@ -210,6 +210,11 @@ void MyAgg2D::viewportOffset(double dx, double dy) {
     m_offsetY = dy;
 }
 
+void MyAgg2D::pixelShift(double fill, double stroke) {
+    m_fillShift = fill;
+    m_strokeShift = stroke;
+}
+
 void MyAgg2D::clipBox(int left, int top, int right, int bottom) {
     m_engine->hasClip = true;
     m_engine->clipLeft = left;
@@ -243,8 +248,8 @@ void MyAgg2D::addRing(const double* xy, int count, bool closed) {
 void MyAgg2D::drawPath(DrawPathFlag flag) {
     Engine& e = *m_engine;
     if (!e.attached || e.path.total_vertices() == 0) return;
-    agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX,
-                                   m_user.ty + m_offsetY);
+    agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX + m_fillShift,
+                             m_user.ty + m_offsetY + m_fillShift);
     Transformed transformed(e.path, matrix);
 
     const bool fill = (flag == FillOnly || flag == FillAndStroke) ? m_fill : flag == FillWithLineColor;
@@ -256,6 +261,9 @@ void MyAgg2D::drawPath(DrawPathFlag flag) {
 
     const bool stroke = (flag == StrokeOnly || flag == FillAndStroke) && m_line && m_lineStyle != 0 && m_lineWidth > 0;
     if (!stroke) return;
+    // The transformed path reads the matrix as it goes.
+    matrix.tx += m_strokeShift - m_fillShift;
+    matrix.ty += m_strokeShift - m_fillShift;
     // Stroke outlines overlap themselves at joins; they are filled
     // non-zero so the overlaps stay painted.
     // Round joins cost an arc at every vertex; up to two pixels wide a
