@@ -1,6 +1,7 @@
 #include "drawing/agg/CAggDC.h"
 
 #include "drawing/image/MapImage.h"
+#include "platform/gdil/DrawState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,11 +38,10 @@ int LineStyleOfPen(DWORD style, int current) {
 
 }  // namespace
 
-CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)), m_clipRegion(CreateRectRgn(0, 0, 0, 0)) {}
+CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)) {}
 
 CAggDC::~CAggDC() {
     m_canvas.detach();
-    if (m_clipRegion) DeleteObject(m_clipRegion);
     if (m_nullPen) DeleteObject(m_nullPen);
 }
 
@@ -125,19 +125,13 @@ HGDIOBJ CAggDC::SelectPen(HGDIOBJ pen) {
 }
 
 bool CAggDC::PrepareCanvas() {
-    HDC hdc = GetSafeHdc();
-    if (!hdc || !m_canvas.attached()) return false;
-    HGDIOBJ pen = GetCurrentObject(hdc, OBJ_PEN);
-    if (pen != m_canvasPen) ConfigurePen(pen);
-    HGDIOBJ brush = GetCurrentObject(hdc, OBJ_BRUSH);
-    if (brush != m_canvasBrush) ConfigureBrush(brush);
-
-    POINT origin{0, 0};
-    GetViewportOrgEx(hdc, &origin);
-    m_canvas.viewportOffset(origin.x, origin.y);
-    RECT box{0, 0, 0, 0};
-    if (m_clipRegion && GetClipRgn(hdc, m_clipRegion) == 1 && GetRgnBox(m_clipRegion, &box) != ERROR)
-        m_canvas.clipBox(box.left, box.top, box.right, box.bottom);
+    gdil::DrawState state;
+    if (!m_canvas.attached() || !gdil::GetDrawState(GetSafeHdc(), &state)) return false;
+    if (state.pen != m_canvasPen) ConfigurePen(state.pen);
+    if (state.brush != m_canvasBrush) ConfigureBrush(state.brush);
+    m_canvas.viewportOffset(state.viewportOrigin.x, state.viewportOrigin.y);
+    if (state.hasClip)
+        m_canvas.clipBox(state.clip.left, state.clip.top, state.clip.right, state.clip.bottom);
     else
         m_canvas.resetClip();
     return true;
@@ -260,25 +254,17 @@ BOOL CAggDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
     if (!PrepareCanvas()) return CDrawDC::PolyPolygon(points, counts, rings);
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::PolyPolygon(hdc, points, counts, rings); });
-    // All rings make one path: a solid fill covers them in one even-odd
+    // All rings make one figure: a solid fill covers them in one even-odd
     // pass, so holes stay open, and every ring is outlined closed, as the
     // device context outlines them.
-    size_t total = 0;
-    for (int i = 0; i < rings; ++i) total += static_cast<size_t>(counts[i]);
-    const double* xy = Convert(points, static_cast<int>(total));
+    int total = 0;
+    for (int i = 0; i < rings; ++i) total += counts[i];
+    const MyAgg2D::DrawPathFlag flag = m_solidBrush && m_penActive ? MyAgg2D::FillAndStroke
+                                       : m_solidBrush            ? MyAgg2D::FillOnly
+                                                                 : MyAgg2D::StrokeOnly;
+    if (!m_solidBrush && !m_penActive) return 1;
     m_canvas.pixelShift(kCornerFill, kCentreStroke);
-    m_canvas.resetPath();
-    for (int i = 0; i < rings; ++i) {
-        m_canvas.addRing(xy, counts[i], true);
-        xy += 2 * counts[i];
-    }
-    if (m_solidBrush && m_penActive)
-        m_canvas.drawPath(MyAgg2D::FillAndStroke);
-    else if (m_solidBrush)
-        m_canvas.drawPath(MyAgg2D::FillOnly);
-    else if (m_penActive)
-        m_canvas.drawPath(MyAgg2D::StrokeOnly);
-    m_canvas.resetPath();
+    m_canvas.drawRings(Convert(points, total), counts, rings, true, flag);
     return 1;
 }
 

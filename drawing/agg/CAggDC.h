@@ -71,8 +71,6 @@ private:
     MyAgg2D m_canvas;
     std::vector<double> m_points;
     HPEN m_nullPen = nullptr;
-    // Receives the context's clip before each draw.
-    HRGN m_clipRegion = nullptr;
     BOOL m_penActive = 1;
     BOOL m_solidBrush = 0;
     // The brush paints nothing at all (null or hollow).

@@ -96,11 +96,17 @@ public:
 
     // Path building without drawing, for several rings filled as one.
     void addRing(const double* xy, int count, bool closed);
+    // Draws rings of x, y pairs (`counts` points each, closed or open) as
+    // drawPath would draw them added to an empty path, without copying
+    // them into the path, which is left as it is.
+    void drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag);
 
 private:
     struct Engine;
 
     void buildDashes();
+    template <class Source>
+    void drawSource(Source& source, DrawPathFlag flag);
 
     std::unique_ptr<Engine> m_engine;
     Affine m_user;

@@ -122,6 +122,24 @@ protected:
         return map;
     }
 
+    // The counties filled black and drawn antialiased, as the share of each
+    // pixel they cover, beside the exact share (GDAL at 8 x 8 samples a
+    // pixel) and the map rectangle the picture spans.
+    struct Pictures {
+        std::vector<double> ours;
+        std::vector<double> exact;
+        DRect box;
+    };
+    Pictures DrawCounties(int width, int height) {
+        Pictures pictures;
+        ComPtr<ICMap> map = CountyMap(width, height, 0x000000, 0x000000, 0);
+        pictures.ours = DrawCoverage(map.get(), width, height);
+        pictures.box = PixelBox(map.get(), width, height);
+        const DRect& b = pictures.box;
+        pictures.exact = GdalCoverage(DataPath(kNc), b.xmin, b.ymax, b.xmax, b.ymin, width, height, 8);
+        return pictures;
+    }
+
     // The Map drawn antialiased onto a host bitmap, as the share of each
     // pixel that the black fill covers.
     static std::vector<double> DrawCoverage(ICMap* map, int width, int height) {
@@ -160,12 +178,10 @@ protected:
 
 TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
     constexpr int kWidth = 600, kHeight = 260;
-    ComPtr<ICMap> map = CountyMap(kWidth, kHeight, 0x000000, 0x000000, 0);
-    const std::vector<double> coverage = DrawCoverage(map.get(), kWidth, kHeight);
+    const Pictures pictures = DrawCounties(kWidth, kHeight);
+    const std::vector<double>& coverage = pictures.ours;
+    const std::vector<double>& burned = pictures.exact;
     ASSERT_FALSE(coverage.empty());
-    const DRect box = PixelBox(map.get(), kWidth, kHeight);
-    const std::vector<double> burned = GdalCoverage(DataPath(kNc), box.xmin, box.ymax, box.xmax, box.ymin, kWidth,
-                                                    kHeight, 8);
     ASSERT_EQ(burned.size(), coverage.size());
 
     // An edge pixel in either picture. The scaler truncates map
@@ -223,12 +239,11 @@ TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
 TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
     if (std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-mapnik missing";
     constexpr int kWidth = 600, kHeight = 260;
-    ComPtr<ICMap> map = CountyMap(kWidth, kHeight, 0x000000, 0x000000, 0);
-    const std::vector<double> coverage = DrawCoverage(map.get(), kWidth, kHeight);
+    const Pictures pictures = DrawCounties(kWidth, kHeight);
+    const std::vector<double>& coverage = pictures.ours;
+    const std::vector<double>& exact = pictures.exact;
+    const DRect& box = pictures.box;
     ASSERT_FALSE(coverage.empty());
-    const DRect box = PixelBox(map.get(), kWidth, kHeight);
-    const std::vector<double> exact = GdalCoverage(DataPath(kNc), box.xmin, box.ymax, box.xmax, box.ymin, kWidth,
-                                                   kHeight, 8);
     ASSERT_EQ(exact.size(), coverage.size());
 
     testsupport::TempFolder folder;
