@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Times shapefiles rendered into a 1024 x 768 PNG by this library,
 MapServer (map2img) and Mapnik, and prints a table with the fastest
-milliseconds per render (of 5 renders after a warm one) and the peak
-resident memory of each engine's process (/usr/bin/time). Every engine is
-timed by its fastest run: other load on the machine only adds time.
+milliseconds per render (of 5 renders after a warm one), the peak
+resident memory of each engine's process (/usr/bin/time) and the ratio of
+each time to the faster peer's. Both peers draw with AGG, antialiased, so
+the ratio of korvel-antialias is the like-for-like one; korvel-plain is
+the aliased surface. Every engine is timed by its fastest run: other load
+on the machine only adds time.
 
 MapServer draws the map N times inside one map2img run (-c N): its time
 per render is (fastest time with 6 draws - fastest time with 1 draw) / 5,
@@ -138,7 +141,7 @@ def main():
     fontset = os.path.join(work, "fonts.txt")
     with open(fontset, "w") as f:
         f.write(FONTSET)
-    print("data,engine,ms_per_render,peak_MB,ratio_to_korvel")
+    print("data,engine,ms_per_render,peak_MB,ratio_to_faster_peer")
     for shp, kind in zip(pairs[0::2], pairs[1::2]):
         name = os.path.splitext(os.path.basename(shp))[0]
         rows = []
@@ -157,9 +160,9 @@ def main():
         many = min(map2img_ms(mapfile, out, RUNS + 1) for _ in range(3))
         _, kb = peak_kb(["map2img", "-m", mapfile, "-o", out, "-c", str(RUNS + 1)])
         rows.append(("mapserver", (many - one) / RUNS, kb))
-        base = rows[0][1]
+        faster = min(ms for engine, ms, _ in rows if not engine.startswith("korvel"))
         for engine, ms, kb in rows:
-            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, ms, kb / 1024.0, ms / base if base else 0))
+            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, ms, kb / 1024.0, ms / faster if faster > 0 else 0))
 
 
 if __name__ == "__main__":

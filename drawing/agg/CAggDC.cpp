@@ -1,6 +1,7 @@
 #include "drawing/agg/CAggDC.h"
 
 #include "drawing/image/MapImage.h"
+#include "platform/gdil/DrawState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,17 @@ namespace korvel {
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-// A device point is the centre of its pixel on the canvas.
-constexpr double kPixelCentre = 0.5;
+// Where device points lie on the canvas, as on the aliased surface: a
+// filled polygon's vertices are pixel corners, so a square from (20, 30)
+// to (60, 80) covers exactly the pixels 20-59 x 30-79; a stroke runs
+// through pixel centres, so a one-pixel line on a whole coordinate covers
+// one column or row.
+constexpr double kCornerFill = 0;
+constexpr double kCentreStroke = 0.5;
+// Curved figures (ellipses, pies) are filled inside the curve that their
+// outline traces through the pixel centres, as the aliased surface fills
+// them.
+constexpr double kCentreFill = 0.5;
 
 int LineStyleOfPen(DWORD style, int current) {
     switch (style & PS_STYLE_MASK) {
@@ -28,11 +38,10 @@ int LineStyleOfPen(DWORD style, int current) {
 
 }  // namespace
 
-CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)), m_clipRegion(CreateRectRgn(0, 0, 0, 0)) {}
+CAggDC::CAggDC() : m_nullPen(CreatePen(PS_NULL, 0, 0)) {}
 
 CAggDC::~CAggDC() {
     m_canvas.detach();
-    if (m_clipRegion) DeleteObject(m_clipRegion);
     if (m_nullPen) DeleteObject(m_nullPen);
 }
 
@@ -116,19 +125,13 @@ HGDIOBJ CAggDC::SelectPen(HGDIOBJ pen) {
 }
 
 bool CAggDC::PrepareCanvas() {
-    HDC hdc = GetSafeHdc();
-    if (!hdc || !m_canvas.attached()) return false;
-    HGDIOBJ pen = GetCurrentObject(hdc, OBJ_PEN);
-    if (pen != m_canvasPen) ConfigurePen(pen);
-    HGDIOBJ brush = GetCurrentObject(hdc, OBJ_BRUSH);
-    if (brush != m_canvasBrush) ConfigureBrush(brush);
-
-    POINT origin{0, 0};
-    GetViewportOrgEx(hdc, &origin);
-    m_canvas.viewportOffset(origin.x, origin.y);
-    RECT box{0, 0, 0, 0};
-    if (m_clipRegion && GetClipRgn(hdc, m_clipRegion) == 1 && GetRgnBox(m_clipRegion, &box) != ERROR)
-        m_canvas.clipBox(box.left, box.top, box.right, box.bottom);
+    gdil::DrawState state;
+    if (!m_canvas.attached() || !gdil::GetDrawState(GetSafeHdc(), &state)) return false;
+    if (state.pen != m_canvasPen) ConfigurePen(state.pen);
+    if (state.brush != m_canvasBrush) ConfigureBrush(state.brush);
+    m_canvas.viewportOffset(state.viewportOrigin.x, state.viewportOrigin.y);
+    if (state.hasClip)
+        m_canvas.clipBox(state.clip.left, state.clip.top, state.clip.right, state.clip.bottom);
     else
         m_canvas.resetClip();
     return true;
@@ -137,8 +140,8 @@ bool CAggDC::PrepareCanvas() {
 const double* CAggDC::Convert(const POINT* points, int count) {
     m_points.resize(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
-        m_points[2 * i] = points[i].x + kPixelCentre;
-        m_points[2 * i + 1] = points[i].y + kPixelCentre;
+        m_points[2 * i] = points[i].x;
+        m_points[2 * i + 1] = points[i].y;
     }
     return m_points.data();
 }
@@ -155,8 +158,8 @@ void CAggDC::FillOnContext(Figure&& figure) {
 
 POINT CAggDC::MoveTo(int x, int y) {
     POINT previous = CDrawDC::MoveTo(x, y);
-    m_startX = x + kPixelCentre;
-    m_startY = y + kPixelCentre;
+    m_startX = x;
+    m_startY = y;
     return previous;
 }
 
@@ -165,10 +168,11 @@ POINT CAggDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }
 BOOL CAggDC::LineTo(int x, int y) {
     if (!PrepareCanvas()) return CDrawDC::LineTo(x, y);
     CDrawDC::MoveTo(x, y);
-    const double endX = x + kPixelCentre;
-    const double endY = y + kPixelCentre;
+    const double endX = x;
+    const double endY = y;
     if (m_penActive) {
         m_drawn = 1;
+        m_canvas.pixelShift(kCornerFill, kCentreStroke);
         m_canvas.resetPath();
         m_canvas.moveTo(m_startX, m_startY);
         m_canvas.lineTo(endX, endY);
@@ -188,6 +192,7 @@ BOOL CAggDC::Polyline(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polyline(points, count);
     if (!m_penActive) return 1;
     m_drawn = 1;
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polyline(Convert(points, count), count);
     return 1;
 }
@@ -208,7 +213,8 @@ BOOL CAggDC::Ellipse(int left, int top, int right, int bottom) {
     const double rx = (right - left - 1) / 2.0;
     const double ry = (bottom - top - 1) / 2.0;
     if (rx < 0 || ry < 0) return 1;
-    m_canvas.ellipse((left + right) / 2.0, (top + bottom) / 2.0, rx, ry);
+    m_canvas.pixelShift(kCentreFill, kCentreStroke);
+    m_canvas.ellipse(left + rx, top + ry, rx, ry);
     return 1;
 }
 
@@ -224,7 +230,10 @@ BOOL CAggDC::Rectangle(int left, int top, int right, int bottom) {
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Rectangle(hdc, left, top, right, bottom); });
     if (right - left < 1 || bottom - top < 1) return 1;
-    m_canvas.rectangle(left + kPixelCentre, top + kPixelCentre, right - kPixelCentre, bottom - kPixelCentre);
+    // The outline through the centres of the box's outer pixels, the fill
+    // one pixel short of the right and bottom, as the device context does.
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
+    m_canvas.rectangle(left, top, right - 1, bottom - 1);
     return 1;
 }
 
@@ -233,6 +242,7 @@ BOOL CAggDC::Polygon(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polygon(points, count);
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Polygon(hdc, points, count); });
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polygon(Convert(points, count), count);
     return 1;
 }
@@ -244,24 +254,17 @@ BOOL CAggDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
     if (!PrepareCanvas()) return CDrawDC::PolyPolygon(points, counts, rings);
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::PolyPolygon(hdc, points, counts, rings); });
-    // All rings make one path: a solid fill covers them in one even-odd
+    // All rings make one figure: a solid fill covers them in one even-odd
     // pass, so holes stay open, and every ring is outlined closed, as the
     // device context outlines them.
-    size_t total = 0;
-    for (int i = 0; i < rings; ++i) total += static_cast<size_t>(counts[i]);
-    const double* xy = Convert(points, static_cast<int>(total));
-    m_canvas.resetPath();
-    for (int i = 0; i < rings; ++i) {
-        m_canvas.addRing(xy, counts[i], true);
-        xy += 2 * counts[i];
-    }
-    if (m_solidBrush && m_penActive)
-        m_canvas.drawPath(MyAgg2D::FillAndStroke);
-    else if (m_solidBrush)
-        m_canvas.drawPath(MyAgg2D::FillOnly);
-    else if (m_penActive)
-        m_canvas.drawPath(MyAgg2D::StrokeOnly);
-    m_canvas.resetPath();
+    int total = 0;
+    for (int i = 0; i < rings; ++i) total += counts[i];
+    const MyAgg2D::DrawPathFlag flag = m_solidBrush && m_penActive ? MyAgg2D::FillAndStroke
+                                       : m_solidBrush            ? MyAgg2D::FillOnly
+                                                                 : MyAgg2D::StrokeOnly;
+    if (!m_solidBrush && !m_penActive) return 1;
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
+    m_canvas.drawRings(Convert(points, total), counts, rings, true, flag);
     return 1;
 }
 
@@ -269,11 +272,18 @@ BOOL CAggDC::Pie(POINT centre, int radius, double start, double sweep) {
     if (!PrepareCanvas()) return CDrawDC::Pie(centre, radius, start, sweep);
     // A slice of nothing is not drawn; the canvas would stroke a radius.
     if (sweep == 0) return 1;
+    // The sector of the circle in the box (x - r, y - r) to (x + r, y + r),
+    // right and bottom left out, as the device context draws it: centred
+    // on the corner the point names, its outline through the centres of
+    // the box's outer pixels.
+    const double r = radius - 0.5;
+    if (r < 0) return 1;
     m_drawn = 1;
     // Hatch and pattern slices are filled by the device context; the canvas
     // has no fill then and only outlines them.
     if (!m_solidBrush) FillOnContext([&](HDC) { CDrawDC::Pie(centre, radius, start, sweep); });
-    m_canvas.pie(centre.x + kPixelCentre, centre.y + kPixelCentre, radius, radius, start, sweep);
+    m_canvas.pixelShift(kCentreFill, kCentreStroke);
+    m_canvas.pie(centre.x - 0.5, centre.y - 0.5, r, r, start, sweep);
     return 1;
 }
 
@@ -281,9 +291,10 @@ BOOL CAggDC::SetRotation(int x, int y, double angle) {
     // The device context turns too, so hatch and pattern fills done there
     // turn with the outline the canvas draws.
     BOOL turned = CDrawDC::SetRotation(x, y, angle);
-    m_canvas.translate(-(x + kPixelCentre), -(y + kPixelCentre));
+    // In device points: the fill and stroke shifts come after the turn.
+    m_canvas.translate(-x, -y);
     m_canvas.rotate(angle * kRadiansPerDegree);
-    m_canvas.translate(x + kPixelCentre, y + kPixelCentre);
+    m_canvas.translate(x, y);
     return turned;
 }
 

@@ -6,9 +6,11 @@
 //
 // Drawers do not know the difference: they select pens and brushes as
 // usual, and the surface reads those objects back to set up the canvas.
-// Device points are pixel centres on the canvas, as on the aliased
-// surface, and figures given by a box (ellipse, rectangle) leave out its
-// right and bottom edge as there.
+// Device points lie on the canvas where the aliased surface puts them: the
+// vertices of a filled polygon or rectangle are pixel corners, strokes run
+// through pixel centres, ellipses and pies are filled inside their outline
+// through the pixel centres, and figures given by a box (ellipse,
+// rectangle) leave out its right and bottom edge as there.
 #ifndef KORVEL_DRAWING_AGG_CAGGDC_H
 #define KORVEL_DRAWING_AGG_CAGGDC_H
 
@@ -59,7 +61,7 @@ private:
     // drawn at an offset into this surface lands where the context says.
     // False when the canvas cannot draw.
     bool PrepareCanvas();
-    // The points as pixel centres in the point buffer.
+    // The points as doubles in the point buffer.
     const double* Convert(const POINT* points, int count);
     // Fills the figure on the device context with the selected brush and
     // no outline, for brushes the canvas cannot paint.
@@ -69,8 +71,6 @@ private:
     MyAgg2D m_canvas;
     std::vector<double> m_points;
     HPEN m_nullPen = nullptr;
-    // Receives the context's clip before each draw.
-    HRGN m_clipRegion = nullptr;
     BOOL m_penActive = 1;
     BOOL m_solidBrush = 0;
     // The brush paints nothing at all (null or hollow).

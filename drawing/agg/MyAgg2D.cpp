@@ -68,7 +68,48 @@ private:
 };
 using BaseRenderer = agg::renderer_base<PixelFormat>;
 using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
-using Transformed = agg::conv_transform<agg::path_storage>;
+// Rings of x, y pairs read where they lie, as a vertex source: each ring
+// a move_to and line_tos, ended and closed when the rings are closed;
+// rings without points are passed over, as addRing passes them.
+class RingSource {
+    static constexpr unsigned kEndClosed =
+        static_cast<unsigned>(agg::path_cmd_end_poly) | static_cast<unsigned>(agg::path_flags_close);
+
+public:
+    RingSource(const double* xy, const int* counts, int rings, bool closed)
+        : xy_(xy), counts_(counts), rings_(rings), closed_(closed) {}
+
+    void rewind(unsigned) {
+        next_ = xy_;
+        ring_ = 0;
+        index_ = 0;
+    }
+
+    unsigned vertex(double* x, double* y) {
+        while (ring_ < rings_) {
+            if (index_ < counts_[ring_]) {
+                *x = next_[0];
+                *y = next_[1];
+                next_ += 2;
+                return index_++ == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to;
+            }
+            const bool hadPoints = counts_[ring_] > 0;
+            ++ring_;
+            index_ = 0;
+            if (closed_ && hadPoints) return kEndClosed;
+        }
+        return agg::path_cmd_stop;
+    }
+
+private:
+    const double* xy_;
+    const int* counts_;
+    int rings_;
+    bool closed_;
+    const double* next_ = nullptr;
+    int ring_ = 0;
+    int index_ = 0;
+};
 
 agg::rgba8 Opaque(uint32_t colour) {
     return agg::rgba8(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
@@ -210,6 +251,11 @@ void MyAgg2D::viewportOffset(double dx, double dy) {
     m_offsetY = dy;
 }
 
+void MyAgg2D::pixelShift(double fill, double stroke) {
+    m_fillShift = fill;
+    m_strokeShift = stroke;
+}
+
 void MyAgg2D::clipBox(int left, int top, int right, int bottom) {
     m_engine->hasClip = true;
     m_engine->clipLeft = left;
@@ -240,12 +286,13 @@ void MyAgg2D::addRing(const double* xy, int count, bool closed) {
     if (closed) path.close_polygon();
 }
 
-void MyAgg2D::drawPath(DrawPathFlag flag) {
+template <class Source>
+void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
     Engine& e = *m_engine;
-    if (!e.attached || e.path.total_vertices() == 0) return;
-    agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX,
-                                   m_user.ty + m_offsetY);
-    Transformed transformed(e.path, matrix);
+    using Transformed = agg::conv_transform<Source>;
+    agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX + m_fillShift,
+                             m_user.ty + m_offsetY + m_fillShift);
+    Transformed transformed(source, matrix);
 
     const bool fill = (flag == FillOnly || flag == FillAndStroke) ? m_fill : flag == FillWithLineColor;
     if (fill) {
@@ -256,6 +303,9 @@ void MyAgg2D::drawPath(DrawPathFlag flag) {
 
     const bool stroke = (flag == StrokeOnly || flag == FillAndStroke) && m_line && m_lineStyle != 0 && m_lineWidth > 0;
     if (!stroke) return;
+    // The transformed path reads the matrix as it goes.
+    matrix.tx += m_strokeShift - m_fillShift;
+    matrix.ty += m_strokeShift - m_fillShift;
     // Stroke outlines overlap themselves at joins; they are filled
     // non-zero so the overlaps stay painted.
     // Round joins cost an arc at every vertex; up to two pixels wide a
@@ -281,16 +331,28 @@ void MyAgg2D::drawPath(DrawPathFlag flag) {
     e.Render(stroker, agg::fill_non_zero, m_lineColour);
 }
 
+void MyAgg2D::drawPath(DrawPathFlag flag) {
+    if (!m_engine->attached || m_engine->path.total_vertices() == 0) return;
+    drawSource(m_engine->path, flag);
+}
+
+void MyAgg2D::drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag) {
+    if (!m_engine->attached || !xy || !counts || rings < 1) return;
+    int total = 0;
+    for (int i = 0; i < rings; ++i) total += std::max(counts[i], 0);
+    if (total == 0) return;
+    RingSource source(xy, counts, rings, closed);
+    drawSource(source, flag);
+}
+
 void MyAgg2D::polyline(const double* xy, int count) {
     resetPath();
-    addRing(xy, count, false);
-    drawPath(StrokeOnly);
+    drawRings(xy, &count, 1, false, StrokeOnly);
 }
 
 void MyAgg2D::polygon(const double* xy, int count) {
     resetPath();
-    addRing(xy, count, true);
-    drawPath(FillAndStroke);
+    drawRings(xy, &count, 1, true, FillAndStroke);
 }
 
 void MyAgg2D::ellipse(double cx, double cy, double rx, double ry) {

@@ -5,8 +5,10 @@
 //
 // Coordinates are continuous pixel coordinates: pixel (x, y) is the square
 // [x, x + 1) x [y, y + 1). The canvas knows nothing of device contexts;
-// whoever drives it adds the half-pixel that puts a device point on a
-// pixel centre. AGG stays inside the source file.
+// whoever drives it says how far fills and strokes are moved after the
+// transform (pixelShift), which is how a device point comes to lie on a
+// pixel corner for one and on a pixel centre for the other. AGG stays
+// inside the source file.
 #ifndef KORVEL_DRAWING_AGG_MYAGG2D_H
 #define KORVEL_DRAWING_AGG_MYAGG2D_H
 
@@ -67,6 +69,9 @@ public:
     const Affine& transformations() const { return m_user; }
     // A device offset applied after the transform (a viewport origin).
     void viewportOffset(double dx, double dy);
+    // Fills are moved by `fill` and strokes by `stroke` in x and y, after
+    // the transform; both 0 at construction.
+    void pixelShift(double fill, double stroke);
     // Drawing stays inside the pixels [left, right) x [top, bottom),
     // intersected with the buffer.
     void clipBox(int left, int top, int right, int bottom);
@@ -91,16 +96,24 @@ public:
 
     // Path building without drawing, for several rings filled as one.
     void addRing(const double* xy, int count, bool closed);
+    // Draws rings of x, y pairs (`counts` points each, closed or open) as
+    // drawPath would draw them added to an empty path, without copying
+    // them into the path, which is left as it is.
+    void drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag);
 
 private:
     struct Engine;
 
     void buildDashes();
+    template <class Source>
+    void drawSource(Source& source, DrawPathFlag flag);
 
     std::unique_ptr<Engine> m_engine;
     Affine m_user;
     double m_offsetX = 0;
     double m_offsetY = 0;
+    double m_fillShift = 0;
+    double m_strokeShift = 0;
     uint32_t m_lineColour = 0;
     uint32_t m_fillColour = 0xFFFFFF;
     bool m_line = true;

@@ -1,5 +1,6 @@
 #include "platform/gdil/DeviceContext.h"
 
+#include "platform/gdil/DrawState.h"
 #include "platform/gdil/Region.h"
 
 #include <algorithm>
@@ -110,6 +111,18 @@ bool DeviceContext::BrushPaint(Paint* paint) const {
 }
 
 std::shared_ptr<DeviceContext> FindDc(HDC hdc) { return HandleTable::FindAs<DeviceContext>(hdc, ObjectKind::Dc); }
+
+bool GetDrawState(HDC hdc, DrawState* state) {
+    auto dc = FindDc(hdc);
+    if (!dc || !state) return false;
+    const DcState& current = dc->State();
+    state->pen = ToHandle<HGDIOBJ>(current.pen);
+    state->brush = ToHandle<HGDIOBJ>(current.brush);
+    state->viewportOrigin = current.viewportOrigin;
+    state->hasClip = current.hasClip;
+    state->clip = current.clip;
+    return true;
+}
 
 }  // namespace korvel::gdil
 

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -88,6 +90,101 @@ TEST(CAggDC, PolygonEdgesCarryIntermediateCoverage) {
             EXPECT_EQ(partial, 0) << "the aliased surface paints pixels whole";
         EXPECT_EQ(c.At(70, 45), 0x0000FFu);
         EXPECT_EQ(c.At(10, 15), 0xFFFFFFu);
+    }
+}
+
+// How much of the pixel column [x, x + 1) the span [a, b) covers.
+double Overlap(double a, double b, int x) { return std::max(0.0, std::min(b, x + 1.0) - std::max(a, double(x))); }
+
+// A square from device (20, 30) to (60, 80) and one-pixel lines on x = 20,
+// each moved by a fraction of a pixel through the canvas transform, against
+// the exact coverage of the ideal figure: a filled square's vertices are
+// pixel corners and a line's middle is the pixel centre, on this surface as
+// on the aliased one.
+TEST(CAggDC, SquaresAndLinesCoverExactlyTheirPixels) {
+    struct Case {
+        double shift;
+        const char* name;
+    } cases[] = {{0, "whole"}, {0.5, "half"}, {0.25, "quarter"}, {-0.75, "minus three quarters"}};
+    for (const Case& k : cases) {
+        // Square: filled, no outline.
+        {
+            Canvas c(true, 100, 100);
+            CAggDC* dc = static_cast<CAggDC*>(c.dc.get());
+            Tools tools(dc, CreatePen(PS_NULL, 0, 0), CreateSolidBrush(0));
+            dc->GetCanvas().translate(k.shift, k.shift);
+            POINT square[4] = {{20, 30}, {60, 30}, {60, 80}, {20, 80}};
+            dc->Polygon(square, 4);
+            for (int x = 15; x < 66; ++x) {
+                const double expected = Overlap(20 + k.shift, 60 + k.shift, x) * Overlap(30 + k.shift, 80 + k.shift, 55);
+                EXPECT_NEAR(c.Ink(x, 55), expected, 0.01) << k.name << " square, column " << x;
+            }
+            for (int y = 25; y < 86; ++y) {
+                const double expected = Overlap(30 + k.shift, 80 + k.shift, y) * Overlap(20 + k.shift, 60 + k.shift, 40);
+                EXPECT_NEAR(c.Ink(40, y), expected, 0.01) << k.name << " square, row " << y;
+            }
+        }
+        // Lines of width 1 and 3, vertical and horizontal, with flat ends
+        // far outside the rows and columns looked at.
+        for (int width : {1, 3}) {
+            Canvas c(true, 100, 100);
+            CAggDC* dc = static_cast<CAggDC*>(c.dc.get());
+            Tools tools(dc, StyledPen(PS_SOLID, width, 0), GetStockObject(NULL_BRUSH));
+            dc->GetCanvas().translate(k.shift, k.shift);
+            dc->MoveTo(20, 5);
+            dc->LineTo(20, 95);
+            POINT across[2] = {{5, 70}, {95, 70}};
+            dc->Polyline(across, 2);
+            const double middle = 20.5 + k.shift, row = 70.5 + k.shift;
+            for (int x = 14; x < 27; ++x)
+                EXPECT_NEAR(c.Ink(x, 40), Overlap(middle - width / 2.0, middle + width / 2.0, x), 0.01)
+                    << k.name << " line of width " << width << ", column " << x;
+            for (int y = 64; y < 77; ++y)
+                EXPECT_NEAR(c.Ink(50, y), Overlap(row - width / 2.0, row + width / 2.0, y), 0.01)
+                    << k.name << " line of width " << width << ", row " << y;
+        }
+    }
+}
+
+// On whole device points both surfaces put the same solid pixels (outline
+// corners apart): a square filled with and without an outline, and a
+// rectangle, whose right and bottom edges are left out.
+TEST(CAggDC, WholePointFiguresMatchTheAliasedSurfacePixelForPixel) {
+    struct Case {
+        int penWidth;  // 0: no outline
+        bool rectangle;
+    } cases[] = {{0, false}, {1, false}, {3, false}, {0, true}, {1, true}, {3, true}};
+    for (const Case& k : cases) {
+        std::vector<COLORREF> pixels[2];
+        for (bool antialiased : {false, true}) {
+            Canvas c(antialiased, 90, 100);
+            HPEN pen = k.penWidth ? StyledPen(PS_SOLID, k.penWidth, 0x000000) : CreatePen(PS_NULL, 0, 0);
+            Tools tools(c.dc.get(), pen, CreateSolidBrush(0x0000FF));
+            if (k.rectangle) {
+                c.dc->Rectangle(20, 30, 60, 80);
+            } else {
+                POINT square[4] = {{20, 30}, {60, 30}, {60, 80}, {20, 80}};
+                c.dc->Polygon(square, 4);
+            }
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 90; ++x) pixels[antialiased].push_back(c.At(x, y));
+        }
+        // Outline corners are joined round or bevelled on the canvas, which
+        // covers their outer pixels in part.
+        const int right = k.rectangle ? 59 : 60, bottom = k.rectangle ? 79 : 80;
+        auto nearCorner = [&](int x, int y) {
+            if (k.penWidth == 0) return false;
+            for (int cx : {20, right})
+                for (int cy : {30, bottom})
+                    if (std::abs(x - cx) <= k.penWidth / 2 && std::abs(y - cy) <= k.penWidth / 2) return true;
+            return false;
+        };
+        for (size_t i = 0; i < pixels[0].size(); ++i) {
+            const int x = static_cast<int>(i % 90), y = static_cast<int>(i / 90);
+            if (nearCorner(x, y)) continue;
+            ASSERT_EQ(pixels[1][i], pixels[0][i])
+                << (k.rectangle ? "rectangle" : "polygon") << " with pen width " << k.penWidth << " at " << x << "," << y;
+        }
     }
 }
 
@@ -322,6 +419,38 @@ TEST(CAggDC, PiesTurnClockwiseOnScreenOnBothSurfaces) {
             if (k.sweep == 0) {
                 EXPECT_EQ(c.At(45, 30), 0xFFFFFFu) << k.why << surface;
             }
+        }
+    }
+}
+
+// Circles, full pies and ellipses sit where the aliased surface puts them:
+// the ink's centre and amount agree.
+TEST(CAggDC, CurvedFiguresShareTheAliasedSurfacesCentre) {
+    enum Kind { kPie, kEllipse };
+    for (Kind kind : {kPie, kEllipse}) {
+        for (int penWidth : {0, 1}) {
+            double sum[2] = {0, 0}, mx[2] = {0, 0}, my[2] = {0, 0};
+            for (bool antialiased : {false, true}) {
+                Canvas c(antialiased, 61, 61);
+                HPEN pen = penWidth ? CreatePen(PS_SOLID, penWidth, 0) : CreatePen(PS_NULL, 0, 0);
+                Tools tools(c.dc.get(), pen, CreateSolidBrush(0));
+                if (kind == kPie)
+                    c.dc->Pie(POINT{30, 30}, 20, 0, 360);
+                else
+                    c.dc->Ellipse(10, 12, 51, 47);
+                for (int y = 0; y < 61; ++y)
+                    for (int x = 0; x < 61; ++x) {
+                        const double ink = c.Ink(x, y);
+                        sum[antialiased] += ink;
+                        mx[antialiased] += ink * (x + 0.5);
+                        my[antialiased] += ink * (y + 0.5);
+                    }
+            }
+            const char* name = kind == kPie ? "pie" : "ellipse";
+            ASSERT_GT(sum[0], 500) << name;
+            EXPECT_NEAR(mx[1] / sum[1], mx[0] / sum[0], 0.05) << name << " with pen " << penWidth;
+            EXPECT_NEAR(my[1] / sum[1], my[0] / sum[0], 0.05) << name << " with pen " << penWidth;
+            EXPECT_NEAR(sum[1], sum[0], sum[0] * 0.03) << name << " with pen " << penWidth;
         }
     }
 }

@@ -1,6 +1,7 @@
 // Maps drawn antialiased: the coverage of a real polygon layer against
-// GDAL's rasteriser of the same layer, and a Map drawn at an offset into
-// an antialiased picture, which must land there and stay in its rectangle.
+// GDAL's rasteriser of the same layer and against Mapnik's picture of it,
+// and a Map drawn at an offset into an antialiased picture, which must land
+// there and stay in its rectangle.
 #include "../object/MapTestSupport.h"
 
 #include "drawing/agg/CAggDC.h"
@@ -10,9 +11,16 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include "../../support/TempFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace korvel::test {
 namespace {
@@ -23,6 +31,65 @@ std::string DataPath(const char* relative) {
 }
 
 const char* kNc = "r-cran-sf/nc.shp";
+
+// GDAL's rasteriser burns a pixel whose centre lies in a polygon: burned
+// at `factor` times the resolution and averaged back, the share of each
+// pixel that the layer covers, to 1 / factor^2.
+std::vector<double> GdalCoverage(const std::string& path, double left, double top, double right, double bottom,
+                                 int width, int height, int factor) {
+    GDALAllRegister();
+    std::vector<double> coverage;
+    GDALDatasetH source = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (!source) return coverage;
+    const int w = width * factor, h = height * factor;
+    const std::string te[4] = {std::to_string(left), std::to_string(bottom), std::to_string(right),
+                               std::to_string(top)};
+    const std::string ts[2] = {std::to_string(w), std::to_string(h)};
+    const char* argv[] = {"-of", "MEM", "-burn", "1", "-init", "0", "-ot", "Byte",
+                          "-te", te[0].c_str(), te[1].c_str(), te[2].c_str(), te[3].c_str(),
+                          "-ts", ts[0].c_str(), ts[1].c_str(), nullptr};
+    GDALRasterizeOptions* options = GDALRasterizeOptionsNew(const_cast<char**>(argv), nullptr);
+    int failed = 0;
+    GDALDatasetH raster = GDALRasterize("", nullptr, source, options, &failed);
+    GDALRasterizeOptionsFree(options);
+    GDALClose(source);
+    if (!raster) return coverage;
+    std::vector<uint8_t> burned(static_cast<size_t>(w) * h);
+    const CPLErr read = GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, w, h, burned.data(), w, h,
+                                     GDT_Byte, 0, 0);
+    GDALClose(raster);
+    if (read != CE_None) return coverage;
+    coverage.assign(static_cast<size_t>(width) * height, 0.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<size_t>(y / factor) * width + x / factor] += burned[static_cast<size_t>(y) * w + x];
+    for (double& c : coverage) c /= factor * factor;
+    return coverage;
+}
+
+// Mapnik (antialiased, AGG) fills the layer black on white over the extent
+// and writes the raw RGBA pixels.
+const char* kMapnikScript = R"(
+import mapnik, sys
+shp, out, w, h = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+m = mapnik.Map(w, h)
+m.background = mapnik.Color('white')
+style = mapnik.Style()
+rule = mapnik.Rule()
+symbolizer = mapnik.PolygonSymbolizer()
+symbolizer.fill = mapnik.Color('black')
+rule.symbols.append(symbolizer)
+style.rules.append(rule)
+m.append_style('s', style)
+layer = mapnik.Layer('l')
+layer.datasource = mapnik.Shapefile(file=shp)
+layer.styles.append('s')
+m.layers.append(layer)
+m.zoom_to_box(mapnik.Box2d(*[float(v) for v in sys.argv[5:9]]))
+image = mapnik.Image(w, h)
+mapnik.render(m, image)
+open(out, 'wb').write(image.tostring())
+)";
 
 class AntialiasedMap : public ::testing::Test {
 protected:
@@ -55,6 +122,50 @@ protected:
         return map;
     }
 
+    // The counties filled black and drawn antialiased, as the share of each
+    // pixel they cover, beside the exact share (GDAL at 8 x 8 samples a
+    // pixel) and the map rectangle the picture spans.
+    struct Pictures {
+        std::vector<double> ours;
+        std::vector<double> exact;
+        DRect box;
+    };
+    Pictures DrawCounties(int width, int height) {
+        Pictures pictures;
+        ComPtr<ICMap> map = CountyMap(width, height, 0x000000, 0x000000, 0);
+        pictures.ours = DrawCoverage(map.get(), width, height);
+        pictures.box = PixelBox(map.get(), width, height);
+        const DRect& b = pictures.box;
+        pictures.exact = GdalCoverage(DataPath(kNc), b.xmin, b.ymax, b.xmax, b.ymin, width, height, 8);
+        return pictures;
+    }
+
+    // The Map drawn antialiased onto a host bitmap, as the share of each
+    // pixel that the black fill covers.
+    static std::vector<double> DrawCoverage(ICMap* map, int width, int height) {
+        HostBitmap bitmap(width, height);
+        std::vector<double> coverage;
+        if (!bitmap.Valid() || map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE) != S_OK) return coverage;
+        coverage.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                coverage[static_cast<size_t>(y) * width + x] = 1.0 - ((bitmap.At(x, y) >> 16) & 0xFF) / 255.0;
+        return coverage;
+    }
+
+    // The map rectangle that the picture's pixels cover: a device point is
+    // a pixel corner for fills, so device (0, 0) is the top left corner.
+    static DRect PixelBox(ICMap* map, int width, int height) {
+        const DRect origin = MapPointAt(map, 0, 0);
+        const DRect far = MapPointAt(map, width, height);
+        DRect box;
+        box.xmin = origin.xmin;
+        box.ymax = origin.ymax;
+        box.xmax = far.xmin;
+        box.ymin = far.ymax;
+        return box;
+    }
+
     static DRect MapPointAt(ICMap* map, int x, int y) {
         ComPtr<IPoint> p;
         EXPECT_EQ(map->ToMapPoint(x, y, p.put()), S_OK);
@@ -67,56 +178,38 @@ protected:
 
 TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
     constexpr int kWidth = 600, kHeight = 260;
-    ComPtr<ICMap> map = CountyMap(kWidth, kHeight, 0x000000, 0x000000, 0);
-    HostBitmap bitmap(kWidth, kHeight);
-    ASSERT_TRUE(bitmap.Valid());
-    ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+    const Pictures pictures = DrawCounties(kWidth, kHeight);
+    const std::vector<double>& coverage = pictures.ours;
+    const std::vector<double>& burned = pictures.exact;
+    ASSERT_FALSE(coverage.empty());
+    ASSERT_EQ(burned.size(), coverage.size());
 
-    // Device points are pixel centres: the map point of device (0, 0) is
-    // the centre of the first pixel.
-    const DRect origin = MapPointAt(map.get(), 0, 0);
-    const DRect far = MapPointAt(map.get(), kWidth, kHeight);
-    const double sx = (far.xmin - origin.xmin) / kWidth;
-    const double sy = (origin.ymax - far.ymax) / kHeight;
-    const double left = origin.xmin - sx / 2, top = origin.ymax + sy / 2;
-
-    GDALAllRegister();
-    GDALDatasetH source = GDALOpenEx(DataPath(kNc).c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    ASSERT_NE(source, nullptr);
-    const std::string te[4] = {std::to_string(left), std::to_string(top - kHeight * sy),
-                               std::to_string(left + kWidth * sx), std::to_string(top)};
-    const std::string ts[2] = {std::to_string(kWidth), std::to_string(kHeight)};
-    const char* argv[] = {"-of", "MEM", "-burn", "1", "-init", "0", "-ot", "Byte",
-                          "-te", te[0].c_str(), te[1].c_str(), te[2].c_str(), te[3].c_str(),
-                          "-ts", ts[0].c_str(), ts[1].c_str(), nullptr};
-    GDALRasterizeOptions* options = GDALRasterizeOptionsNew(const_cast<char**>(argv), nullptr);
-    int failed = 0;
-    GDALDatasetH raster = GDALRasterize("", nullptr, source, options, &failed);
-    GDALRasterizeOptionsFree(options);
-    ASSERT_NE(raster, nullptr);
-    std::vector<uint8_t> burned(static_cast<size_t>(kWidth) * kHeight);
-    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(raster, 1), GF_Read, 0, 0, kWidth, kHeight, burned.data(), kWidth,
-                           kHeight, GDT_Byte, 0, 0),
-              CE_None);
-    GDALClose(raster);
-    GDALClose(source);
-
-    std::vector<double> coverage(burned.size());
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            coverage[static_cast<size_t>(y) * kWidth + x] = 1.0 - ((bitmap.At(x, y) >> 16) & 0xFF) / 255.0;
+    // An edge pixel in either picture. The scaler truncates map
+    // coordinates to whole device points, which moves an edge by up to a
+    // pixel: on a pixel border it then leaves no partial pixel of its own,
+    // and only the exact coverage marks it, partial or beside its opposite.
+    auto exact = [&](int x, int y) {
+        x = std::clamp(x, 0, kWidth - 1);
+        y = std::clamp(y, 0, kHeight - 1);
+        return burned[static_cast<size_t>(y) * kWidth + x];
+    };
     auto partial = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return false;
         const double c = coverage[static_cast<size_t>(y) * kWidth + x];
-        return c > 0.02 && c < 0.98;
+        const double e = exact(x, y);
+        return (c > 0.02 && c < 0.98) || (e > 0 && e < 1) || std::fabs(e - exact(x + 1, y)) > 0.5 ||
+               std::fabs(e - exact(x, y + 1)) > 0.5;
     };
-    double ours = 0;
-    int theirs = 0, edges = 0, disagreeing = 0;
+    double ours = 0, theirs = 0;
+    int edges = 0, disagreeing = 0;
+    // Counted in our picture alone, as the areas' allowance.
+    int ourEdges = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const size_t i = static_cast<size_t>(y) * kWidth + x;
             ours += coverage[i];
             theirs += burned[i];
+            ourEdges += coverage[i] > 0.02 && coverage[i] < 0.98;
             if (partial(x, y)) {
                 ++edges;
                 continue;
@@ -125,14 +218,57 @@ TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) nearEdge = nearEdge || partial(x + dx, y + dy);
             // Away from the edges both say the same: inside or outside.
-            if (!nearEdge && (coverage[i] >= 0.5) != (burned[i] != 0)) ++disagreeing;
+            if (!nearEdge && (coverage[i] >= 0.5) != (burned[i] >= 0.5)) ++disagreeing;
         }
     ASSERT_GT(theirs, 20000) << "the counties fill much of the picture";
-    EXPECT_GT(edges, 1000) << "the counties' edges are antialiased";
+    EXPECT_GT(ourEdges, 1000) << "the counties' edges are antialiased";
     EXPECT_EQ(disagreeing, 0);
-    // Vertices are rounded to whole device points: the areas agree within
+    // Vertices are truncated to whole device points: the areas agree within
     // a fraction of the edge pixels.
-    EXPECT_NEAR(ours, theirs, 0.15 * edges);
+    EXPECT_NEAR(ours, theirs, 0.15 * ourEdges);
+}
+
+// Against the exact coverage of each pixel, the antialiased counties are
+// measured beside Mapnik's over the same extent. Mapnik draws from
+// unrounded coordinates; the scaler truncates map coordinates to whole
+// device points, which moves every edge by up to a pixel (half a pixel on
+// average, towards larger device coordinates for this state's negative
+// longitudes), and that alone takes the error to about twice Mapnik's
+// (1677 against 756 over this picture). An antialiased surface that put
+// fills half a pixel out on top of that came to 2829.
+TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
+    if (std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-mapnik missing";
+    constexpr int kWidth = 600, kHeight = 260;
+    const Pictures pictures = DrawCounties(kWidth, kHeight);
+    const std::vector<double>& coverage = pictures.ours;
+    const std::vector<double>& exact = pictures.exact;
+    const DRect& box = pictures.box;
+    ASSERT_FALSE(coverage.empty());
+    ASSERT_EQ(exact.size(), coverage.size());
+
+    testsupport::TempFolder folder;
+    folder.Write("render_mapnik.py", kMapnikScript);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%d %d %.12g %.12g %.12g %.12g", kWidth, kHeight, box.xmin, box.ymin,
+                  box.xmax, box.ymax);
+    const std::string raw = (folder.Path() / "mapnik.raw").string();
+    const std::string command = "/usr/bin/python3 \"" + (folder.Path() / "render_mapnik.py").string() + "\" \"" +
+                                DataPath(kNc) + "\" \"" + raw + "\" " + numbers;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size())));
+
+    double ours = 0, mapnik = 0, area = 0;
+    for (size_t i = 0; i < exact.size(); ++i) {
+        ours += std::fabs(coverage[i] - exact[i]);
+        mapnik += std::fabs(1.0 - rgba[4 * i] / 255.0 - exact[i]);
+        area += exact[i];
+    }
+    ASSERT_GT(area, 20000) << "the counties fill much of the picture";
+    EXPECT_LT(ours, 2.5 * mapnik) << "summed edge error against the exact coverage";
+    RecordProperty("ours", std::to_string(ours));
+    RecordProperty("mapnik", std::to_string(mapnik));
 }
 
 TEST_F(AntialiasedMap, MapDrawnAtAnOffsetLandsThereAndIsClipped) {

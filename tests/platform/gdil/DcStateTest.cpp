@@ -1,6 +1,8 @@
 // Device context state: objects, SaveDC/RestoreDC, coordinate spaces, clip.
 #include "Canvas.h"
 
+#include "platform/gdil/DrawState.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +64,51 @@ TEST(DcState, RestoreBringsBackEveryAttributeAndObject) {
     EXPECT_EQ(xf.eDx, 0);
     EXPECT_FALSE(RestoreDC(dc, 1)) << "level 2 went with level 1";
     DeleteObject(clip);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+// The one look-up gives what the separate calls give, after selections,
+// an origin and a clip, and again after RestoreDC.
+TEST(DcState, DrawStateAnswersAsTheSeparateCalls) {
+    Canvas canvas(20, 20);
+    HDC dc = canvas.Dc();
+    HPEN pen = CreatePen(PS_DASH, 1, kRed);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    auto expectSame = [&](const char* when) {
+        korvel::gdil::DrawState state;
+        ASSERT_TRUE(korvel::gdil::GetDrawState(dc, &state)) << when;
+        EXPECT_EQ(state.pen, GetCurrentObject(dc, OBJ_PEN)) << when;
+        EXPECT_EQ(state.brush, GetCurrentObject(dc, OBJ_BRUSH)) << when;
+        POINT origin{};
+        GetViewportOrgEx(dc, &origin);
+        EXPECT_EQ(state.viewportOrigin.x, origin.x) << when;
+        EXPECT_EQ(state.viewportOrigin.y, origin.y) << when;
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const bool clipped = GetClipRgn(dc, region) == 1;
+        EXPECT_EQ(state.hasClip, clipped) << when;
+        RECT box{};
+        if (clipped && GetRgnBox(region, &box) != ERROR) {
+            EXPECT_EQ(state.clip.left, box.left) << when;
+            EXPECT_EQ(state.clip.top, box.top) << when;
+            EXPECT_EQ(state.clip.right, box.right) << when;
+            EXPECT_EQ(state.clip.bottom, box.bottom) << when;
+        }
+        DeleteObject(region);
+    };
+    expectSame("new");
+    const int saved = SaveDC(dc);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    SetViewportOrgEx(dc, 5, 6, nullptr);
+    IntersectClipRect(dc, 1, 2, 8, 9);
+    expectSame("selected, moved and clipped");
+    RestoreDC(dc, saved);
+    expectSame("restored");
+
+    korvel::gdil::DrawState state;
+    EXPECT_FALSE(korvel::gdil::GetDrawState(reinterpret_cast<HDC>(pen), &state)) << "a pen is no device context";
+    EXPECT_FALSE(korvel::gdil::GetDrawState(nullptr, &state));
     DeleteObject(pen);
     DeleteObject(brush);
 }
