@@ -1,7 +1,7 @@
 #include "geometry/geos/GeosBridge.h"
 
-#include "datasources/IString.h"
 #include "geometry/common/Exceptions.h"
+#include "geometry/common/IString.h"
 #include "geometry/encoding/WkbReader.h"
 #include "geometry/encoding/WkbWriter.h"
 
