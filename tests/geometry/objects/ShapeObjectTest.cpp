@@ -471,22 +471,67 @@ TEST(ShapeObject, GeosOperationsAgreeWithGeos) {
     EXPECT_DOUBLE_EQ(AreaOf(holed.get()), 96);
 }
 
+// GEOS succeeds with an empty result where nothing is left: an empty Shape
+// of the result's kind, which further overlays take as nothing.
+TEST(ShapeObject, EmptyOverlaysGiveEmptyShapes) {
+    auto square = ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))");
+    auto far = ShapeFromWkt("POLYGON ((5 5, 5 6, 6 6, 6 5, 5 5))");
+    auto farLine = ShapeFromWkt("LINESTRING (7 7, 8 9)");
+    struct Case {
+        const char* why;
+        HRESULT (ICShape::*operation)(IDispatch*, ICShape**);
+        ICShape* a;
+        ICShape* b;
+        int type;
+    } cases[] = {
+        {"disjoint squares meet in nothing", &ICShape::Intersect, square.get(), far.get(), 2},
+        {"a square minus itself", &ICShape::Difference, square.get(), square.get(), 2},
+        {"a line minus itself", &ICShape::Difference, farLine.get(), farLine.get(), 1},
+        {"a square and a line apart", &ICShape::Intersect, square.get(), farLine.get(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ComPtr<ICShape> result;
+        ASSERT_EQ((c.a->*c.operation)(c.b, result.put()), S_OK);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(PartCount(result.get()), 0);
+        EXPECT_EQ(PointCount(result.get()), 0);
+        EXPECT_EQ(TypeOf(result.get()), c.type);
+        EXPECT_EQ(ExtentOf(result.get()), DRect());
+    }
+
+    // The empty result is nothing in the next overlay.
+    ComPtr<ICShape> empty, joined, met;
+    ASSERT_EQ(square->Intersect(far.get(), empty.put()), S_OK);
+    ASSERT_EQ(empty->Union(far.get(), joined.put()), S_OK);
+    EXPECT_DOUBLE_EQ(std::fabs(AreaOf(joined.get())), 1);
+    ASSERT_EQ(far->Intersect(empty.get(), met.put()), S_OK);
+    EXPECT_EQ(PartCount(met.get()), 0);
+}
+
 TEST(ShapeObject, GeosFailuresAndArgumentErrors) {
     auto square = ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))");
     auto far = ShapeFromWkt("POLYGON ((5 5, 5 6, 6 6, 6 5, 5 5))");
     ComPtr<ICShape> result;
-    EXPECT_EQ(square->Intersect(far.get(), result.put()), E_OUTOFMEMORY) << "an empty overlay is no shape";
-    EXPECT_FALSE(result);
     NotAShape stranger;
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(square->Union(&stranger, result.put()), E_INVALIDARG);
     EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Shape required.");
     EXPECT_EQ(square->Difference(nullptr, result.put()), E_INVALIDARG);
     EXPECT_EQ(square->Intersect(far.get(), nullptr), E_POINTER);
-    // A ring the host left open is refused by GEOS.
+    // A ring the host left open is refused by GEOS, which says why.
     auto open = ShapeOfParts(2, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(open->Buffer(1, result.put()), E_OUTOFMEMORY);
+    EXPECT_FALSE(result);
+    const std::u16string bufferError = ErrorReported();
+    EXPECT_EQ(bufferError.rfind(u"Korvel.Shape.1: GEOS: ", 0), 0u) << std::string(bufferError.begin(), bufferError.end());
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(open->Intersect(square.get(), result.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(ErrorReported().rfind(u"Korvel.Shape.1: GEOS: ", 0), 0u);
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(NewShape()->ConvexHull(result.put()), E_OUTOFMEMORY);
+    EXPECT_NE(ErrorReported(), u"<none>") << "a failure carries a description";
 }
 
 // Each of these took the host process down inside GEOS. The distance is
