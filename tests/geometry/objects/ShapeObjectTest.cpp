@@ -388,6 +388,11 @@ TEST(ShapeObject, ContainsAndIntersects) {
     auto intoHole = ShapeOfParts(1, {{{2, 5}, {5, 5}}});
     auto rectangle = Create<IRectangle>(CLSID_MyRectangle, IID_IRectangle);
     SetIRectangleFromRect(rectangle.get(), DRect(1, 3, 3, 1));
+    // The hole's edge is the polygon's boundary, as the outer ring's is.
+    auto onHoleEdge = NewPointAt(5, 4);
+    auto alongHoleEdge = ShapeOfParts(1, {{{4, 4}, {6, 4}}});
+    auto fillingHole = ShapeOfParts(2, {{{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}});
+    auto besideHole = ShapeOfParts(2, {{{6, 4}, {6, 6}, {8, 6}, {8, 4}, {6, 4}}});
     struct Case {
         const char* why;
         IDispatch* other;
@@ -400,6 +405,11 @@ TEST(ShapeObject, ContainsAndIntersects) {
         {"line leaving the polygon", leaving.get(), false, true},
         {"line ending in the hole", intoHole.get(), false, true},
         {"rectangle in the solid part", rectangle.get(), true, true},
+        {"point on the hole's edge", onHoleEdge.get(), false, true},
+        {"line along the hole's edge", alongHoleEdge.get(), false, true},
+        {"polygon filling the hole", fillingHole.get(), false, true},
+        {"polygon in the solid part sharing the hole's edge", besideHole.get(), true, true},
+        {"the polygon itself", shape.get(), true, true},
     };
     for (const Case& c : cases) {
         VARIANT_BOOL contains = 7, intersects = 7;
@@ -415,11 +425,21 @@ TEST(ShapeObject, ContainsAndIntersects) {
     EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Shape required.");
     EXPECT_EQ(shape->Intersects(nullptr, &answer), E_POINTER);
 
+    // Meeting is symmetric: the polygon filling the hole meets the polygon.
+    EXPECT_EQ(fillingHole->Intersects(shape.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(fillingHole->Contains(shape.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_FALSE);
+
     // The same through an attached WKT polygon.
     auto attached = ShapeFromWkt(kSquareWithHoleAndIslandWkt);
     EXPECT_EQ(attached->Contains(inHole.get(), &answer), S_OK);
     EXPECT_EQ(answer, VARIANT_FALSE);
     EXPECT_EQ(attached->Contains(island.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(attached->Contains(attached.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(attached->Intersects(fillingHole.get(), &answer), S_OK);
     EXPECT_EQ(answer, VARIANT_TRUE);
 }
 
