@@ -88,17 +88,16 @@ bool TouchesRing(const CPolygonSearchRegion& ring, IShape* shape) {
     const std::vector<CPointFloat64>& edge = ring.Ring();
     const int edgeCount = static_cast<int>(edge.size());
     const bool closed = shape->GetShapeType() == ShapeKind::Polygon;
-    std::vector<CPointFloat64> scratch;
-    for (int part = 0, parts = shape->GetPartCount(); part < parts; ++part) {
-        const CPointFloat64* points = nullptr;
-        int count = 0;
-        if (!ReadPartPoints(shape, part, scratch, &points, &count)) return false;
-        if (count == 1 && CRingTest(CRingTest::kBoundaryInside).ContainsPoint(edge.data(), edgeCount, points[0]) &&
-            !CRingTest(0).ContainsPoint(edge.data(), edgeCount, points[0]))
-            return true;
-        if (count > 1 && PolylineHitsPolyline(points, count, closed, edge.data(), edgeCount, false, nullptr)) return true;
-    }
-    return false;
+    bool touches = false;
+    EachShapePart(shape, [&](const CPointFloat64* points, int count) {
+        if (count == 1)
+            touches = CRingTest(CRingTest::kBoundaryInside).ContainsPoint(edge.data(), edgeCount, points[0]) &&
+                      !CRingTest(0).ContainsPoint(edge.data(), edgeCount, points[0]);
+        else if (count > 1)
+            touches = PolylineHitsPolyline(points, count, closed, edge.data(), edgeCount, false, nullptr);
+        return !touches;
+    });
+    return touches;
 }
 
 }  // namespace
@@ -207,13 +206,10 @@ int CPolygonShapeSearchRegion::LocatePolyline(const CPointFloat64* points, int c
 }
 
 bool CPolygonShapeSearchRegion::HoldsPolygon(IShape* shape) {
-    std::vector<CPointFloat64> scratch;
-    for (int part = 0, parts = shape->GetPartCount(); part < parts; ++part) {
-        const CPointFloat64* points = nullptr;
-        int count = 0;
-        if (!ReadPartPoints(shape, part, scratch, &points, &count)) return false;
-        if (LocatePolyline(points, count, true, kExterior) & kExterior) return false;
-    }
+    if (!EachShapePart(shape, [this](const CPointFloat64* points, int count) {
+            return !(LocatePolyline(points, count, true, kExterior) & kExterior);
+        }))
+        return false;
     // The rings stay in the polygon; it still reaches outside when it
     // covers a hole. A hole is covered when it lies in the shape (the
     // shape's own holes taken into account), which its extent must allow.
@@ -283,15 +279,11 @@ int CPolygonShapeSearchRegion::ContainsShape(IShape* shape) {
                 // Nothing outside, and something in the interior: a line
                 // along the boundary is not inside.
                 int flags = 0;
-                std::vector<CPointFloat64> scratch;
-                for (int part = 0, parts = shape->GetPartCount(); part < parts; ++part) {
-                    const CPointFloat64* line = nullptr;
-                    int count = 0;
-                    if (!ReadPartPoints(shape, part, scratch, &line, &count)) return 0;
+                const bool read = EachShapePart(shape, [&](const CPointFloat64* line, int count) {
                     flags |= LocatePolyline(line, count, false, kExterior);
-                    if (flags & kExterior) return 0;
-                }
-                return (flags & kInterior) ? 1 : 0;
+                    return !(flags & kExterior);
+                });
+                return (read && (flags & kInterior) != 0) ? 1 : 0;
             }
             case ShapeKind::Polygon: return HoldsPolygon(shape) ? 1 : 0;
             default: return 0;
