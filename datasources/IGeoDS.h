@@ -16,7 +16,7 @@
 
 #include <korvel/automation.h>
 
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 #include "geometry/DRect.h"
 #include "geometry/IShape.h"
 

@@ -8,7 +8,7 @@
 #ifndef KORVEL_MAP_CLAYERIMP_H
 #define KORVEL_MAP_CLAYERIMP_H
 
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 #include "datasources/expression/FieldOrExpression.h"
 #include "drawing/screen/CShape32scr.h"
 #include "geometry/DRect.h"

@@ -6,7 +6,7 @@
 
 #include <korvel/automation.h>
 
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 #include "routing/IRouteProgress.h"
 #include "routing/SRouteOptions.h"
 

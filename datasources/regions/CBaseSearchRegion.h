@@ -51,6 +51,19 @@ protected:
 bool ReadPartPoints(IShape* shape, int part, std::vector<CPointFloat64>& scratch, const CPointFloat64** points,
                     int* count);
 
+// Hands each part's points and count to `visit` in order while it answers
+// true. False when a part cannot be read or `visit` answered false.
+template <class Visit>
+bool EachShapePart(IShape* shape, Visit&& visit) {
+    std::vector<CPointFloat64> scratch;
+    for (int part = 0, parts = shape->GetPartCount(); part < parts; ++part) {
+        const CPointFloat64* points = nullptr;
+        int count = 0;
+        if (!ReadPartPoints(shape, part, scratch, &points, &count) || !visit(points, count)) return false;
+    }
+    return true;
+}
+
 // Every point of the shape passes `test`; false without points or when a
 // part cannot be read.
 template <class Test>

@@ -1,9 +1,15 @@
 #include "datasources/regions/CPolygonShapeSearchRegion.h"
 
+#include "datasources/regions/CRingTest.h"
+#include "datasources/regions/CreateShapeSearchRegion.h"
 #include "geometry/planar/Orientation.h"
+#include "geometry/planar/OrientationIndex.h"
+#include "geometry/planar/SegmentIntersection.h"
+#include "geometry/shape/COnePartShape.h"
 #include "geometry/shape/CSinglePartOfShape.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvel {
 
@@ -60,6 +66,42 @@ int CPolygonShapeSearchRegion::Depth(OuterTest&& outer, HoleTest&& hole) const {
     return depth;
 }
 
+namespace {
+
+enum : int { kInterior = 1, kBoundary = 2, kExterior = 4 };
+
+// The fraction of p-q at which v lies, measured on the axis along which the
+// segment is longer; v is taken to lie on the segment's line.
+double FractionAlong(const CPointFloat64& p, const CPointFloat64& q, const CPointFloat64& v) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    return std::fabs(dx) >= std::fabs(dy) ? (v.x - p.x) / dx : (v.y - p.y) / dy;
+}
+
+bool BoxesApart(const DRect& box, const CPointFloat64& s, const CPointFloat64& t) {
+    return std::max(s.x, t.x) < box.xmin || std::min(s.x, t.x) > box.xmax || std::max(s.y, t.y) < box.ymin ||
+           std::min(s.y, t.y) > box.ymax;
+}
+
+// Some part of the shape meets the ring's edge.
+bool TouchesRing(const CPolygonSearchRegion& ring, IShape* shape) {
+    const std::vector<CPointFloat64>& edge = ring.Ring();
+    const int edgeCount = static_cast<int>(edge.size());
+    const bool closed = shape->GetShapeType() == ShapeKind::Polygon;
+    bool touches = false;
+    EachShapePart(shape, [&](const CPointFloat64* points, int count) {
+        if (count == 1)
+            touches = CRingTest(CRingTest::kBoundaryInside).ContainsPoint(edge.data(), edgeCount, points[0]) &&
+                      !CRingTest(0).ContainsPoint(edge.data(), edgeCount, points[0]);
+        else if (count > 1)
+            touches = PolylineHitsPolyline(points, count, closed, edge.data(), edgeCount, false, nullptr);
+        return !touches;
+    });
+    return touches;
+}
+
+}  // namespace
+
 int CPolygonShapeSearchRegion::ContainsPoint(const CPointFloat64& point) {
     return Depth([&](CPolygonSearchRegion& r) { return r.ContainsPoint(point) != 0; },
                  [&](CPolygonSearchRegion& r) { return r.ContainsPointInterior(point) != 0; }) > 0
@@ -68,8 +110,9 @@ int CPolygonShapeSearchRegion::ContainsPoint(const CPointFloat64& point) {
 }
 
 int CPolygonShapeSearchRegion::ContainsPointInterior(const CPointFloat64& point) {
+    // A point on a hole's edge is on the boundary: the hole holds it.
     return Depth([&](CPolygonSearchRegion& r) { return r.ContainsPointInterior(point) != 0; },
-                 [&](CPolygonSearchRegion& r) { return r.ContainsPointInterior(point) != 0; }) > 0
+                 [&](CPolygonSearchRegion& r) { return r.ContainsPoint(point) != 0; }) > 0
                ? 1
                : 0;
 }
@@ -81,21 +124,110 @@ bool CPolygonShapeSearchRegion::MeetsConnected(IShape* shape) const {
         // Meeting a ring without lying in it means crossing its edge or
         // surrounding it: either way the shape touches the polygon.
         if (!part.region->ContainsShape(shape)) return true;
+        // Lying in a hole while touching its edge touches the boundary.
+        if (part.hole && TouchesRing(*part.region, shape)) return true;
         depth += part.hole ? -1 : 1;
     }
     return depth > 0;
 }
 
-bool CPolygonShapeSearchRegion::HoldsConnected(IShape* shape) const {
-    int depth = 0;
+int CPolygonShapeSearchRegion::LocatePoint(const CPointFloat64& point) {
+    if (ContainsPointInterior(point)) return kInterior;
+    return ContainsPoint(point) ? kBoundary : kExterior;
+}
+
+bool CPolygonShapeSearchRegion::AlongEdge(const CPointFloat64& p, const CPointFloat64& q, double at) const {
+    DRect box;
+    box.ExtendToPoint(p);
+    box.ExtendToPoint(q);
     for (const CPolyPart& part : parts_) {
-        if (!part.region->IntersectsShape(shape)) continue;
-        if (part.region->ContainsShape(shape))
-            depth += part.hole ? -1 : 1;
-        else if (part.hole)
-            return false;  // reaches into a hole
+        const std::vector<CPointFloat64>& ring = part.region->Ring();
+        for (size_t k = 0; k + 1 < ring.size(); ++k) {
+            const CPointFloat64& s = ring[k];
+            const CPointFloat64& t = ring[k + 1];
+            if (s == t || BoxesApart(box, s, t) || OrientationIndex(s, t, p) != 0 || OrientationIndex(s, t, q) != 0)
+                continue;
+            const double fs = FractionAlong(p, q, s);
+            const double ft = FractionAlong(p, q, t);
+            if (std::min(fs, ft) <= at && at <= std::max(fs, ft)) return true;
+        }
     }
-    return depth > 0;
+    return false;
+}
+
+int CPolygonShapeSearchRegion::LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt) {
+    if (count <= 0) return 0;
+    if (count == 1) return LocatePoint(points[0]);
+    int flags = 0;
+    std::vector<double> cuts;
+    const int segments = closed ? count : count - 1;
+    for (int i = 0; i < segments; ++i) {
+        const CPointFloat64& p = points[i];
+        const CPointFloat64& q = points[(i + 1) % count];
+        if (p == q) {
+            flags |= LocatePoint(p);
+            if (flags & stopAt) return flags;
+            continue;
+        }
+        DRect box;
+        box.ExtendToPoint(p);
+        box.ExtendToPoint(q);
+        // Every ring vertex on the segment and every crossing with an edge
+        // cuts it; between two cuts a piece lies wholly along an edge, in
+        // the interior or in the exterior.
+        cuts.assign({0.0, 1.0});
+        for (const CPolyPart& part : parts_) {
+            DRect ringBounds;
+            part.region->GetBounds(&ringBounds);
+            if (!RectsIntersect(ringBounds, box)) continue;
+            const std::vector<CPointFloat64>& ring = part.region->Ring();
+            for (size_t k = 0; k + 1 < ring.size(); ++k) {
+                const CPointFloat64& s = ring[k];
+                const CPointFloat64& t = ring[k + 1];
+                if (BoxesApart(box, s, t)) continue;
+                if (PointOnSegment(s, p, q)) cuts.push_back(FractionAlong(p, q, s));
+                CPointFloat64 at;
+                if (SegmentIntersection(p, q, s, t, &at)) cuts.push_back(std::clamp(FractionAlong(p, q, at), 0.0, 1.0));
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t j = 0; j + 1 < cuts.size(); ++j) {
+            const double a = cuts[j];
+            const double b = cuts[j + 1];
+            if (!(b > a)) continue;
+            const double middle = 0.5 * (a + b);
+            flags |= AlongEdge(p, q, middle)
+                         ? kBoundary
+                         : LocatePoint({p.x + middle * (q.x - p.x), p.y + middle * (q.y - p.y)});
+            if (flags & stopAt) return flags;
+        }
+    }
+    return flags;
+}
+
+bool CPolygonShapeSearchRegion::HoldsPolygon(IShape* shape) {
+    if (!EachShapePart(shape, [this](const CPointFloat64* points, int count) {
+            return !(LocatePolyline(points, count, true, kExterior) & kExterior);
+        }))
+        return false;
+    // The rings stay in the polygon; it still reaches outside when it
+    // covers a hole. A hole is covered when it lies in the shape (the
+    // shape's own holes taken into account), which its extent must allow.
+    DRect extent;
+    if (!shape->GetExtent(&extent)) return false;
+    ComPtr<ISearchRegion> own;
+    for (const CPolyPart& hole : parts_) {
+        if (!hole.hole) continue;
+        DRect holeBounds;
+        hole.region->GetBounds(&holeBounds);
+        if (!extent.ContainsRect(holeBounds)) continue;
+        if (!own && (!CreateShapeSearchRegion(shape, own.put()) || !own)) return false;
+        COnePartShape ring(ShapeKind::Polygon);
+        const std::vector<CPointFloat64>& points = hole.region->Ring();
+        ring.SetPoints(points.data(), static_cast<int>(points.size()));
+        if (own->ContainsShape(&ring)) return false;
+    }
+    return true;
 }
 
 int CPolygonShapeSearchRegion::IntersectsShape(IShape* shape) {
@@ -137,20 +269,25 @@ int CPolygonShapeSearchRegion::ContainsShape(IShape* shape) {
         if (!shape->GetPointCount(&points) || points <= 0 || !shape->GetExtent(&extent) ||
             !bounds_.ContainsRect(extent))
             return 0;
-        const int kind = shape->GetShapeType();
-        if (kind == ShapeKind::Point || kind == ShapeKind::MultiPoint)
-            return AllShapePoints(shape, [this](const CPointFloat64& p) { return ContainsPointInterior(p) != 0; })
-                       ? 1
-                       : 0;
-        if (kind != ShapeKind::Line && kind != ShapeKind::Polygon) return 0;
-        const int parts = shape->GetPartCount();
-        if (parts < 2) return HoldsConnected(shape) ? 1 : 0;
-        CSinglePartOfShape single;
-        for (int part = 0; part < parts; ++part) {
-            single.SetFromPart(shape, part);
-            if (!HoldsConnected(&single)) return 0;
+        switch (shape->GetShapeType()) {
+            case ShapeKind::Point:
+            case ShapeKind::MultiPoint:
+                return AllShapePoints(shape, [this](const CPointFloat64& p) { return ContainsPointInterior(p) != 0; })
+                           ? 1
+                           : 0;
+            case ShapeKind::Line: {
+                // Nothing outside, and something in the interior: a line
+                // along the boundary is not inside.
+                int flags = 0;
+                const bool read = EachShapePart(shape, [&](const CPointFloat64* line, int count) {
+                    flags |= LocatePolyline(line, count, false, kExterior);
+                    return !(flags & kExterior);
+                });
+                return (read && (flags & kInterior) != 0) ? 1 : 0;
+            }
+            case ShapeKind::Polygon: return HoldsPolygon(shape) ? 1 : 0;
+            default: return 0;
         }
-        return 1;
     } catch (...) {
         return 0;
     }
@@ -158,26 +295,20 @@ int CPolygonShapeSearchRegion::ContainsShape(IShape* shape) {
 
 int CPolygonShapeSearchRegion::IntersectsRect(const DRect& rect) {
     if (rect.IsEmpty() || !RectsIntersect(rect, bounds_)) return 0;
-    int depth = 0;
-    for (const CPolyPart& part : parts_) {
-        if (!part.region->IntersectsRect(rect)) continue;
-        if (!part.region->ContainsRect(rect)) return 1;
-        depth += part.hole ? -1 : 1;
-    }
-    return depth > 0 ? 1 : 0;
+    COnePartShape box(ShapeKind::Polygon);
+    CPointFloat64 ring[5];
+    rect.GetRingPoints(ring);
+    box.SetPoints(ring, 5);
+    return IntersectsShape(&box);
 }
 
 int CPolygonShapeSearchRegion::ContainsRect(const DRect& rect) {
     if (rect.IsEmpty() || !bounds_.ContainsRect(rect)) return 0;
-    int depth = 0;
-    for (const CPolyPart& part : parts_) {
-        if (!part.region->IntersectsRect(rect)) continue;
-        if (part.region->ContainsRect(rect))
-            depth += part.hole ? -1 : 1;
-        else if (part.hole)
-            return 0;
-    }
-    return depth > 0 ? 1 : 0;
+    COnePartShape box(ShapeKind::Polygon);
+    CPointFloat64 ring[5];
+    rect.GetRingPoints(ring);
+    box.SetPoints(ring, 5);
+    return ContainsShape(&box);
 }
 
 }  // namespace korvel

@@ -18,12 +18,16 @@ struct CPolyPart {
 // Containment is decided over all rings together: a point (or a shape that
 // crosses no ring) is inside when more outer rings than holes hold it. So
 // an island inside a lake inside a country is inside, and the lake is not.
-// A point on a hole's edge counts as inside the polygon.
+// Every ring's edge, a hole's as much as an outer ring's, is the polygon's
+// boundary: a point there is contained but not interior.
 //
-// A shape meets the polygon when it crosses or surrounds any ring, or lies
-// inside by the count above. A shape lies in the polygon when it crosses no
-// hole's edge and lies inside by the count (each part of a multi-part shape
-// on its own). Rectangles follow the same rules.
+// A shape meets the polygon when it crosses or surrounds any ring, touches
+// a hole's edge, or lies inside by the count above. A shape lies in the
+// polygon as GEOS's within has it: no part of it outside, and (for points
+// and lines) some of it in the interior, so a line along the boundary is
+// not inside. A polygon lies in it when its rings stay out of the exterior
+// and it covers none of the holes; a polygon lies in itself. Rectangles
+// follow the same rules.
 class CPolygonShapeSearchRegion final : public CCountedSearchRegion {
 public:
     CPolygonShapeSearchRegion() = default;
@@ -49,7 +53,18 @@ private:
     [[nodiscard]] int Depth(OuterTest&& outer, HoleTest&& hole) const;
     // One connected shape (a line part, or a whole polygon).
     bool MeetsConnected(IShape* shape) const;
-    bool HoldsConnected(IShape* shape) const;
+
+    // Where points and polylines lie: flags of kInterior, kBoundary and
+    // kExterior.
+    int LocatePoint(const CPointFloat64& point);
+    // Each segment is cut where it meets a ring's edge or vertex, and each
+    // piece is placed: along an edge (decided exactly) or by its middle.
+    // Stops as soon as a flag of `stopAt` is found.
+    int LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt);
+    // The piece of p-q around the fraction `at` runs along a ring's edge.
+    bool AlongEdge(const CPointFloat64& p, const CPointFloat64& q, double at) const;
+    // A polygon whose rings stay out of the exterior and that covers no hole.
+    bool HoldsPolygon(IShape* shape);
 
     std::vector<CPolyPart> parts_;
     DRect bounds_;

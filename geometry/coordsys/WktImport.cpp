@@ -5,8 +5,10 @@
 #include "geometry/coordsys/WktNames.h"
 #include "geometry/units/UnitsOfMeasure.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace korvel {
 
@@ -174,7 +176,74 @@ void ReadDatumShiftByName(const CWktNode* datum, CoordSysParams& params) {
     for (int i = 0; i < 7; ++i) params.towgs84[i] = fromCode.towgs84[i];
 }
 
+// Web Mercator written as a plain Mercator on the WGS 84 ellipsoid, as GDAL
+// writes EPSG 3857 in WKT1: told by the system's authority code, by the
+// PROJ definition GDAL adds as an EXTENSION, or by the system's name. The
+// sphere is the semi-major axis's unless the PROJ definition names another.
+std::optional<double> WebMercatorSphere(const CWktReader& reader, double semiMajor) {
+    const CWktNode* projcs = reader.ProjectedNode();
+    if (!projcs) return std::nullopt;
+    std::optional<double> sphere;
+    for (int i = 0; i < projcs->ChildCount(); ++i) {
+        const CWktNode* child = projcs->Child(i);
+        if (!EqualNoCase(child->Value(), "EXTENSION") || child->ChildCount() != 2 ||
+            !EqualNoCase(child->Child(0)->Value(), "PROJ4"))
+            continue;
+        if (auto radius = WebMercatorSphereOfProjDefinition(child->Child(1)->Value(), semiMajor)) sphere = radius;
+    }
+    if (sphere) return sphere;
+    switch (CWktReader::AuthorityCode(projcs)) {
+        case 3857:
+        case 3785:
+        case 900913:
+        case 102100:
+        case 102113: return semiMajor;
+        default: break;
+    }
+    // The name by its letters and digits alone, in lower case.
+    std::string name;
+    if (projcs->ChildCount() > 0) {
+        for (const char c : projcs->Child(0)->Value()) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u)) name.push_back(static_cast<char>(std::tolower(u)));
+        }
+    }
+    for (const char* known : {"wgs84pseudomercator", "popularvisualisationcrsmercator", "wgs1984webmercator",
+                              "wgs1984webmercatorauxiliarysphere", "googlemapsglobalmercator"})
+        if (name == known) return semiMajor;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<double> WebMercatorSphereOfProjDefinition(std::string_view definition, double semiMajor) {
+    // The value of "+key=value", if the definition has the key.
+    auto value = [&](std::string_view key) -> std::optional<std::string_view> {
+        for (size_t at = definition.find(key); at != std::string_view::npos; at = definition.find(key, at + 1)) {
+            if (at > 0 && definition[at - 1] != ' ') continue;
+            std::string_view rest = definition.substr(at + key.size());
+            if (rest.empty() || rest.front() == ' ') return std::string_view();
+            if (rest.front() != '=') continue;
+            rest.remove_prefix(1);
+            return rest.substr(0, rest.find(' '));
+        }
+        return std::nullopt;
+    };
+    auto number = [&](std::string_view key) -> std::optional<double> {
+        auto text = value(key);
+        if (!text || text->empty()) return std::nullopt;
+        return LeadingNumber(*text);
+    };
+    if (value("+proj") != std::optional<std::string_view>("merc")) return std::nullopt;
+    if (auto radius = number("+R")) return *radius;
+    const auto a = number("+a");
+    const auto b = number("+b");
+    if (a && b && *a == *b) return *a;
+    if (value("+nadgrids") == std::optional<std::string_view>("@null") && !b && !value("+ellps") && !value("+rf") &&
+        !value("+f"))
+        return a ? *a : semiMajor;
+    return std::nullopt;
+}
 
 int ApplyParsedCoordSys(CoordSysParams& params, CWktSpatialReference& wkt) {
     CWktReader reader(wkt);
@@ -224,9 +293,13 @@ int ApplyParsedCoordSys(CoordSysParams& params, CWktSpatialReference& wkt) {
     if (const CWktNode* datum = reader.Find("DATUM")) params.datumCode = DatumCodeByName(datum->Child(0)->Value());
     ReadDatumShift(reader, params);
     if (!params.hasTowgs84 && params.datumCode == 0) ReadDatumShiftByName(reader.Find("DATUM"), params);
-    if (variant == ProjectionVariant::AuxiliarySphere) {
+    std::optional<double> webMercator;
+    if (variant == ProjectionVariant::AuxiliarySphere) webMercator = params.semiMajor;
+    else if (type == 4) webMercator = WebMercatorSphere(reader, params.semiMajor);
+    if (webMercator) {
         // Web Mercator projects WGS 84 coordinates as they are onto the
         // sphere: no datum of its own, so nothing shifts them.
+        params.semiMajor = *webMercator;
         params.inverseFlattening = 0.0;
         params.datumCode = 0;
         params.hasTowgs84 = 0;

@@ -6,6 +6,7 @@
 #include "geometry/coordsys/CWktSpatialReference.h"
 #include "geometry/coordsys/CoordSysParams.h"
 
+#include <optional>
 #include <string_view>
 
 namespace korvel {
@@ -18,6 +19,12 @@ namespace korvel {
 // wrong); a Mercator_Auxiliary_Sphere on another sphere than the
 // semi-major axis's. The name fields stay empty.
 int ApplyParsedCoordSys(CoordSysParams& params, CWktSpatialReference& wkt);
+
+// The sphere radius when a PROJ definition describes Web Mercator: a
+// Mercator on a sphere (+R, or +a equal to +b), or one without a datum
+// (+nadgrids=@null) given no flattening, on the sphere of +a or else of
+// `semiMajor`. Nothing for any other definition.
+std::optional<double> WebMercatorSphereOfProjDefinition(std::string_view definition, double semiMajor);
 
 // Parses narrow WKT text (a UTF-8 byte-order mark first is skipped) and
 // applies it. 1/0; on 0 the record may be partly filled.

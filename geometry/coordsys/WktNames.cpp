@@ -67,6 +67,10 @@ constexpr SProjectionName kProjectionNames[] = {
     {"Two_Point_Equidistant", 31, V::Plain},
     // ESRI names of projections PROJ draws with one of the forms above.
     {"Mercator_Auxiliary_Sphere", 4, V::AuxiliarySphere},
+    // The dataset's name of the Web Mercator method, as PROJ and older GDAL
+    // write it.
+    {"Popular_Visualisation_Pseudo_Mercator", 4, V::AuxiliarySphere},
+    {"Popular Visualisation Pseudo Mercator", 4, V::AuxiliarySphere},
     {"Mercator_Variant_A", 4, V::Plain},
     {"Double_Stereographic", 58, V::Plain},
     {"Hotine_Oblique_Mercator_Azimuth_Center", 53, V::Plain},

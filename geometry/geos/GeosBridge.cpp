@@ -1,9 +1,11 @@
 #include "geometry/geos/GeosBridge.h"
 
-#include "datasources/IString.h"
 #include "geometry/common/Exceptions.h"
+#include "geometry/common/IString.h"
 #include "geometry/encoding/WkbReader.h"
 #include "geometry/encoding/WkbWriter.h"
+#include "geometry/shape/CShapeImpl.h"
+#include "platform/comrt/ComPtr.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,21 +27,92 @@ using WkbWriter = std::unique_ptr<GEOSWKBWriter, HandleDeleter<GEOSWKBWriter, &G
 using WktReader = std::unique_ptr<GEOSWKTReader, HandleDeleter<GEOSWKTReader, &GEOSWKTReader_destroy_r>>;
 using WktWriter = std::unique_ptr<GEOSWKTWriter, HandleDeleter<GEOSWKTWriter, &GEOSWKTWriter_destroy_r>>;
 
+// Why an operation failed, for its caller's error report.
+struct GeosFailure {
+    std::string reason;
+};
+
+[[noreturn]] void FailWithGeosError() {
+    const std::string& message = LastGeosError();
+    throw GeosFailure{message.empty() ? std::string("GEOS could not complete the operation.") : "GEOS: " + message};
+}
+
 template <class Work>
-int Answer(IShape** result, Work&& work) noexcept {
+int Answer(IShape** result, std::string* reason, Work&& work) noexcept {
     if (!result) return 0;
     *result = nullptr;
     try {
+        if (reason) reason->clear();
+        ClearGeosError();
         *result = work();
-        return *result ? 1 : 0;
+        if (*result) return 1;
+        if (reason) *reason = "GEOS gave no result.";
+        return 0;
+    } catch (const GeosFailure& failure) {
+        if (reason) {
+            try {
+                *reason = failure.reason;
+            } catch (...) {
+            }
+        }
+        return 0;
     } catch (...) {
+        if (reason) reason->clear();
         return 0;
     }
 }
 
 GeosGeometry Checked(GEOSGeometry* geometry) {
-    if (!geometry) throw CUserException();
+    if (!geometry) FailWithGeosError();
     return GeosGeometry(geometry);
+}
+
+// The shape kind of an empty GEOS geometry; a collection takes `fallback`.
+int KindOfEmpty(const GEOSGeometry* geometry, int fallback) {
+    switch (GEOSGeomTypeId_r(GeosHandle(), geometry)) {
+        case GEOS_POINT: return ShapeKind::Point;
+        case GEOS_LINESTRING:
+        case GEOS_LINEARRING:
+        case GEOS_MULTILINESTRING: return ShapeKind::Line;
+        case GEOS_POLYGON:
+        case GEOS_MULTIPOLYGON: return ShapeKind::Polygon;
+        case GEOS_MULTIPOINT: return ShapeKind::MultiPoint;
+        default: return fallback;
+    }
+}
+
+// An overlay operand: a point, line, polygon or multipoint without points
+// (an earlier empty result) is the empty geometry of its kind.
+GeosGeometry OverlayOperand(IShape* shape) {
+    int points = 0;
+    if (shape && (!shape->GetPointCount(&points) || points == 0)) {
+        GEOSContextHandle_t h = GeosHandle();
+        switch (shape->GetShapeType()) {
+            case ShapeKind::Point: return Checked(GEOSGeom_createEmptyPoint_r(h));
+            case ShapeKind::Line: return Checked(GEOSGeom_createEmptyLineString_r(h));
+            case ShapeKind::Polygon: return Checked(GEOSGeom_createEmptyPolygon_r(h));
+            case ShapeKind::MultiPoint: return Checked(GEOSGeom_createEmptyCollection_r(h, GEOS_MULTIPOINT));
+            default: break;
+        }
+    }
+    return ShapeToGeos(shape);
+}
+
+// Intersection, union or difference of two shapes. GEOS succeeds with an
+// empty geometry where nothing is left (disjoint shapes meet in nothing; a
+// shape minus itself is nothing): that is a shape of the empty geometry's
+// kind without parts.
+template <class Operation>
+IShape* Overlay(IShape* a, IShape* b, Operation operation) {
+    GeosGeometry ga = OverlayOperand(a);
+    GeosGeometry gb = OverlayOperand(b);
+    GeosGeometry r = Checked(operation(GeosHandle(), ga.get(), gb.get()));
+    const char empty = GEOSisEmpty_r(GeosHandle(), r.get());
+    if (empty == 2) FailWithGeosError();
+    if (empty == 0) return GeosToShape(r.get());
+    ComPtr<CShapeImpl> shape(new CShapeImpl);
+    shape->AttachData(KindOfEmpty(r.get(), a->GetShapeType()), 0, nullptr, 0);
+    return shape.detach();
 }
 
 }  // namespace
@@ -64,9 +137,9 @@ bool GeosAcceptsShape(IShape* shape) {
 }
 
 GeosGeometry ShapeToGeos(IShape* shape) {
-    if (!shape || !GeosAcceptsShape(shape)) throw CUserException();
+    if (!shape || !GeosAcceptsShape(shape)) throw GeosFailure{"The shape has coordinates GEOS cannot take."};
     std::vector<uint8_t> wkb;
-    if (!ShapeToWkbBuffer(shape, wkb)) throw CUserException();
+    if (!ShapeToWkbBuffer(shape, wkb)) throw GeosFailure{"The shape has no points or no GEOS form."};
     GEOSContextHandle_t h = GeosHandle();
     WkbReader reader(GEOSWKBReader_create_r(h));
     if (!reader) throw CMemoryException();
@@ -77,7 +150,11 @@ IShape* GeosToShape(const GEOSGeometry* geometry) {
     if (!geometry) throw CUserException();
     GEOSContextHandle_t h = GeosHandle();
     // isEmpty answers 2 when GEOS fails; only 0 lets the geometry through.
-    if (GEOSisEmpty_r(h, geometry) != 0) throw CUserException();
+    switch (GEOSisEmpty_r(h, geometry)) {
+        case 0: break;
+        case 1: throw GeosFailure{"The result is empty."};
+        default: FailWithGeosError();
+    }
     WkbWriter writer(GEOSWKBWriter_create_r(h));
     if (!writer) throw CMemoryException();
     GEOSWKBWriter_setByteOrder_r(h, writer.get(), GEOS_WKB_NDR);
@@ -86,48 +163,34 @@ IShape* GeosToShape(const GEOSGeometry* geometry) {
     GeosBuffer<unsigned char> bytes(GEOSWKBWriter_write_r(h, writer.get(), geometry, &size));
     if (!bytes) throw CUserException();
     CShapeImpl* shape = nullptr;
-    if (!ParseWkbShape(bytes.get(), size, &shape) || !shape) throw CUserException();
+    if (!ParseWkbShape(bytes.get(), size, &shape) || !shape)
+        throw GeosFailure{"The result mixes points, lines and polygons, or has no shape form."};
     return shape;
 }
 
-int ShapeBuffer(IShape* shape, double distance, IShape** result) {
-    return Answer(result, [&] {
-        if (!GeosAcceptsDistance(distance)) throw CUserException();
+int ShapeBuffer(IShape* shape, double distance, IShape** result, std::string* reason) {
+    return Answer(result, reason, [&] {
+        if (!GeosAcceptsDistance(distance)) throw GeosFailure{"Invalid distance."};
         GeosGeometry input = ShapeToGeos(shape);
         GeosGeometry buffer = Checked(GEOSBuffer_r(GeosHandle(), input.get(), distance, 18));
         return GeosToShape(buffer.get());
     });
 }
 
-int ShapeIntersection(IShape* a, IShape* b, IShape** result) {
-    return Answer(result, [&] {
-        GeosGeometry ga = ShapeToGeos(a);
-        GeosGeometry gb = ShapeToGeos(b);
-        GeosGeometry r = Checked(GEOSIntersection_r(GeosHandle(), ga.get(), gb.get()));
-        return GeosToShape(r.get());
-    });
+int ShapeIntersection(IShape* a, IShape* b, IShape** result, std::string* reason) {
+    return Answer(result, reason, [&] { return Overlay(a, b, GEOSIntersection_r); });
 }
 
-int ShapeUnion(IShape* a, IShape* b, IShape** result) {
-    return Answer(result, [&] {
-        GeosGeometry ga = ShapeToGeos(a);
-        GeosGeometry gb = ShapeToGeos(b);
-        GeosGeometry r = Checked(GEOSUnion_r(GeosHandle(), ga.get(), gb.get()));
-        return GeosToShape(r.get());
-    });
+int ShapeUnion(IShape* a, IShape* b, IShape** result, std::string* reason) {
+    return Answer(result, reason, [&] { return Overlay(a, b, GEOSUnion_r); });
 }
 
-int ShapeDifference(IShape* a, IShape* b, IShape** result) {
-    return Answer(result, [&] {
-        GeosGeometry ga = ShapeToGeos(a);
-        GeosGeometry gb = ShapeToGeos(b);
-        GeosGeometry r = Checked(GEOSDifference_r(GeosHandle(), ga.get(), gb.get()));
-        return GeosToShape(r.get());
-    });
+int ShapeDifference(IShape* a, IShape* b, IShape** result, std::string* reason) {
+    return Answer(result, reason, [&] { return Overlay(a, b, GEOSDifference_r); });
 }
 
-int ShapeConvexHull(IShape* shape, IShape** result) {
-    return Answer(result, [&] {
+int ShapeConvexHull(IShape* shape, IShape** result, std::string* reason) {
+    return Answer(result, reason, [&] {
         GeosGeometry input = ShapeToGeos(shape);
         GeosGeometry hull = Checked(GEOSConvexHull_r(GeosHandle(), input.get()));
         return GeosToShape(hull.get());
@@ -162,7 +225,7 @@ int ShapeToWkt(IShape* shape, IString* text) {
 }
 
 int ShapeFromWkt(const char* text, IShape** result) {
-    return Answer(result, [&]() -> IShape* {
+    return Answer(result, nullptr, [&]() -> IShape* {
         if (!text) return nullptr;
         GEOSContextHandle_t h = GeosHandle();
         WktReader reader(GEOSWKTReader_create_r(h));

@@ -3,11 +3,15 @@
 //
 // Every operation answers 1 with a new shape (one reference for the caller)
 // in its out-parameter, or 0 with the out-parameter null. Nothing is thrown.
-// An empty result counts as a failure: GEOS gives typed empties (POLYGON
-// EMPTY, or POINT EMPTY whose WKB holds NaN coordinates) where no shape
-// exists, and those must never reach a caller as a shape. A result that
-// mixes kinds (a geometry collection) has no shape form and fails too, as
-// does any shape that has no WKB form (null shapes, kind 9).
+// Where given, `reason` receives why an operation failed: GEOS's own message
+// when GEOS failed, else what was wrong with the input or the result.
+//
+// GEOS gives typed empties (POLYGON EMPTY, or POINT EMPTY whose WKB holds NaN
+// coordinates) where no shape exists. Those never reach a caller as points:
+// an overlay that leaves nothing answers a shape of that kind with no parts;
+// any other empty result (a buffer that swallows its shape) is a failure. A
+// result that mixes kinds (a geometry collection) has no shape form and
+// fails too, as does any shape that has no WKB form (null shapes, kind 9).
 #ifndef KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
 #define KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
 
@@ -33,22 +37,24 @@ bool GeosAcceptsShape(IShape* shape);
 // True for a finite distance within kGeosCoordinateLimit.
 bool GeosAcceptsDistance(double distance);
 
-// The shape as a GEOS geometry of the calling thread's context. Raises
-// CUserException when the shape has no WKB form, has coordinates GEOS
+// The shape as a GEOS geometry of the calling thread's context. Raises an
+// exception when the shape has no WKB form, has coordinates GEOS
 // cannot take (see GeosAcceptsShape), or GEOS refuses it.
 GeosGeometry ShapeToGeos(IShape* shape);
-// A new shape with one reference from a GEOS geometry. Raises
-// CUserException for an empty geometry or one the WKB reader refuses.
+// A new shape with one reference from a GEOS geometry. Raises an exception
+// for an empty geometry or one the WKB reader refuses.
 IShape* GeosToShape(const GEOSGeometry* geometry);
 
 // The buffer polygon at `distance`, with 18 segments per quarter circle;
 // 0 for a distance GeosAcceptsDistance refuses.
-int ShapeBuffer(IShape* shape, double distance, IShape** result);
-int ShapeIntersection(IShape* a, IShape* b, IShape** result);
-int ShapeUnion(IShape* a, IShape* b, IShape** result);
+int ShapeBuffer(IShape* shape, double distance, IShape** result, std::string* reason = nullptr);
+// The overlays also take an operand without points (an earlier empty
+// result) as the empty geometry of its kind.
+int ShapeIntersection(IShape* a, IShape* b, IShape** result, std::string* reason = nullptr);
+int ShapeUnion(IShape* a, IShape* b, IShape** result, std::string* reason = nullptr);
 // a minus b.
-int ShapeDifference(IShape* a, IShape* b, IShape** result);
-int ShapeConvexHull(IShape* shape, IShape** result);
+int ShapeDifference(IShape* a, IShape* b, IShape** result, std::string* reason = nullptr);
+int ShapeConvexHull(IShape* shape, IShape** result, std::string* reason = nullptr);
 
 // The shape's WKT, untrimmed ("POINT (1.0000000000000000 2.0000000000000000)"),
 // two-dimensional. The first form hands the text to `text` with code page 0;

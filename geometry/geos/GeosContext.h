@@ -3,14 +3,15 @@
 //
 // GEOS contexts are not thread-safe, and hosts call from several threads, so
 // each thread gets its own context on first use; it is finished when the
-// thread ends. The context's notice and error handlers drop their messages:
-// GEOS reports nothing, and its failures surface only as null results.
+// thread ends. Notices are dropped; the last error message of each thread
+// is kept so that a failed operation can say why (the library logs nothing).
 #ifndef KORVEL_GEOMETRY_GEOS_GEOSCONTEXT_H
 #define KORVEL_GEOMETRY_GEOS_GEOSCONTEXT_H
 
 #include <geos_c.h>
 
 #include <memory>
+#include <string>
 
 namespace korvel {
 
@@ -23,6 +24,11 @@ GEOSContextHandle_t GeosHandle();
 // start-up and shut-down sequence.
 void InitGeos();
 void FinishGeos();
+
+// The last error GEOS reported on the calling thread since
+// ClearGeosError, or the empty text.
+const std::string& LastGeosError();
+void ClearGeosError();
 
 struct GeosGeometryDeleter {
     void operator()(GEOSGeometry* geometry) const;

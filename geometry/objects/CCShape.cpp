@@ -39,8 +39,17 @@ ComPtr<IShape> ShapeOf(IUnknown* object) {
     return shape;
 }
 
+// A failed GEOS operation: E_OUTOFMEMORY, with the reason as the error's
+// description.
+HRESULT GeosFailed(const std::string& reason) {
+    const std::u16string text(reason.begin(), reason.end());
+    ReportError(CCShape::kClassId, text.empty() ? u"The geometry operation failed." : text.c_str());
+    return E_OUTOFMEMORY;
+}
+
 // A new Shape with `shape` attached, handed to `result`; E_OUTOFMEMORY
 // when there is no shape or no object.
+
 HRESULT HandOut(IShape* shape, ICShape** result) {
     if (!shape) return E_OUTOFMEMORY;
     ICShape* object = WrapShapeObject(shape);
@@ -515,7 +524,8 @@ HRESULT CCShape::Buffer(double distance, ICShape** pVal) {
     }
     return Guarded([&] {
         ComPtr<IShape> result;
-        ShapeBuffer(GetInternalShape(), distance, result.put());
+        std::string reason;
+        if (!ShapeBuffer(GetInternalShape(), distance, result.put(), &reason)) return GeosFailed(reason);
         return HandOut(result.get(), pVal);
     });
 }
@@ -536,7 +546,8 @@ HRESULT CCShape::Overlay(IDispatch* argument, ICShape** result, Operation operat
             return E_INVALIDARG;
         }
         ComPtr<IShape> shape;
-        operation(GetInternalShape(), other.get(), shape.put());
+        std::string reason;
+        if (!operation(GetInternalShape(), other.get(), shape.put(), &reason)) return GeosFailed(reason);
         return HandOut(shape.get(), result);
     });
 }
@@ -552,7 +563,8 @@ HRESULT CCShape::ConvexHull(ICShape** pVal) {
     *pVal = nullptr;
     return Guarded([&] {
         ComPtr<IShape> result;
-        ShapeConvexHull(GetInternalShape(), result.put());
+        std::string reason;
+        if (!ShapeConvexHull(GetInternalShape(), result.put(), &reason)) return GeosFailed(reason);
         return HandOut(result.get(), pVal);
     });
 }

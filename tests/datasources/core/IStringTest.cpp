@@ -1,8 +1,8 @@
 // Narrow text through IString, the dBASE field-type letters and the search
 // arguments' references.
 #include "datasources/IGeoDS.h"
-#include "datasources/IString.h"
 #include "datasources/SearchArgs.h"
+#include "geometry/common/IString.h"
 
 #include <gtest/gtest.h>
 

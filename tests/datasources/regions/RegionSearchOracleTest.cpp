@@ -8,6 +8,7 @@
 #include "datasources/regions/CreateShapeSearchRegion.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "datasources/support/DataSourceTestSupport.h"
+#include "geometry/support/ShapeTestSupport.h"
 #include "geometry/geos/GeosBridge.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,23 @@ TEST(RegionSearchOracle, PointInPolygonOverAGrid) {
         }
     }
     EXPECT_GT(found, 100);
+}
+
+// Each country, as a search region, finds itself both ways: it meets
+// itself and lies within itself (South Africa's hole included).
+TEST(RegionSearchOracle, CountriesFindThemselves) {
+    KORVEL_REQUIRE_DATA(path, kCountries);
+    auto source = Open(path);
+    ASSERT_TRUE(source);
+    const auto records = ReadShapefile(path);
+    ASSERT_EQ(records.size(), 177u);
+    for (size_t id = 0; id < records.size(); ++id) {
+        ComPtr<ISearchRegion> region;
+        ASSERT_EQ(CreateShapeSearchRegion(records[id].get(), region.put()), 1);
+        for (int method : {0, 1})
+            EXPECT_EQ(OurIds(source.get(), region.get(), method).count(static_cast<int32_t>(id)), 1u)
+                << "record " << id << (method ? " meeting" : " inside") << " itself";
+    }
 }
 
 }  // namespace

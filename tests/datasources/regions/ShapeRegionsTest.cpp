@@ -46,7 +46,7 @@ TEST(ShapeRegions, HoleFromWkbRingTypes) {
         const char* why;
     } cases[] = {
         {{5, 5}, 0, 0, "strictly inside the hole"},
-        {{3, 5}, 1, 1, "on the hole's edge: inside the polygon"},
+        {{3, 5}, 1, 0, "on the hole's edge: the boundary, contained but not interior"},
         {{1, 5}, 1, 1, "in the solid part"},
         {{0, 5}, 1, 0, "on the outer edge"},
         {{11, 5}, 0, 0, "outside"},

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "CoordSysTestSupport.h"
 
@@ -240,6 +243,148 @@ TEST(DatumShift, WebMercatorCodes) {
         ASSERT_TRUE(system->TransformPoint(wgs84.get(), &p));
         EXPECT_NEAR(p.x, 1113194.908, 1e-3);
         EXPECT_NEAR(p.y, 6446275.841, 1e-3);
+    }
+}
+
+// Web Mercator reached by any route is the spherical Mercator of its codes,
+// the same point cs2cs EPSG:4326 EPSG:3857 gives: by code, by the WKT1 GDAL
+// writes (Mercator_1SP on the WGS 84 ellipsoid) with or without its
+// authority, by the dataset's method name, by an ESRI projection file, and
+// by the PROJ definition GDAL carries along. World Mercator, written the
+// same way but for its name and code, stays on the ellipsoid.
+constexpr const char* kGdalWebMercator =
+    "PROJCS[\"WGS 84 / Pseudo-Mercator\",\n"
+    "    GEOGCS[\"WGS 84\",\n"
+    "        DATUM[\"WGS_1984\",\n"
+    "            SPHEROID[\"WGS 84\",6378137,298.257223563,\n"
+    "                AUTHORITY[\"EPSG\",\"7030\"]],\n"
+    "            AUTHORITY[\"EPSG\",\"6326\"]],\n"
+    "        PRIMEM[\"Greenwich\",0,\n"
+    "            AUTHORITY[\"EPSG\",\"8901\"]],\n"
+    "        UNIT[\"degree\",0.0174532925199433,\n"
+    "            AUTHORITY[\"EPSG\",\"9122\"]],\n"
+    "        AUTHORITY[\"EPSG\",\"4326\"]],\n"
+    "    PROJECTION[\"Mercator_1SP\"],\n"
+    "    PARAMETER[\"central_meridian\",0],\n"
+    "    PARAMETER[\"scale_factor\",1],\n"
+    "    PARAMETER[\"false_easting\",0],\n"
+    "    PARAMETER[\"false_northing\",0],\n"
+    "    UNIT[\"metre\",1,\n"
+    "        AUTHORITY[\"EPSG\",\"9001\"]],\n"
+    "    AXIS[\"Easting\",EAST],\n"
+    "    AXIS[\"Northing\",NORTH],\n"
+    "    EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+    "+nadgrids=@null +wktext +no_defs\"],\n"
+    "    AUTHORITY[\"EPSG\",\"3857\"]]";
+
+// A plain Mercator on the WGS 84 ellipsoid named `name`, with `extra` nodes.
+std::string EllipsoidalMercator(const std::string& name, const std::string& projection, const std::string& extra) {
+    return "PROJCS[\"" + name +
+           "\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+           "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"" +
+           projection +
+           "\"],PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
+           "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]" +
+           extra + "]";
+}
+
+TEST(DatumShift, WebMercatorByEveryRoute) {
+    if (!testsupport::HaveTool("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) missing";
+    const std::vector<CPointFloat64> lonLat = {{10, 50}, {-74, 41}, {139.7, 35.7}, {-58.4, -34.6}, {0, 0}, {179, 84}};
+    // cs2cs takes EPSG:4326 in its own axis order, latitude first.
+    auto reference = [&](const char* target) {
+        std::ostringstream input;
+        input.precision(17);
+        for (const CPointFloat64& p : lonLat) input << p.y << ' ' << p.x << '\n';
+        std::istringstream output(testsupport::RunTool(std::string("cs2cs -f %.6f EPSG:4326 ") + target, input.str()));
+        std::vector<CPointFloat64> points;
+        double x = 0, y = 0, z = 0;
+        while (output >> x >> y >> z) points.push_back({x, y});
+        return points;
+    };
+    const std::vector<CPointFloat64> spherical = reference("EPSG:3857");
+    const std::vector<CPointFloat64> ellipsoidal = reference("EPSG:3395");
+    ASSERT_EQ(spherical.size(), lonLat.size());
+    ASSERT_EQ(ellipsoidal.size(), lonLat.size());
+    ASSERT_GT(std::fabs(spherical[1].y - ellipsoidal[1].y), 19000.0) << "the two must differ at latitude 41";
+
+    auto withoutAuthorities = [](std::string wkt) {
+        for (size_t at; (at = wkt.find("AUTHORITY[")) != std::string::npos;) {
+            const size_t comma = wkt.rfind(',', at);
+            wkt.erase(comma, wkt.find(']', at) + 1 - comma);
+        }
+        return wkt;
+    };
+    auto withoutExtension = [](std::string wkt) {
+        const size_t at = wkt.find(",\n    EXTENSION");
+        wkt.erase(at, wkt.find("\"]", at) + 2 - at);
+        return wkt;
+    };
+    const std::string noAuthority = withoutAuthorities(kGdalWebMercator);
+    ASSERT_EQ(noAuthority.find("AUTHORITY"), std::string::npos) << noAuthority;
+    ASSERT_NE(noAuthority.find("EXTENSION"), std::string::npos);
+
+    testsupport::TempFolder folder;
+    folder.Write("web.prj",
+                 "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+                 "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+                 "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_Auxiliary_Sphere\"],"
+                 "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],"
+                 "PARAMETER[\"Standard_Parallel_1\",0.0],PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT[\"Meter\",1.0]]");
+    auto fromFile = [&] {
+        ComPtr<ICoordSys> system = testsupport::NewCoordSys();
+        const std::u16string path = FromUtf8((folder.Path() / "web.prj").string());
+        return system && system->LoadFromFile(path.c_str()) ? system : nullptr;
+    };
+
+    struct Route {
+        const char* why;
+        ComPtr<ICoordSys> system;
+        int code;
+        const std::vector<CPointFloat64>* expected;
+    } routes[] = {
+        {"code 3857", testsupport::CoordSysFromCode(3857), 3857, &spherical},
+        {"ESRI code 102100", testsupport::CoordSysFromCode(102100), 102100, &spherical},
+        {"WKT1 as GDAL writes it", testsupport::CoordSysFromWkt(kGdalWebMercator), 3857, &spherical},
+        {"the same without authorities", testsupport::CoordSysFromWkt(noAuthority), 0, &spherical},
+        {"without authorities or PROJ definition, by its name",
+         testsupport::CoordSysFromWkt(withoutExtension(noAuthority)), 0, &spherical},
+        {"an ESRI projection file", fromFile(), 0, &spherical},
+        {"the dataset's method name",
+         testsupport::CoordSysFromWkt(EllipsoidalMercator("unnamed", "Popular_Visualisation_Pseudo_Mercator", "")), 0,
+         &spherical},
+        {"a PROJ definition on a sphere (+a = +b)",
+         testsupport::CoordSysFromWkt(EllipsoidalMercator(
+             "unnamed", "Mercator_1SP",
+             ",EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+             "+no_defs\"]")),
+         0, &spherical},
+        {"a PROJ definition without a datum (+nadgrids=@null)",
+         testsupport::CoordSysFromWkt(EllipsoidalMercator(
+             "unnamed", "Mercator_1SP",
+             ",EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +nadgrids=@null "
+             "+wktext +no_defs\"]")),
+         0, &spherical},
+        {"World Mercator stays on the ellipsoid",
+         testsupport::CoordSysFromWkt(EllipsoidalMercator("WGS 84 / World Mercator", "Mercator_1SP",
+                                                          ",AUTHORITY[\"EPSG\",\"3395\"]")),
+         3395, &ellipsoidal},
+        {"an ellipsoidal PROJ definition stays on the ellipsoid",
+         testsupport::CoordSysFromWkt(EllipsoidalMercator(
+             "unnamed", "Mercator_1SP", ",EXTENSION[\"PROJ4\",\"+proj=merc +ellps=WGS84 +lon_0=0 +units=m\"]")),
+         0, &ellipsoidal},
+    };
+    auto wgs84 = testsupport::CoordSysFromCode(4326);
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.why);
+        ASSERT_TRUE(route.system);
+        EXPECT_EQ(route.system->GetCode(), route.code);
+        for (size_t i = 0; i < lonLat.size(); ++i) {
+            CPointFloat64 p = lonLat[i];
+            ASSERT_TRUE(route.system->TransformPoint(wgs84.get(), &p));
+            EXPECT_NEAR(p.x, (*route.expected)[i].x, 1e-3) << lonLat[i].x << ", " << lonLat[i].y;
+            EXPECT_NEAR(p.y, (*route.expected)[i].y, 1e-3) << lonLat[i].x << ", " << lonLat[i].y;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // against GDAL's SQLite dialect on the same file.
 #include "geometry/geos/GeosBridge.h"
 
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 #include "geometry/support/GeosOracle.h"
 #include "geometry/support/ShapeTestSupport.h"
 
@@ -73,39 +73,66 @@ TEST(GeosBridge, PointBufferIsACircleOf18SegmentsPerQuarter) {
 }
 
 // GEOS 3.11 gives POLYGON EMPTY, LINESTRING EMPTY or POINT EMPTY (whose WKB
-// holds NaN coordinates) where 3.3 gave an empty collection; every empty
-// answer must be a failure, never a shape. Collections of mixed kinds have
-// no shape form either.
-TEST(GeosBridge, EmptyAndMixedResultsFail) {
+// holds NaN coordinates) where 3.3 gave an empty collection. An overlay that
+// leaves nothing is a success: a shape of that kind without parts, never a
+// NaN point. Collections of mixed kinds have no shape form and fail, saying
+// so; so do shapes GEOS refuses, with GEOS's own message.
+TEST(GeosBridge, EmptyOverlaysAndFailures) {
     auto squareA = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
     auto squareB = MakeShape(ShapeKind::Polygon, Square(5, 5, 6, 6));
     auto pointA = MakeShape(ShapeKind::Point, {{{0, 0}}});
     auto pointB = MakeShape(ShapeKind::Point, {{{1, 1}}});
     auto lineFar = MakeShape(ShapeKind::Line, {{{10, 10}, {11, 11}}});
     auto lineNear = MakeShape(ShapeKind::Line, {{{0, 0}, {1, 0}}});
-    // Crosses the square and touches the other square's corner: a line and
-    // a point come back together.
-    auto twoSquares = MakeShape(ShapeKind::Polygon, {Square(0, 0, 1, 1)[0], Square(2, 2, 3, 3)[0]});
-    auto crossing = MakeShape(ShapeKind::Line, {{{-1, 0.5}, {2, 0.5}, {2, 2}}});
     struct Case {
         const char* what;
         IShape* a;
         IShape* b;
-    } cases[] = {
-        {"disjoint polygons", squareA.get(), squareB.get()},
-        {"disjoint points", pointA.get(), pointB.get()},
-        {"disjoint lines", lineFar.get(), lineNear.get()},
-        {"polygon and far line", squareA.get(), lineFar.get()},
-        {"mixed line and point", twoSquares.get(), crossing.get()},
+        int kind;
+    } empties[] = {
+        {"disjoint polygons", squareA.get(), squareB.get(), ShapeKind::Polygon},
+        {"disjoint points", pointA.get(), pointB.get(), ShapeKind::Point},
+        {"disjoint lines", lineFar.get(), lineNear.get(), ShapeKind::Line},
+        {"polygon and far line", squareA.get(), lineFar.get(), ShapeKind::Line},
     };
-    for (const Case& c : cases) {
-        IShape* out = reinterpret_cast<IShape*>(1);
-        EXPECT_EQ(ShapeIntersection(c.a, c.b, &out), 0) << c.what;
-        EXPECT_EQ(out, nullptr) << c.what;
+    for (const Case& c : empties) {
+        IShape* raw = nullptr;
+        std::string reason = "unchanged";
+        ASSERT_EQ(ShapeIntersection(c.a, c.b, &raw, &reason), 1) << c.what;
+        auto result = ComPtr<IShape>::Adopt(raw);
+        EXPECT_EQ(reason, "") << c.what;
+        EXPECT_EQ(result->GetShapeType(), c.kind) << c.what;
+        EXPECT_EQ(result->GetPartCount(), 0) << c.what;
+        int points = -1;
+        result->GetPointCount(&points);
+        EXPECT_EQ(points, 0) << c.what;
     }
-    IShape* out = nullptr;
-    EXPECT_EQ(ShapeDifference(squareA.get(), squareA.get(), &out), 0);
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeDifference(squareA.get(), squareA.get(), &raw), 1);
+    auto nothing = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(nothing->GetShapeType(), ShapeKind::Polygon);
+    EXPECT_EQ(nothing->GetPartCount(), 0);
+    // Nothing added to a square is the square.
+    ASSERT_EQ(ShapeUnion(nothing.get(), squareB.get(), &raw), 1);
+    EXPECT_DOUBLE_EQ(PolygonArea(ComPtr<IShape>::Adopt(raw).get()), 1);
+
+    // Crosses the square and touches the other square's corner: a line and
+    // a point come back together.
+    auto twoSquares = MakeShape(ShapeKind::Polygon, {Square(0, 0, 1, 1)[0], Square(2, 2, 3, 3)[0]});
+    auto crossing = MakeShape(ShapeKind::Line, {{{-1, 0.5}, {2, 0.5}, {2, 2}}});
+    IShape* out = reinterpret_cast<IShape*>(1);
+    std::string reason;
+    EXPECT_EQ(ShapeIntersection(twoSquares.get(), crossing.get(), &out, &reason), 0);
     EXPECT_EQ(out, nullptr);
+    EXPECT_NE(reason.find("mixes"), std::string::npos) << reason;
+
+    // An open ring: GEOS refuses it and says why.
+    auto open = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    EXPECT_EQ(ShapeUnion(open.get(), squareB.get(), &out, &reason), 0);
+    EXPECT_EQ(reason.rfind("GEOS: ", 0), 0u) << reason;
+    // A buffer that swallows its shape stays a failure.
+    EXPECT_EQ(ShapeBuffer(squareA.get(), -2, &out, &reason), 0);
+    EXPECT_EQ(reason, "The result is empty.");
 }
 
 TEST(GeosBridge, DifferenceOfAnInnerSquareMakesAHole) {
@@ -296,7 +323,7 @@ TEST(GeosBridge, OverlaysOfAThirtyPartCountryMatchGdal) {
     auto box = MakeShape(ShapeKind::Polygon, Square(-100, 40, -60, 90));
     struct Case {
         const char* what;
-        int (*op)(IShape*, IShape*, IShape**);
+        int (*op)(IShape*, IShape*, IShape**, std::string*);
         IShape* other;
         double area;
     } cases[] = {
@@ -305,7 +332,7 @@ TEST(GeosBridge, OverlaysOfAThirtyPartCountryMatchGdal) {
     };
     for (const Case& c : cases) {
         IShape* raw = nullptr;
-        ASSERT_EQ(c.op(canada, c.other, &raw), 1) << c.what;
+        ASSERT_EQ(c.op(canada, c.other, &raw, nullptr), 1) << c.what;
         auto result = ComPtr<IShape>::Adopt(raw);
         EXPECT_NEAR(PolygonArea(result.get()), c.area, 1e-6) << c.what;
     }

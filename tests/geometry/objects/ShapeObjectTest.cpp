@@ -388,6 +388,11 @@ TEST(ShapeObject, ContainsAndIntersects) {
     auto intoHole = ShapeOfParts(1, {{{2, 5}, {5, 5}}});
     auto rectangle = Create<IRectangle>(CLSID_MyRectangle, IID_IRectangle);
     SetIRectangleFromRect(rectangle.get(), DRect(1, 3, 3, 1));
+    // The hole's edge is the polygon's boundary, as the outer ring's is.
+    auto onHoleEdge = NewPointAt(5, 4);
+    auto alongHoleEdge = ShapeOfParts(1, {{{4, 4}, {6, 4}}});
+    auto fillingHole = ShapeOfParts(2, {{{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}});
+    auto besideHole = ShapeOfParts(2, {{{6, 4}, {6, 6}, {8, 6}, {8, 4}, {6, 4}}});
     struct Case {
         const char* why;
         IDispatch* other;
@@ -400,6 +405,11 @@ TEST(ShapeObject, ContainsAndIntersects) {
         {"line leaving the polygon", leaving.get(), false, true},
         {"line ending in the hole", intoHole.get(), false, true},
         {"rectangle in the solid part", rectangle.get(), true, true},
+        {"point on the hole's edge", onHoleEdge.get(), false, true},
+        {"line along the hole's edge", alongHoleEdge.get(), false, true},
+        {"polygon filling the hole", fillingHole.get(), false, true},
+        {"polygon in the solid part sharing the hole's edge", besideHole.get(), true, true},
+        {"the polygon itself", shape.get(), true, true},
     };
     for (const Case& c : cases) {
         VARIANT_BOOL contains = 7, intersects = 7;
@@ -415,11 +425,21 @@ TEST(ShapeObject, ContainsAndIntersects) {
     EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Shape required.");
     EXPECT_EQ(shape->Intersects(nullptr, &answer), E_POINTER);
 
+    // Meeting is symmetric: the polygon filling the hole meets the polygon.
+    EXPECT_EQ(fillingHole->Intersects(shape.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(fillingHole->Contains(shape.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_FALSE);
+
     // The same through an attached WKT polygon.
     auto attached = ShapeFromWkt(kSquareWithHoleAndIslandWkt);
     EXPECT_EQ(attached->Contains(inHole.get(), &answer), S_OK);
     EXPECT_EQ(answer, VARIANT_FALSE);
     EXPECT_EQ(attached->Contains(island.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(attached->Contains(attached.get(), &answer), S_OK);
+    EXPECT_EQ(answer, VARIANT_TRUE);
+    EXPECT_EQ(attached->Intersects(fillingHole.get(), &answer), S_OK);
     EXPECT_EQ(answer, VARIANT_TRUE);
 }
 
@@ -471,22 +491,67 @@ TEST(ShapeObject, GeosOperationsAgreeWithGeos) {
     EXPECT_DOUBLE_EQ(AreaOf(holed.get()), 96);
 }
 
+// GEOS succeeds with an empty result where nothing is left: an empty Shape
+// of the result's kind, which further overlays take as nothing.
+TEST(ShapeObject, EmptyOverlaysGiveEmptyShapes) {
+    auto square = ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))");
+    auto far = ShapeFromWkt("POLYGON ((5 5, 5 6, 6 6, 6 5, 5 5))");
+    auto farLine = ShapeFromWkt("LINESTRING (7 7, 8 9)");
+    struct Case {
+        const char* why;
+        HRESULT (ICShape::*operation)(IDispatch*, ICShape**);
+        ICShape* a;
+        ICShape* b;
+        int type;
+    } cases[] = {
+        {"disjoint squares meet in nothing", &ICShape::Intersect, square.get(), far.get(), 2},
+        {"a square minus itself", &ICShape::Difference, square.get(), square.get(), 2},
+        {"a line minus itself", &ICShape::Difference, farLine.get(), farLine.get(), 1},
+        {"a square and a line apart", &ICShape::Intersect, square.get(), farLine.get(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ComPtr<ICShape> result;
+        ASSERT_EQ((c.a->*c.operation)(c.b, result.put()), S_OK);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(PartCount(result.get()), 0);
+        EXPECT_EQ(PointCount(result.get()), 0);
+        EXPECT_EQ(TypeOf(result.get()), c.type);
+        EXPECT_EQ(ExtentOf(result.get()), DRect());
+    }
+
+    // The empty result is nothing in the next overlay.
+    ComPtr<ICShape> empty, joined, met;
+    ASSERT_EQ(square->Intersect(far.get(), empty.put()), S_OK);
+    ASSERT_EQ(empty->Union(far.get(), joined.put()), S_OK);
+    EXPECT_DOUBLE_EQ(std::fabs(AreaOf(joined.get())), 1);
+    ASSERT_EQ(far->Intersect(empty.get(), met.put()), S_OK);
+    EXPECT_EQ(PartCount(met.get()), 0);
+}
+
 TEST(ShapeObject, GeosFailuresAndArgumentErrors) {
     auto square = ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))");
     auto far = ShapeFromWkt("POLYGON ((5 5, 5 6, 6 6, 6 5, 5 5))");
     ComPtr<ICShape> result;
-    EXPECT_EQ(square->Intersect(far.get(), result.put()), E_OUTOFMEMORY) << "an empty overlay is no shape";
-    EXPECT_FALSE(result);
     NotAShape stranger;
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(square->Union(&stranger, result.put()), E_INVALIDARG);
     EXPECT_EQ(ErrorReported(), u"Korvel.Shape.1: Shape required.");
     EXPECT_EQ(square->Difference(nullptr, result.put()), E_INVALIDARG);
     EXPECT_EQ(square->Intersect(far.get(), nullptr), E_POINTER);
-    // A ring the host left open is refused by GEOS.
+    // A ring the host left open is refused by GEOS, which says why.
     auto open = ShapeOfParts(2, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(open->Buffer(1, result.put()), E_OUTOFMEMORY);
+    EXPECT_FALSE(result);
+    const std::u16string bufferError = ErrorReported();
+    EXPECT_EQ(bufferError.rfind(u"Korvel.Shape.1: GEOS: ", 0), 0u) << std::string(bufferError.begin(), bufferError.end());
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(open->Intersect(square.get(), result.put()), E_OUTOFMEMORY);
+    EXPECT_EQ(ErrorReported().rfind(u"Korvel.Shape.1: GEOS: ", 0), 0u);
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(NewShape()->ConvexHull(result.put()), E_OUTOFMEMORY);
+    EXPECT_NE(ErrorReported(), u"<none>") << "a failure carries a description";
 }
 
 // Each of these took the host process down inside GEOS. The distance is

@@ -6,7 +6,7 @@
 
 #include "datasources/IGeoDS.h"
 #include "datasources/IRecset.h"
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 #include "drawing/CDrawDC.h"
 #include "drawing/image/MapImage.h"
 #include "map/IRenderer.h"

@@ -1,4 +1,4 @@
-#include "datasources/IString.h"
+#include "geometry/common/IString.h"
 
 #include "platform/kernel/CodePage.h"
 

@@ -1,10 +1,10 @@
-// Text across the internal data-source interfaces.
+// Text across the internal interfaces (data sources, the GEOS bridge).
 //
 // IString is a plain holder: no reference count, owned by whoever creates
 // it (usually a local of the caller). CIStr keeps one wide string, empty
 // until set.
-#ifndef KORVEL_DATASOURCES_ISTRING_H
-#define KORVEL_DATASOURCES_ISTRING_H
+#ifndef KORVEL_GEOMETRY_COMMON_ISTRING_H
+#define KORVEL_GEOMETRY_COMMON_ISTRING_H
 
 #include <cstddef>
 #include <string>

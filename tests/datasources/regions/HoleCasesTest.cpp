@@ -1,0 +1,253 @@
+// Polygons with holes as search regions and as searched shapes, against
+// GEOS: a hole's edge is part of the polygon's boundary, so what touches it
+// meets the polygon, what lies on it is not inside, and a polygon lies
+// within itself. The answers are the same whichever side is the region.
+#include "datasources/regions/CRectangleSearchRegion.h"
+#include "datasources/regions/CreateShapeSearchRegion.h"
+#include "geometry/encoding/WkbWriter.h"
+#include "geometry/geos/GeosBridge.h"
+#include "geometry/support/GeosOracle.h"
+#include "geometry/support/ShapeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvel {
+namespace {
+
+using testsupport::Geos;
+using testsupport::MakeShape;
+using testsupport::Parts;
+using testsupport::Ring;
+
+ComPtr<IShape> Adopt(IShape* raw) { return ComPtr<IShape>::Adopt(raw); }
+
+ComPtr<IShape> Make(int kind, const Parts& parts) { return ComPtr<IShape>(MakeShape(kind, parts).get()); }
+
+ComPtr<IShape> FromWkt(const char* wkt) {
+    IShape* raw = nullptr;
+    EXPECT_EQ(ShapeFromWkt(wkt, &raw), 1) << wkt;
+    return Adopt(raw);
+}
+
+ComPtr<ISearchRegion> RegionOf(IShape* shape) {
+    ComPtr<ISearchRegion> region;
+    EXPECT_EQ(CreateShapeSearchRegion(shape, region.put()), 1);
+    return region;
+}
+
+Geos::Geometry ToGeos(const Geos& geos, IShape* shape) {
+    std::vector<uint8_t> wkb;
+    EXPECT_EQ(ShapeToWkbBuffer(shape, wkb), 1);
+    return geos.FromWkb(wkb);
+}
+
+// The ring of a polygon's part, as the points of a ring.
+Ring PartRing(IShape* shape, int part) {
+    int count = 0;
+    shape->GetPartPointCount(part, &count);
+    const CPointFloat64* points = shape->GetPartPoints(part);
+    return Ring(points, points + count);
+}
+
+// `a` as a region against `b`, both ways, against GEOS: intersects, and
+// within (the region's ContainsShape of the other).
+void ExpectAsGeos(const Geos& geos, IShape* a, IShape* b, const std::string& why) {
+    SCOPED_TRACE(why);
+    auto ga = ToGeos(geos, a);
+    auto gb = ToGeos(geos, b);
+    ASSERT_TRUE(ga && gb);
+    const GEOSContextHandle_t h = geos.handle();
+    auto regionA = RegionOf(a);
+    auto regionB = RegionOf(b);
+    ASSERT_TRUE(regionA && regionB);
+    EXPECT_EQ(regionA->IntersectsShape(b), GEOSIntersects_r(h, ga.get(), gb.get())) << "A meets B";
+    EXPECT_EQ(regionB->IntersectsShape(a), GEOSIntersects_r(h, gb.get(), ga.get())) << "B meets A";
+    EXPECT_EQ(regionA->ContainsShape(b), GEOSWithin_r(h, gb.get(), ga.get())) << "B within A";
+    EXPECT_EQ(regionA->ContainsShape(b), GEOSContains_r(h, ga.get(), gb.get())) << "A contains B";
+    EXPECT_EQ(regionB->ContainsShape(a), GEOSWithin_r(h, ga.get(), gb.get())) << "A within B";
+}
+
+// The same with B an axis-parallel rectangle, as a rectangle region.
+void ExpectRectangleAsGeos(const Geos& geos, IShape* polygon, const DRect& box, const std::string& why) {
+    SCOPED_TRACE(why + " (rectangle region)");
+    auto rectangle = Make(ShapeKind::Polygon, {{{box.xmin, box.ymin},
+                                                {box.xmin, box.ymax},
+                                                {box.xmax, box.ymax},
+                                                {box.xmax, box.ymin},
+                                                {box.xmin, box.ymin}}});
+    auto gp = ToGeos(geos, polygon);
+    auto gr = ToGeos(geos, rectangle.get());
+    ComPtr<CRectangleSearchRegion> region(new CRectangleSearchRegion);
+    region->Init(box);
+    EXPECT_EQ(region->IntersectsShape(polygon), GEOSIntersects_r(geos.handle(), gr.get(), gp.get()));
+    EXPECT_EQ(region->ContainsShape(polygon), GEOSWithin_r(geos.handle(), gp.get(), gr.get()));
+    auto own = RegionOf(polygon);
+    EXPECT_EQ(own->IntersectsRect(box), GEOSIntersects_r(geos.handle(), gp.get(), gr.get()));
+    EXPECT_EQ(own->ContainsRect(box), GEOSWithin_r(geos.handle(), gr.get(), gp.get()));
+}
+
+// The shapes that matter around the hole (part `hole`) of `polygon`.
+void ExpectHoleCasesAsGeos(IShape* polygon, int hole, const std::string& name) {
+    Geos geos;
+    const Ring ring = PartRing(polygon, hole);
+    ASSERT_GE(ring.size(), 4u);
+    CPointFloat64 middle{0, 0};
+    for (size_t i = 0; i + 1 < ring.size(); ++i) middle = {middle.x + ring[i].x, middle.y + ring[i].y};
+    middle = {middle.x / static_cast<double>(ring.size() - 1), middle.y / static_cast<double>(ring.size() - 1)};
+    Ring shrunk;
+    for (const CPointFloat64& p : ring) shrunk.push_back({middle.x + 0.25 * (p.x - middle.x), middle.y + 0.25 * (p.y - middle.y)});
+    Ring reversed(ring.rbegin(), ring.rend());
+
+    struct Case {
+        std::string why;
+        ComPtr<IShape> shape;
+    } cases[] = {
+        {"the polygon filling the hole", Make(ShapeKind::Polygon, {ring})},
+        {"the filling polygon, other way round", Make(ShapeKind::Polygon, {reversed})},
+        {"a point on a hole vertex", Make(ShapeKind::Point, {{ring[1]}})},
+        {"a multipoint on the hole's edge and inside the hole", Make(ShapeKind::MultiPoint, {{ring[0], middle}})},
+        {"a line along one edge of the hole", Make(ShapeKind::Line, {{ring[0], ring[1]}})},
+        {"a line along the whole hole", Make(ShapeKind::Line, {ring})},
+        {"a line from the hole's edge into the hole", Make(ShapeKind::Line, {{ring[0], middle}})},
+        {"a polygon inside the hole, not touching", Make(ShapeKind::Polygon, {shrunk})},
+        {"a point inside the hole", Make(ShapeKind::Point, {{middle}})},
+        {"the polygon itself", ComPtr<IShape>(polygon)},
+    };
+    for (const Case& c : cases) ExpectAsGeos(geos, polygon, c.shape.get(), name + ": " + c.why);
+}
+
+TEST(HoleCases, SquareWithSquareHole) {
+    auto polygon = FromWkt("POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (3 3, 7 3, 7 7, 3 7, 3 3))");
+    ExpectHoleCasesAsGeos(polygon.get(), 1, "square");
+
+    // Rectangles, also as rectangle regions: the hole's own, one in the
+    // solid part sharing the hole's edge, one straddling the hole's edge,
+    // one inside the hole.
+    Geos geos;
+    const struct {
+        DRect box;
+        const char* why;
+    } boxes[] = {
+        {DRect(3, 7, 7, 3), "the hole's own rectangle"},
+        {DRect(7, 6, 8, 4), "in the solid part, sharing an edge with the hole"},
+        {DRect(6, 6, 8, 4), "across the hole's edge"},
+        {DRect(4, 6, 6, 4), "inside the hole"},
+        {DRect(0, 10, 10, 0), "the outer ring's rectangle"},
+    };
+    for (const auto& b : boxes) {
+        auto shape = Make(ShapeKind::Polygon, {{{b.box.xmin, b.box.ymin},
+                                                {b.box.xmin, b.box.ymax},
+                                                {b.box.xmax, b.box.ymax},
+                                                {b.box.xmax, b.box.ymin},
+                                                {b.box.xmin, b.box.ymin}}});
+        ExpectAsGeos(geos, polygon.get(), shape.get(), b.why);
+        ExpectRectangleAsGeos(geos, polygon.get(), b.box, b.why);
+    }
+    // A point in the middle of the hole's edge: on the boundary.
+    ExpectAsGeos(geos, polygon.get(), Make(ShapeKind::Point, {{{5, 3}}}).get(), "a point mid-edge of the hole");
+    ExpectAsGeos(geos, polygon.get(), Make(ShapeKind::Line, {{{4, 7}, {6, 7}}}).get(), "a line on part of an edge");
+}
+
+TEST(HoleCases, SlantedPolygonWithoutRingTypes) {
+    // As shapefiles store them: clockwise outer ring, counter-clockwise
+    // hole, no ring types.
+    auto polygon = Make(ShapeKind::Polygon,
+                        {{{0.1, 0.2}, {3.3, 9.1}, {10.3, 7.7}, {7.123456789, -2.987654321}, {0.1, 0.2}},
+                         {{3.1, 2.7}, {6.7, 1.9}, {5.3, 5.9}, {3.1, 2.7}}});
+    ExpectHoleCasesAsGeos(polygon.get(), 1, "slanted");
+}
+
+TEST(HoleCases, BufferWithAHole) {
+    // The buffer of a closed line is a band: an outer ring and a hole.
+    auto line = FromWkt("LINESTRING (0 0, 4 -1, 9 2, 8 8, 1 7, 0 0)");
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeBuffer(line.get(), 0.75, &raw), 1);
+    auto band = Adopt(raw);
+    ASSERT_EQ(band->GetPartCount(), 2);
+    ExpectHoleCasesAsGeos(band.get(), 1, "buffer");
+}
+
+// An island in a lake in a country: the island's shore is the polygon's
+// boundary as much as the lake's.
+TEST(HoleCases, IslandInALake) {
+    auto polygon = FromWkt(
+        "MULTIPOLYGON (((0 0, 0 20, 20 20, 20 0, 0 0), (5 5, 15 5, 15 15, 5 15, 5 5)),"
+        " ((8 8, 8 12, 12 12, 12 8, 8 8)))");
+    Geos geos;
+    const struct {
+        const char* wkt;
+        const char* why;
+    } cases[] = {
+        {"POINT (10 10)", "on the island"},
+        {"POINT (8 10)", "on the island's shore"},
+        {"POINT (6 10)", "in the lake"},
+        {"POLYGON ((8 8, 8 12, 12 12, 12 8, 8 8))", "the island"},
+        {"POLYGON ((6 6, 6 14, 14 14, 14 6, 6 6))", "over the whole island, in the lake"},
+        {"LINESTRING (8 8, 8 12)", "along the island's shore"},
+    };
+    for (const auto& c : cases) ExpectAsGeos(geos, polygon.get(), FromWkt(c.wkt).get(), c.why);
+}
+
+// South Africa has a hole that Lesotho fills. Every pair of countries whose
+// extents meet, South Africa's among them, answers as GEOS does, both ways.
+TEST(HoleCases, CountriesAgainstEachOtherAsGeos) {
+    const auto path = testsupport::TestDataFile(testsupport::kNaturalEarthShp);
+    if (path.empty()) GTEST_SKIP() << "no Natural Earth data";
+    const auto records = testsupport::ReadShapefile(path);
+    ASSERT_EQ(records.size(), 177u);
+    Geos geos;
+    std::vector<Geos::Geometry> theirs;
+    std::vector<ComPtr<ISearchRegion>> regions;
+    std::vector<DRect> extents(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        theirs.push_back(ToGeos(geos, records[i].get()));
+        regions.push_back(RegionOf(records[i].get()));
+        records[i]->GetExtent(&extents[i]);
+    }
+    int pairs = 0, meeting = 0, within = 0;
+    for (size_t a = 0; a < records.size(); ++a) {
+        for (size_t b = 0; b < records.size(); ++b) {
+            if (!RectsIntersect(extents[a], extents[b])) continue;
+            ++pairs;
+            SCOPED_TRACE("records " + std::to_string(a) + " and " + std::to_string(b));
+            const int meets = GEOSIntersects_r(geos.handle(), theirs[a].get(), theirs[b].get());
+            const int inside = GEOSWithin_r(geos.handle(), theirs[b].get(), theirs[a].get());
+            meeting += meets;
+            within += inside;
+            EXPECT_EQ(regions[a]->IntersectsShape(records[b].get()), meets);
+            EXPECT_EQ(regions[a]->ContainsShape(records[b].get()), inside);
+        }
+    }
+    EXPECT_GT(pairs, 1000);
+    EXPECT_GT(meeting, 500);
+    EXPECT_EQ(within, 177) << "each country lies within itself and in no other";
+
+    // South Africa (record 25) and Lesotho, the country within the extent
+    // of South Africa's hole.
+    IShape* southAfrica = records[25].get();
+    std::vector<DRect> partBounds;
+    for (int part = 0; part < southAfrica->GetPartCount(); ++part) {
+        const Ring ring = PartRing(southAfrica, part);
+        DRect bounds;
+        bounds.ExtendToPoints(ring.data(), ring.size());
+        partBounds.push_back(bounds);
+    }
+    DRect hole;
+    for (size_t p = 0; p < partBounds.size(); ++p)
+        for (size_t q = 0; q < partBounds.size(); ++q)
+            if (p != q && partBounds[q].ContainsRect(partBounds[p])) hole = partBounds[p];
+    ASSERT_FALSE(hole.IsEmpty());
+    int lesotho = -1;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (i != 25 && hole.ContainsRect(extents[i])) lesotho = static_cast<int>(i);
+    ASSERT_GE(lesotho, 0);
+    EXPECT_EQ(regions[25]->IntersectsShape(records[lesotho].get()), 1);
+    EXPECT_EQ(regions[lesotho]->IntersectsShape(southAfrica), 1);
+    EXPECT_EQ(regions[25]->ContainsShape(southAfrica), 1);
+    EXPECT_EQ(regions[25]->ContainsShape(records[lesotho].get()), 0);
+}
+
+}  // namespace
+}  // namespace korvel
