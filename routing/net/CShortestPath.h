@@ -57,7 +57,27 @@ public:
     template <class Clip>
     int Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path);
 
+    // One end of a search between several nodes: a node id and the cost
+    // already spent on reaching it (a source) or still to spend after it
+    // (a target).
+    struct SEnd {
+        dglInt32_t node;
+        dglInt64_t cost;
+    };
+
+    // The cheapest path from any source to any target, counting both ends'
+    // costs: a plain Dijkstra seeded with every source at its cost, stopping
+    // once no unsettled node can improve the best total. A source that is
+    // also a target gives a path of no arcs. Answers 1 with the path and the
+    // indexes of the source and target it joins, 0 when none is reachable,
+    // or the library's negated error code.
+    template <class Clip>
+    int FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+                    Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target);
+
 private:
+    static constexpr uint32_t kSeeded = UINT32_MAX;  // SNode::edge of a source not reached by any edge
+
     // Node records without attributes: id, status, edge-set offset.
     static constexpr size_t kNodeBytes = sizeof(dglInt32_t) * kDglNodeWords;
 
@@ -240,6 +260,124 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
     } while (index != startIndex);
     std::reverse(path->begin(), path->end());
     return 1;
+}
+
+template <class Clip>
+int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+                               Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target) {
+    path->clear();
+    if (const int error = Prepare(graph); error != 0) return error;
+    const bool undirected = graph->Version == 3;
+    dglByte_t* const nodeBuffer = graph->pNodeBuffer;
+    dglByte_t* const edgeBuffer = graph->pEdgeBuffer;
+    dglInt32_t* const edgeWords = reinterpret_cast<dglInt32_t*>(edgeBuffer);
+    const auto status = [](const dglInt32_t* node) { return node[1]; };
+    const auto indexOf = [&](const dglInt32_t* node) {
+        return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / kNodeBytes;
+    };
+    const auto nodeAt = [&](size_t index) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * kNodeBytes); };
+    const auto headOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[0]); };
+    const auto tailOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]); };
+
+    // Node index -> the ends there (at most a few of each).
+    std::vector<std::pair<size_t, size_t>> targetAt;  // node index, target
+    for (size_t t = 0; t < targets.size(); ++t)
+        if (dglInt32_t* node = dglGetNode(graph, targets[t].node); node && !(status(node) & DGL_NS_ALONE))
+            targetAt.emplace_back(indexOf(node), t);
+    std::vector<std::pair<size_t, size_t>> sourceAt;
+    for (size_t s = 0; s < sources.size(); ++s) {
+        dglInt32_t* node = dglGetNode(graph, sources[s].node);
+        if (!node || (status(node) & DGL_NS_ALONE)) continue;
+        const size_t index = indexOf(node);
+        SNode& state = nodes_[index];
+        if (Reached(state) && state.distance <= sources[s].cost) continue;
+        state = {sources[s].cost, kSeeded, generation_ * 4};
+        sourceAt.emplace_back(index, s);
+        Push(sources[s].cost, index);
+    }
+
+    dglSPClipInput_s in{};
+    dglSPClipOutput_s out{};
+    bool badEdge = false;
+    const auto relax = [&](dglInt32_t* node, dglInt32_t* edge, bool reversed, dglInt32_t* previous,
+                           dglInt64_t fromDistance) {
+        dglInt32_t* next = reversed ? headOf(edge) : tailOf(edge);
+        if (!undirected && !(status(next) & DGL_NS_TAIL)) {
+            badEdge = true;
+            return;
+        }
+        out.nEdgeCost = edge[3];
+        in.pnPrevEdge = previous;
+        in.pnNodeFrom = node;
+        in.pnEdge = edge;
+        in.pnNodeTo = next;
+        in.nFromDistance = fromDistance;
+        if (clip(in, out)) return;
+        const dglInt64_t distance = fromDistance + out.nEdgeCost;
+        const size_t index = indexOf(next);
+        SNode& state = nodes_[index];
+        if (Reached(state) && state.distance <= distance) return;
+        state = {distance, uint32_t(edge - edgeWords), generation_ * 4 | (reversed ? 2u : 0u)};
+        Push(distance, index);
+    };
+
+    dglInt64_t best = -1;
+    size_t bestTarget = 0, settledTargets = 0;
+    while (!badEdge && heap_.size() > 1) {
+        const SHeapItem item = Pop();
+        if (best >= 0 && item.key >= best) break;
+        SNode& state = nodes_[item.node];
+        if (Settled(state)) continue;
+        state.stamp |= 1;
+        for (const auto& [index, t] : targetAt) {
+            if (index != item.node) continue;
+            ++settledTargets;
+            const dglInt64_t total = state.distance + targets[t].cost;
+            if (best < 0 || total < best) {
+                best = total;
+                bestTarget = t;
+            }
+        }
+        if (settledTargets == targetAt.size()) break;
+        dglInt32_t* node = nodeAt(item.node);
+        if (!undirected && !(status(node) & DGL_NS_HEAD)) continue;
+        dglInt32_t* previous = state.edge == kSeeded ? nullptr : edgeWords + state.edge;
+        dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
+        const dglInt32_t outCount = outSet[0];
+        for (dglInt32_t i = 1; i <= outCount && !badEdge; ++i)
+            relax(node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, state.distance);
+        if (!undirected) continue;
+        dglInt32_t* inSet = outSet + 1 + outCount;
+        for (dglInt32_t i = 1; i <= inSet[0] && !badEdge; ++i) {
+            dglInt32_t* edge = reinterpret_cast<dglInt32_t*>(edgeBuffer + inSet[i]);
+            if (!(edge[2] & DGL_ES_DIRECTED)) relax(node, edge, true, previous, state.distance);
+        }
+    }
+    heap_.resize(1);
+    if (badEdge) return -DGL_ERR_BadEdge;
+    if (best < 0) return 0;
+
+    // Back along the predecessors to the source the path starts from.
+    size_t index = 0;
+    for (const auto& [at, t] : targetAt)
+        if (t == bestTarget) index = at;
+    while (nodes_[index].edge != kSeeded) {
+        if (path->size() >= nodes_.size()) {
+            path->clear();
+            return 0;
+        }
+        const SNode& state = nodes_[index];
+        dglInt32_t* edge = edgeWords + state.edge;
+        dglInt32_t* previous = Reversed(state) ? tailOf(edge) : headOf(edge);
+        path->push_back({edge, previous[0], nodeAt(index)[0], dglInt32_t(state.distance)});
+        index = indexOf(previous);
+    }
+    std::reverse(path->begin(), path->end());
+    *target = bestTarget;
+    *source = sources.size();
+    for (const auto& [at, s] : sourceAt)
+        if (at == index) *source = s;
+    return *source < sources.size() ? 1 : 0;
 }
 
 }  // namespace korvel

@@ -42,7 +42,7 @@ protected:
                       1);
         }
         ASSERT_EQ(loader.OpenNetwork(folder.Wide("roads.shp"), nullptr, u""), 1);
-        ASSERT_EQ(loader.CreateRouteList(list.put()), 1);
+        ASSERT_EQ(CreateRouteList(loader, list.put()), 1);
         list->SetDistanceUnit(9001);
         list->SetMaxDistance(3);
     }
