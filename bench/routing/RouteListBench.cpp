@@ -15,13 +15,12 @@
 #include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
+#include "routing/net/CRouteNetImpl.h"
 #include "routing/route/CRouteListImpl.h"
 
 #include <shapefil.h>
 
-#include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
+#include "BoostShortestPath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,19 +36,8 @@ namespace {
 
 using namespace korvel;
 
-struct StopAtTarget {};
-
-class TargetVisitor : public boost::default_dijkstra_visitor {
-public:
-    explicit TargetVisitor(size_t target) : target_(target) {}
-    template <class Graph>
-    void examine_vertex(size_t v, const Graph&) const {
-        if (v == target_) throw StopAtTarget{};
-    }
-
-private:
-    size_t target_;
-};
+using bench::BoostGraph;
+using bench::BoostShortestPath;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -120,8 +108,6 @@ int main(int argc, char** argv) {
     IRouteNet* network = loader.Network();
 
     // Boost's graph: the network's nodes and decimetre costs.
-    using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property,
-                                                     boost::property<boost::edge_weight_t, int32_t>>;
     auto* net = static_cast<CRouteNetImpl*>(network);
     std::vector<std::pair<size_t, size_t>> ends;
     std::vector<int32_t> costs;
@@ -138,7 +124,7 @@ int main(int argc, char** argv) {
             costs.push_back(network->GetLinkLength(link));
         }
     }
-    Graph graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), costs.begin(), size_t(nodeCount));
+    BoostGraph graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), costs.begin(), size_t(nodeCount));
     std::vector<std::pair<size_t, size_t>> nodeTrips;
     for (const STrip& trip : trips) {
         int64_t headA = 0, tailA = 0, headB = 0, tailB = 0;
@@ -148,23 +134,8 @@ int main(int argc, char** argv) {
     }
     std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
     std::vector<size_t> predecessor(static_cast<size_t>(nodeCount));
-    const auto index = get(boost::vertex_index, graph);
     auto searchBoost = [&](size_t q) {
-        const auto [source, target] = nodeTrips[q];
-        try {
-            boost::dijkstra_shortest_paths(
-                graph, source,
-                boost::predecessor_map(boost::make_iterator_property_map(predecessor.begin(), index))
-                    .distance_map(boost::make_iterator_property_map(distance.begin(), index))
-                    .visitor(TargetVisitor(target))
-                    .distance_inf(INT64_MAX)
-                    .distance_zero(int64_t(0)));
-        } catch (const StopAtTarget&) {
-        }
-        size_t steps = 0;
-        for (size_t v = target; v != source && steps < size_t(nodeCount) && distance[target] != INT64_MAX;
-             v = predecessor[v])
-            ++steps;
+        BoostShortestPath(graph, nodeTrips[q].first, nodeTrips[q].second, distance, predecessor);
     };
 
     int status = 0;

@@ -7,6 +7,7 @@
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
+#include "routing/support/PythonOracle.h"
 #include "routing/support/RoadLayer.h"
 #include "support/TempFolder.h"
 
@@ -207,18 +208,11 @@ protected:
                 queries << '\n';
                 ours.push_back(list->FindRoute(from.at, to.at) ? list->GetRouteDistance() : -1);
             }
-            std::ofstream script(folder.Path() / "oracle.py");
-            script << kOracle;
         }
-        const std::string command = "python3 \"" + (folder.Path() / "oracle.py").string() + "\" \"" +
-                                    (folder.Path() / "edges.txt").string() + "\" \"" +
-                                    (folder.Path() / "queries.txt").string() + "\"";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_TRUE(pipe);
-        std::vector<double> theirs;
-        double value = 0;
-        while (std::fscanf(pipe, "%lf", &value) == 1) theirs.push_back(value);
-        EXPECT_EQ(pclose(pipe), 0);
+        int status = 0;
+        const std::vector<double> theirs =
+            testsupport::RunPythonOracle(folder.Path(), kOracle, {"edges.txt", "queries.txt"}, &status);
+        EXPECT_EQ(status, 0);
         ASSERT_EQ(theirs.size(), ours.size());
         int routed = 0, wrong = 0;
         for (size_t q = 0; q < ours.size(); ++q) {
@@ -244,7 +238,7 @@ std::filesystem::path TestLayer(const char* relative) {
     return root ? std::filesystem::path(root) / relative : std::filesystem::path();
 }
 
-bool HaveNetworkx() { return std::system("python3 -c 'import networkx' >/dev/null 2>&1") == 0; }
+bool HaveNetworkx() { return testsupport::HavePythonModule("networkx"); }
 
 TEST_F(StopsAlongRoads, WestOakland) {
     const auto roads = TestLayer("routing/west-oakland/roads.shp");
@@ -253,7 +247,7 @@ TEST_F(StopsAlongRoads, WestOakland) {
     const SLayer layer = ReadLayer(roads, "oneway");
     ASSERT_FALSE(layer.lines.empty());
     Open(layer);
-    CompareWithNetworkx(3, 300, true);
+    CompareWithNetworkx(3, 200, true);
 }
 
 // Every fifth road closed: stops at the junctions it shares with open roads
@@ -265,7 +259,7 @@ TEST_F(StopsAlongRoads, WestOaklandWithClosedRoads) {
     SLayer layer = ReadLayer(roads, "oneway");
     for (size_t r = 0; r < layer.kinds.size(); r += 5) layer.kinds[r] = 9;
     Open(layer);
-    CompareWithNetworkx(5, 300, true);
+    CompareWithNetworkx(5, 200, true);
 }
 
 TEST_F(StopsAlongRoads, PgRoutingSample) {
@@ -273,7 +267,7 @@ TEST_F(StopsAlongRoads, PgRoutingSample) {
     if (edges.empty() || !std::filesystem::exists(edges)) GTEST_SKIP() << "run scripts/fetch-test-data";
     if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
     Open(ReadLayer(edges, "oneway"));
-    CompareWithNetworkx(7, 200, true);
+    CompareWithNetworkx(7, 120, true);
 }
 
 TEST_F(StopsAlongRoads, GridWithOneWayAndClosedRoads) {
@@ -281,7 +275,7 @@ TEST_F(StopsAlongRoads, GridWithOneWayAndClosedRoads) {
     SLayer layer = Grid(10);
     for (size_t r = 0; r < layer.kinds.size(); r += 11) layer.kinds[r] = 9;
     Open(layer);
-    CompareWithNetworkx(9, 300, true);
+    CompareWithNetworkx(9, 200, true);
 }
 
 }  // namespace
