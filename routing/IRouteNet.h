@@ -63,6 +63,16 @@ struct IRouteNet : IUnknown {
     // its tail node.
     virtual int FindRoute(int32_t* startLink, int32_t* startSide, int32_t* endLink, int32_t* endSide,
                           const SRouteOptions& options, IRouteRes** result) = 0;
+    // The cheapest path from either node of the start link to either node
+    // of the end link, counting what each node costs on top: startCosts[s]
+    // to reach side s of the start link from the start point, endCosts[s]
+    // to go on from side s of the end link to the end point (decimetres, or
+    // seconds for quickest routes; negative: that side is not used). Sides
+    // are 1 for the edge's head node, 0 for its tail; the ones the path
+    // joins are answered.
+    virtual int FindRouteBetween(int32_t startLink, const int64_t startCosts[2], int32_t endLink,
+                                 const int64_t endCosts[2], const SRouteOptions& options, int32_t* startSide,
+                                 int32_t* endSide, IRouteRes** result) = 0;
     virtual ~IRouteNet() = default;
 };
 

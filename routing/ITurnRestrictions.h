@@ -18,8 +18,9 @@ namespace korvel {
 struct ITurnRestrictions : IUnknown {
     // Reads the XML file, matching segment ids against the field of the map
     // file's records, and writes the sorted index file. Answers the number
-    // of restrictions written, or -1 with the reason in `error`. The old
-    // index file is deleted first in every case.
+    // of restrictions written, or -1 with the reason in `error`. The new
+    // index replaces the old one only once it is complete (no restrictions:
+    // the old one is removed); a failure leaves the old one as it was.
     virtual int64_t BuildIndex(std::u16string_view mapFile, std::u16string_view segmentIdField,
                                std::u16string_view xmlFile, std::u16string_view indexFile, IString* error,
                                IRouteProgress* progress) = 0;

@@ -13,9 +13,7 @@
 // and 40-byte edge records.
 #include "routing/net/CRouteNetImpl.h"
 
-#include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
+#include "BoostShortestPath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,19 +32,8 @@ struct SEdge {
     int32_t link;
 };
 
-struct StopAtTarget {};
-
-class TargetVisitor : public boost::default_dijkstra_visitor {
-public:
-    explicit TargetVisitor(size_t target) : target_(target) {}
-    template <class Graph>
-    void examine_vertex(size_t v, const Graph&) const {
-        if (v == target_) throw StopAtTarget{};
-    }
-
-private:
-    size_t target_;
-};
+using bench::BoostGraph;
+using bench::BoostShortestPath;
 
 }  // namespace
 
@@ -100,15 +87,13 @@ int main(int argc, char** argv) {
         edges.push_back({head, tail, cost, int32_t(k + 1)});
         if (!directed[k]) edges.push_back({tail, head, cost, int32_t(k + 1)});
     }
-    using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property,
-                                                     boost::property<boost::edge_weight_t, int32_t>>;
     std::vector<std::pair<size_t, size_t>> ends;
     std::vector<int32_t> costs;
     for (const auto& e : edges) {
         ends.emplace_back(size_t(e.from), size_t(e.to));
         costs.push_back(e.cost);
     }
-    Graph graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), costs.begin(), size_t(nodeCount));
+    BoostGraph graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), costs.begin(), size_t(nodeCount));
 
     // Random link pairs: from the first link's head to the second's head.
     std::uniform_int_distribution<int32_t> pick(1, int32_t(pairs.size()));
@@ -128,7 +113,6 @@ int main(int argc, char** argv) {
 
     std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
     std::vector<size_t> predecessor(static_cast<size_t>(nodeCount));
-    const auto index = get(boost::vertex_index, graph);
     std::vector<std::pair<size_t, size_t>> nodeTrips;
     for (const auto& trip : trips) {
         int64_t headA = 0, tailA = 0, headB = 0, tailB = 0;
@@ -137,25 +121,7 @@ int main(int argc, char** argv) {
         nodeTrips.emplace_back(size_t(headA), size_t(headB));
     }
     auto searchBoost = [&](size_t q) {
-        const auto [source, target] = nodeTrips[q];
-        try {
-            boost::dijkstra_shortest_paths(
-                graph, source,
-                boost::predecessor_map(boost::make_iterator_property_map(predecessor.begin(), index))
-                    .distance_map(boost::make_iterator_property_map(distance.begin(), index))
-                    .visitor(TargetVisitor(target))
-                    .distance_inf(INT64_MAX)
-                    .distance_zero(int64_t(0)));
-        } catch (const StopAtTarget&) {
-        }
-        if (source == target) {
-            theirs[q] = 0;
-            return;
-        }
-        if (distance[target] == INT64_MAX) return;
-        size_t steps = 0;
-        for (size_t v = target; v != source && steps < size_t(nodeCount); v = predecessor[v]) ++steps;
-        theirs[q] = distance[target];
+        theirs[q] = BoostShortestPath(graph, nodeTrips[q].first, nodeTrips[q].second, distance, predecessor);
     };
 
     // The contenders take turns in blocks of queries, each block warm in

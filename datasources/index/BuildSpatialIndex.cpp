@@ -61,7 +61,7 @@ int BuildSpatialIndex(std::u16string_view path, int32_t depth) {
     } catch (const std::exception&) {
         built = false;
     }
-    if (!built) kernel::RemoveFile(indexPath);
+    // A failed build leaves an earlier index as it was.
     return built ? 1 : 0;
 }
 

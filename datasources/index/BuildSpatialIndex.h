@@ -13,8 +13,8 @@ namespace korvel {
 // MapInfo ".TAB", whatever its letter case; any existing index is not used)
 // and writes the index beside it. A depth of 0 picks one from the record
 // count. Answers 1, or 0 when the file cannot be read, the extension is not
-// one of an indexable file or writing fails; a failed build leaves no index
-// file.
+// one of an indexable file or writing fails; a failed build leaves the
+// index file that was there before (if any) as it was.
 int BuildSpatialIndex(std::u16string_view path, int32_t depth);
 
 // Where the index of the file at `path` lives: the companion ".stx" of a

@@ -162,24 +162,24 @@ int CQuadTreeWriter::Insert(int32_t id, const DRect& bounds) {
 
 int CQuadTreeWriter::Write(std::u16string_view path) {
     if (!root_) return 0;
-    const std::u16string temporary = kernel::CreateTemporarySibling(path);
-    if (temporary.empty()) return 0;
     try {
-        CSysFile file;
-        if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
-            throw CArchiveException(CArchiveException::badFormat);
-        Prune(*root_);
-        IndexOutput out(file);
-        out.Bytes(stx::kMagic, sizeof stx::kMagic);
-        out.Int32(recordCount_);
-        out.Int32(maxDepth_);
-        WriteNode(out, *root_);
-        out.Flush();
-        file.Close();
-        if (!kernel::RenameOver(temporary, path)) throw CFileException::FromOsError(errno, path);
-        return 1;
+        return kernel::ReplaceFileWith(path, [this](std::u16string_view temporary) {
+                   CSysFile file;
+                   if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
+                       return false;
+                   Prune(*root_);
+                   IndexOutput out(file);
+                   out.Bytes(stx::kMagic, sizeof stx::kMagic);
+                   out.Int32(recordCount_);
+                   out.Int32(maxDepth_);
+                   WriteNode(out, *root_);
+                   out.Flush();
+                   file.Close();
+                   return true;
+               })
+                   ? 1
+                   : 0;
     } catch (const std::exception&) {
-        kernel::RemoveFile(temporary);
         return 0;
     }
 }

@@ -141,28 +141,69 @@ std::u16string CreateTemporarySibling(std::u16string_view path) {
 }
 
 bool WriteFileReplacing(std::u16string_view path, std::string_view content) {
-    const std::u16string temporary = CreateTemporarySibling(path);
+    return ReplaceFileWith(path, [content](std::u16string_view temporary) {
+        const int fd = open(OsPath(temporary).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        int error = WriteAll(fd, content) ? 0 : errno;
+        if (close(fd) != 0 && error == 0) error = errno;
+        errno = error;
+        return error == 0;
+    });
+}
+
+bool ReplaceFileWith(std::u16string_view path, const std::function<bool(std::u16string_view temporary)>& write) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string target = OsPath(path);
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    struct stat entry {};
+    if (exists && lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        char* real = realpath(target.c_str(), nullptr);
+        if (!real) return false;
+        target = real;
+        std::free(real);
+    }
+    const std::u16string temporary = CreateTemporarySibling(FromUtf8(target));
     if (temporary.empty()) return false;
     const std::string osTemporary = OsPath(temporary);
-    const std::string osPath = OsPath(path);
-    int error = 0;
-    const int fd = open(osTemporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        // A replaced file keeps its permissions.
-        struct stat old {};
-        if (stat(osPath.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-        if (!WriteAll(fd, content) || fsync(fd) != 0) error = errno;
-        if (close(fd) != 0 && error == 0) error = errno;
+    bool written = false;
+    try {
+        written = write(temporary);
+    } catch (...) {
+        unlink(osTemporary.c_str());
+        throw;
+    }
+    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    if (error == 0) {
+        // On the disk before it takes the old file's place.
+        const int fd = open(osTemporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || (exists && fchmod(fd, old.st_mode & 07777) != 0) || fsync(fd) != 0) error = errno;
+        if (fd >= 0) close(fd);
     }
     if (error == 0) {
-        if (rename(osTemporary.c_str(), osPath.c_str()) == 0) return true;
+        if (rename(osTemporary.c_str(), target.c_str()) == 0) return true;
         error = errno;
     }
     unlink(osTemporary.c_str());
     errno = error;
     return false;
+}
+
+bool RemoveRegularFile(std::u16string_view path) {
+    struct stat entry {};
+    if (path.empty() || lstat(OsPath(path).c_str(), &entry) != 0) return false;
+    if (!S_ISREG(entry.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    return unlink(OsPath(path).c_str()) == 0;
 }
 
 std::u16string FindFileNoCase(std::u16string_view path) {

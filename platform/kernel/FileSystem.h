@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,20 @@ std::u16string CreateTemporarySibling(std::u16string_view path);
 // Writes the whole content through a temporary sibling and renames it over
 // `path`. On failure the old file is untouched and the sibling removed.
 bool WriteFileReplacing(std::u16string_view path, std::string_view content);
+
+// Replaces the file at `path` in one step: `write` fills a new temporary
+// file beside it (it is given that file's path) and answers true once the
+// file is complete; only then is it renamed over `path`, taking the old
+// file's permissions. A link is followed and the file it names replaced.
+// When the writer fails or throws, the folder refuses the temporary file,
+// or `path` names something other than a regular file (a folder, a device),
+// `path` is left exactly as it was and the temporary file is removed; an
+// exception from the writer is passed on.
+bool ReplaceFileWith(std::u16string_view path, const std::function<bool(std::u16string_view temporary)>& write);
+
+// Removes the file at `path` only when it is a regular file (not a link, a
+// folder or a device). True when one was removed.
+bool RemoveRegularFile(std::u16string_view path);
 
 // The path of the existing entry whose name equals the last component of
 // `path` without regard to letter case, in the same folder; an exact match

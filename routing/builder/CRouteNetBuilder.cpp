@@ -214,6 +214,7 @@ int CRouteNetBuilder::BuildNetwork(std::u16string_view mapFile, std::u16string_v
         if (const uint16_t speed = ToMetresPerSecond(defaultSpeed_); speed != 0) network->SetDefaultSpeed(speed);
 
         const int32_t records = cursor->GetRecordCount();
+        if (records <= 0) ThrowRouteError(u"The map file has no roads.");
         network->BeginBuild(records);
         network->ReserveNodes(int64_t(records) * 2);
 

@@ -5,7 +5,6 @@
 #include "geometry/common/PathHelpers.h"
 #include "platform/kernel/FileSystem.h"
 #include "routing/net/CRouteNetImpl.h"
-#include "routing/route/CRouteListImpl.h"
 #include "routing/turns/CTurnRestrictionsImpl.h"
 
 namespace korvel {
@@ -54,15 +53,5 @@ int CRouteLoader::OpenNetwork(std::u16string_view roadLayer, const char16_t* pas
 }
 
 void CRouteLoader::Close() { network_ = nullptr; }
-
-int CRouteLoader::CreateRouteList(IRouteList** list) {
-    if (!list) return 0;
-    *list = nullptr;
-    if (!network_) return 0;
-    ComPtr<CRouteListImpl> made(new CRouteListImpl());
-    if (!made->Open(roadLayer_, password_, network_.get())) return 0;
-    *list = made.detach();
-    return 1;
-}
 
 }  // namespace korvel

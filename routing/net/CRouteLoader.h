@@ -4,7 +4,6 @@
 #define KORVEL_ROUTING_NET_CROUTELOADER_H
 
 #include "platform/comrt/ComPtr.h"
-#include "routing/IRouteList.h"
 #include "routing/IRouteNet.h"
 
 #include <string>
@@ -21,9 +20,6 @@ public:
     // Answers 1, or 0 holding no network.
     int OpenNetwork(std::u16string_view roadLayer, const char16_t* password, std::u16string_view networkFile);
     void Close();
-    // A new route list (one reference) over the road layer and the network
-    // held; 0 when none is held or the layer does not open.
-    int CreateRouteList(IRouteList** list);
 
     // The network held (no reference added); null when none.
     [[nodiscard]] IRouteNet* Network() const { return network_.get(); }

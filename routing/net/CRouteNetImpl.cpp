@@ -71,34 +71,46 @@ void CRouteNetImpl::EndBuild() {
 }
 
 int CRouteNetImpl::Save(std::u16string_view path) {
-    CSysFile file;
+    if (!loaded_) return 0;
+    // Written beside the target and renamed over it once complete: a failure
+    // leaves an earlier network file as it was.
     try {
-        CFileException error;
-        if (!file.Open(path, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive, &error))
-            throw CArchiveException(CArchiveException::genericException, path);
-        if (!loaded_) throw CArchiveException(CArchiveException::genericException, path);
-        const uint32_t unit = uint32_t(mapUnit_);
-        const uint32_t count = uint32_t(speeds_.size());
-        file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);
-        file.Write(&unit, 4);
-        file.Write(&defaultSpeed_, 2);
-        file.Write(&count, 4);
-        if (count > 0) file.Write(speeds_.data(), count * 2);
-        std::lock_guard lock(graphLock_);
-        const int result = WriteGraphStream(&graph_, [&file](const void* data, uint32_t size) -> int64_t {
-            try {
-                file.Write(data, size);
-                return size;
-            } catch (...) {
-                return -1;
-            }
-        });
-        if (result != GraphStreamError::None) throw CArchiveException(CArchiveException::genericException, path);
-        file.Close();
-        return 1;
+        return kernel::ReplaceFileWith(path, [this](std::u16string_view temporary) {
+                   CSysFile file;
+                   try {
+                       if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
+                           return false;
+                       const uint32_t unit = uint32_t(mapUnit_);
+                       const uint32_t count = uint32_t(speeds_.size());
+                       file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);
+                       file.Write(&unit, 4);
+                       file.Write(&defaultSpeed_, 2);
+                       file.Write(&count, 4);
+                       if (count > 0) file.Write(speeds_.data(), count * 2);
+                       std::lock_guard lock(graphLock_);
+                       const int result =
+                           WriteGraphStream(&graph_, [&file](const void* data, uint32_t size) -> int64_t {
+                               try {
+                                   file.Write(data, size);
+                                   return size;
+                               } catch (...) {
+                                   return -1;
+                               }
+                           });
+                       if (result != GraphStreamError::None) {
+                           file.Abort();
+                           return false;
+                       }
+                       file.Close();
+                       return true;
+                   } catch (...) {
+                       file.Abort();
+                       return false;
+                   }
+               })
+                   ? 1
+                   : 0;
     } catch (...) {
-        file.Abort();
-        kernel::RemoveFile(path);
         return 0;
     }
 }
@@ -216,6 +228,9 @@ struct SClipContext {
     const SRouteOptions* options;
     int32_t startLink;
     bool failed;
+    // The link the route goes on along after the search's target (0: none
+    // checked): arriving at the target, the turn onto it must be allowed.
+    int32_t endLink = 0;
 };
 
 int32_t EdgeLink(dglGraph_s* graph, dglInt32_t* edge, const CTurnGraph* turns) {
@@ -230,6 +245,12 @@ int ClipEdge(dglGraph_s* graph, dglSPClipInput_s* in, dglSPClipOutput_s* out, SC
     try {
         const int32_t link = EdgeLink(graph, in->pnEdge, context->turns);
         if (link == 0) {  // arriving at a split node's arrival copy
+            if (context->restrictions && context->endLink != 0 && in->pnPrevEdge) {
+                const int32_t from = EdgeLink(graph, in->pnPrevEdge, context->turns);
+                if (!context->restrictions->IsTurnAllowed(LinkIndexFromId(from), LinkIndexFromId(context->endLink),
+                                                          *context->options))
+                    return 1;
+            }
             out->nEdgeCost = 0;
             return 0;
         }
@@ -296,6 +317,96 @@ int CRouteNetImpl::FindRoute(int32_t* startLink, int32_t* startSide, int32_t* en
         found = 0;
     }
     if (found <= 0 || context.failed) return 0;
+    *result = new CRouteResImpl(graph, path_, context.turns);
+    return 1;
+}
+
+int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[2], int32_t endLink,
+                                    const int64_t endCosts[2], const SRouteOptions& options, int32_t* startSide,
+                                    int32_t* endSide, IRouteRes** result) {
+    if (!startCosts || !endCosts || !startSide || !endSide || !result) return 0;
+    *result = nullptr;
+    int64_t startNodes[2] = {}, endNodes[2] = {};  // tail, head
+    if (!GetLinkNodes(startLink, &startNodes[1], &startNodes[0]) || !GetLinkNodes(endLink, &endNodes[1], &endNodes[0]))
+        return 0;
+    std::lock_guard lock(graphLock_);
+    if (!loaded_) return 0;
+    const bool checkTurns = restrictions_ && options.restrictionsEnabled;
+    SClipContext context{this, nullptr, checkTurns ? restrictions_.get() : nullptr, &options, startLink, false,
+                         endLink};
+    dglGraph_s* graph = &graph_;
+    CShortestPath* search = &search_;
+    CTurnGraph* turns = checkTurns ? &TurnGraph() : nullptr;
+    if (turns) {
+        context.turns = turns;
+        graph = turns->Graph();
+        search = &turns->Search();
+    }
+    std::vector<CShortestPath::SEnd> sources, targets;
+    std::vector<int32_t> sourceSide, targetSide;
+    for (int side = 0; side < 2; ++side) {
+        if (startCosts[side] >= 0) {
+            const dglInt32_t node = dglInt32_t(startNodes[side]);
+            sources.push_back({turns ? turns->DepartureNode(node) : node, startCosts[side]});
+            sourceSide.push_back(side);
+        }
+        if (endCosts[side] >= 0) {
+            const dglInt32_t node = dglInt32_t(endNodes[side]);
+            targets.push_back({turns ? turns->ArrivalNode(node) : node, endCosts[side]});
+            targetSide.push_back(side);
+        }
+    }
+    if (sources.empty() || targets.empty()) return 0;
+    // Where an end of the start link is an end of the end link, the route
+    // may join its two pieces right there, when that turn is allowed. (On
+    // the turn graph a split node's departure and arrival copies differ, so
+    // the search would not find this join itself.)
+    int64_t joinCost = -1;
+    int32_t joinSides[2] = {0, 0};
+    try {
+        for (int s = 0; s < 2; ++s) {
+            for (int t = 0; t < 2; ++t) {
+                if (startCosts[s] < 0 || endCosts[t] < 0 || startNodes[s] != endNodes[t]) continue;
+                if (checkTurns && !restrictions_->IsTurnAllowed(LinkIndexFromId(startLink), LinkIndexFromId(endLink),
+                                                                 options))
+                    continue;
+                if (joinCost < 0 || startCosts[s] + endCosts[t] < joinCost) {
+                    joinCost = startCosts[s] + endCosts[t];
+                    joinSides[0] = s;
+                    joinSides[1] = t;
+                }
+            }
+        }
+    } catch (...) {
+        return 0;
+    }
+    size_t source = 0, target = 0;
+    int found = 0;
+    try {
+        if (checkTurns || options.routeType == 1)
+            found = search->FindBetween(
+                graph, sources, targets,
+                [graph, &context](dglSPClipInput_s& in, dglSPClipOutput_s& out) {
+                    return ClipEdge(graph, &in, &out, &context);
+                },
+                &path_, &source, &target);
+        else
+            found = search->FindBetween(
+                graph, sources, targets, [](dglSPClipInput_s&, dglSPClipOutput_s&) { return 0; }, &path_, &source,
+                &target);
+    } catch (const std::bad_alloc&) {
+        found = 0;
+    }
+    if (context.failed) return 0;
+    if (joinCost >= 0 && (found <= 0 || path_.empty() || joinCost <= path_.back().distance + endCosts[targetSide[target]])) {
+        *startSide = joinSides[0];
+        *endSide = joinSides[1];
+        *result = new CRouteResImpl(nullptr, nullptr, nullptr);
+        return 1;
+    }
+    if (found <= 0) return 0;
+    *startSide = sourceSide[source];
+    *endSide = targetSide[target];
     *result = new CRouteResImpl(graph, path_, context.turns);
     return 1;
 }

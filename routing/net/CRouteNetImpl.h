@@ -51,6 +51,9 @@ public:
     int GetTurnRestrictions(ITurnRestrictions** restrictions) override;
     int FindRoute(int32_t* startLink, int32_t* startSide, int32_t* endLink, int32_t* endSide,
                   const SRouteOptions& options, IRouteRes** result) override;
+    int FindRouteBetween(int32_t startLink, const int64_t startCosts[2], int32_t endLink, const int64_t endCosts[2],
+                         const SRouteOptions& options, int32_t* startSide, int32_t* endSide,
+                         IRouteRes** result) override;
 
     // Building, in this order. Failures raise the framework's exceptions.
     void BeginBuild(int32_t recordCount);

@@ -57,7 +57,69 @@ public:
     template <class Clip>
     int Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path);
 
+    // One end of a search between several nodes: a node id and the cost
+    // already spent on reaching it (a source) or still to spend after it
+    // (a target).
+    struct SEnd {
+        dglInt32_t node;
+        dglInt64_t cost;
+    };
+
+    // The cheapest path from any source to any target, counting both ends'
+    // costs: a plain Dijkstra seeded with every source at its cost, stopping
+    // once no unsettled node can improve the best total. A source that is
+    // also a target gives a path of no arcs. Answers 1 with the path and the
+    // indexes of the source and target it joins, 0 when none is reachable,
+    // or the library's negated error code.
+    template <class Clip>
+    int FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+                    Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target);
+
 private:
+    static constexpr uint32_t kSeeded = UINT32_MAX;  // SNode::edge of a source not reached by any edge
+
+    // One search's view of the graph's buffers, and the clip function's
+    // records.
+    struct SWalk {
+        dglByte_t* nodeBuffer;
+        dglByte_t* edgeBuffer;
+        dglInt32_t* edgeWords;
+        bool undirected;
+        bool badEdge = false;
+        dglSPClipInput_s in{};
+        dglSPClipOutput_s out{};
+        explicit SWalk(dglGraph_s* graph)
+            : nodeBuffer(graph->pNodeBuffer),
+              edgeBuffer(graph->pEdgeBuffer),
+              edgeWords(reinterpret_cast<dglInt32_t*>(graph->pEdgeBuffer)),
+              undirected(graph->Version == 3) {}
+        [[nodiscard]] size_t IndexOf(const dglInt32_t* node) const {
+            return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / kNodeBytes;
+        }
+        [[nodiscard]] dglInt32_t* NodeAt(size_t index) const {
+            return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * kNodeBytes);
+        }
+        [[nodiscard]] dglInt32_t* HeadOf(const dglInt32_t* edge) const {
+            return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[0]);
+        }
+        [[nodiscard]] dglInt32_t* TailOf(const dglInt32_t* edge) const {
+            return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]);
+        }
+    };
+    // Tries one edge leaving `node`: `reversed` when it is an undirected
+    // edge of the in-set. At the start node (`first`) a distance is kept
+    // only when it is set and not longer, as the library does.
+    template <class Clip>
+    void Relax(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* edge, bool reversed, dglInt32_t* previous,
+               dglInt64_t fromDistance, bool first);
+    // Tries every edge leaving `node`, arrived at by `previous`.
+    template <class Clip>
+    void Expand(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance, bool first);
+    // The path back along the predecessors from `index` to the first node
+    // `stop` accepts, in travel order; false when the chain breaks.
+    template <class Stop>
+    bool WalkBack(const SWalk& walk, size_t index, Stop&& stop, std::vector<SArc>* path);
+
     // Node records without attributes: id, status, edge-set offset.
     static constexpr size_t kNodeBytes = sizeof(dglInt32_t) * kDglNodeWords;
 
@@ -114,6 +176,81 @@ inline CShortestPath::SHeapItem CShortestPath::Pop() {
 }
 
 template <class Clip>
+void CShortestPath::Relax(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* edge, bool reversed,
+                          dglInt32_t* previous, dglInt64_t fromDistance, bool first) {
+    dglInt32_t* next = reversed ? walk.HeadOf(edge) : walk.TailOf(edge);
+    if (!walk.undirected && !(next[1] & DGL_NS_TAIL)) {
+        walk.badEdge = true;
+        return;
+    }
+    walk.out.nEdgeCost = edge[3];
+    walk.in.pnPrevEdge = previous;
+    walk.in.pnNodeFrom = node;
+    walk.in.pnEdge = edge;
+    walk.in.pnNodeTo = next;
+    walk.in.nFromDistance = fromDistance;
+    if (clip(walk.in, walk.out)) return;
+    const dglInt64_t distance = fromDistance + walk.out.nEdgeCost;
+    const size_t index = walk.IndexOf(next);
+    SNode& state = nodes_[index];
+    if (Reached(state)) {
+        if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;
+        state.stamp = (state.stamp & ~2u) | (reversed ? 2u : 0u);
+    } else {
+        state.stamp = generation_ * 4 | (reversed ? 2u : 0u);
+    }
+    state.distance = distance;
+    state.edge = uint32_t(edge - walk.edgeWords);
+    Push(distance, index);
+}
+
+template <class Clip>
+void CShortestPath::Expand(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance,
+                           bool first) {
+    dglByte_t* const edgeBuffer = walk.edgeBuffer;
+    dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
+    const dglInt32_t outCount = outSet[0];
+    // The edge records lie apart in the edge buffer, and the nodes they
+    // lead to apart in the arrays: ask for all of them before the first
+    // is needed.
+    const dglInt32_t setWords = walk.undirected ? outCount + 2 + outSet[outCount + 1] : outCount + 1;
+    for (dglInt32_t i = 1; i < setWords; ++i)
+        if (i != outCount + 1) __builtin_prefetch(edgeBuffer + outSet[i]);
+    for (dglInt32_t i = 1; i < setWords; ++i) {
+        if (i == outCount + 1) continue;
+        const dglInt32_t* edge = reinterpret_cast<const dglInt32_t*>(edgeBuffer + outSet[i]);
+        __builtin_prefetch(&nodes_[walk.IndexOf(i <= outCount ? walk.TailOf(edge) : walk.HeadOf(edge))]);
+    }
+    for (dglInt32_t i = 1; i <= outCount && !walk.badEdge; ++i)
+        Relax(walk, clip, node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, fromDistance,
+              first);
+    if (!walk.undirected) return;
+    dglInt32_t* inSet = outSet + 1 + outCount;
+    const dglInt32_t inCount = inSet[0];
+    for (dglInt32_t i = 1; i <= inCount && !walk.badEdge; ++i) {
+        dglInt32_t* edge = reinterpret_cast<dglInt32_t*>(edgeBuffer + inSet[i]);
+        if (!(edge[2] & DGL_ES_DIRECTED)) Relax(walk, clip, node, edge, true, previous, fromDistance, first);
+    }
+}
+
+template <class Stop>
+bool CShortestPath::WalkBack(const SWalk& walk, size_t index, Stop&& stop, std::vector<SArc>* path) {
+    while (!stop(index)) {
+        if (path->size() >= nodes_.size() || !Reached(nodes_[index]) || nodes_[index].edge == kSeeded) {
+            path->clear();
+            return false;
+        }
+        const SNode& state = nodes_[index];
+        dglInt32_t* edge = walk.edgeWords + state.edge;
+        dglInt32_t* previous = Reversed(state) ? walk.TailOf(edge) : walk.HeadOf(edge);
+        path->push_back({edge, previous[0], walk.NodeAt(index)[0], dglInt32_t(state.distance)});
+        index = walk.IndexOf(previous);
+    }
+    std::reverse(path->begin(), path->end());
+    return true;
+}
+
+template <class Clip>
 int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&& clip, std::vector<SArc>* path) {
     path->clear();
     if (const int error = Prepare(graph); error != 0) return error;
@@ -121,125 +258,121 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
     if (!start) return -DGL_ERR_HeadNodeNotFound;
     dglInt32_t* destination = dglGetNode(graph, to);
     if (!destination) return -DGL_ERR_TailNodeNotFound;
-    const bool undirected = graph->Version == 3;
+    SWalk walk(graph);
     const auto status = [](const dglInt32_t* node) { return node[1]; };
     if ((status(start) & DGL_NS_ALONE) || (status(destination) & DGL_NS_ALONE)) return 0;
-    if (!undirected && (!(status(start) & DGL_NS_HEAD) || !(status(destination) & DGL_NS_TAIL))) return 0;
+    if (!walk.undirected && (!(status(start) & DGL_NS_HEAD) || !(status(destination) & DGL_NS_TAIL))) return 0;
+    const size_t startIndex = walk.IndexOf(start);
+    const size_t destinationIndex = walk.IndexOf(destination);
 
-    dglByte_t* const nodeBuffer = graph->pNodeBuffer;
-    dglByte_t* const edgeBuffer = graph->pEdgeBuffer;
-    dglInt32_t* const edgeWords = reinterpret_cast<dglInt32_t*>(edgeBuffer);
-    const auto indexOf = [&](const dglInt32_t* node) {
-        return size_t(reinterpret_cast<const dglByte_t*>(node) - nodeBuffer) / kNodeBytes;
-    };
-    const auto nodeAt = [&](size_t index) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + index * kNodeBytes); };
-    const auto headOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[0]); };
-    const auto tailOf = [&](const dglInt32_t* edge) { return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]); };
-    const size_t startIndex = indexOf(start);
-    const size_t destinationIndex = indexOf(destination);
-
-    dglSPClipInput_s in{};
-    dglSPClipOutput_s out{};
-    bool badEdge = false;
-    // Tries one edge leaving `node`: `reversed` when it is an undirected
-    // edge of the in-set. At the start node (`first`) a distance is kept
-    // only when it is set and not longer, as the library does.
-    const auto relax = [&](dglInt32_t* node, dglInt32_t* edge, bool reversed, dglInt32_t* previous,
-                           dglInt64_t fromDistance, bool first) {
-        dglInt32_t* next = reversed ? headOf(edge) : tailOf(edge);
-        if (!undirected && !(status(next) & DGL_NS_TAIL)) {
-            badEdge = true;
-            return;
-        }
-        out.nEdgeCost = edge[3];
-        in.pnPrevEdge = previous;
-        in.pnNodeFrom = node;
-        in.pnEdge = edge;
-        in.pnNodeTo = next;
-        in.nFromDistance = fromDistance;
-        if (clip(in, out)) return;
-        const dglInt64_t distance = fromDistance + out.nEdgeCost;
-        const size_t index = indexOf(next);
-        SNode& state = nodes_[index];
-        if (Reached(state)) {
-            if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;
-            state.stamp = (state.stamp & ~2u) | (reversed ? 2u : 0u);
-        } else {
-            state.stamp = generation_ * 4 | (reversed ? 2u : 0u);
-        }
-        state.distance = distance;
-        state.edge = uint32_t(edge - edgeWords);
-        Push(distance, index);
-    };
-    const auto expand = [&](dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance, bool first) {
-        dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
-        const dglInt32_t outCount = outSet[0];
-        // The edge records lie apart in the edge buffer, and the nodes they
-        // lead to apart in the arrays: ask for all of them before the first
-        // is needed.
-        const dglInt32_t setWords = undirected ? outCount + 2 + outSet[outCount + 1] : outCount + 1;
-        for (dglInt32_t i = 1; i < setWords; ++i)
-            if (i != outCount + 1) __builtin_prefetch(edgeBuffer + outSet[i]);
-        for (dglInt32_t i = 1; i < setWords; ++i) {
-            if (i == outCount + 1) continue;
-            const dglInt32_t* edge = reinterpret_cast<const dglInt32_t*>(edgeBuffer + outSet[i]);
-            __builtin_prefetch(&nodes_[indexOf(i <= outCount ? tailOf(edge) : headOf(edge))]);
-        }
-        for (dglInt32_t i = 1; i <= outCount && !badEdge; ++i)
-            relax(node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, fromDistance, first);
-        if (!undirected) return;
-        dglInt32_t* inSet = outSet + 1 + outCount;
-        const dglInt32_t inCount = inSet[0];
-        for (dglInt32_t i = 1; i <= inCount && !badEdge; ++i) {
-            dglInt32_t* edge = reinterpret_cast<dglInt32_t*>(edgeBuffer + inSet[i]);
-            if (!(edge[2] & DGL_ES_DIRECTED)) relax(node, edge, true, previous, fromDistance, first);
-        }
-    };
-
-    expand(start, nullptr, 0, true);
-    while (!badEdge && heap_.size() > 1) {
+    Expand(walk, clip, start, nullptr, 0, true);
+    while (!walk.badEdge && heap_.size() > 1) {
         const size_t index = Pop().node;
         // The heap's top is most often the next node settled, and its
         // children the one after: their records, and the next node's edge
         // sets, are fetched while this node's edges are tried.
         if (heap_.size() > 1) {
-            const dglInt32_t* next = nodeAt(heap_[1].node);
+            const dglInt32_t* next = walk.NodeAt(heap_[1].node);
             __builtin_prefetch(&nodes_[heap_[1].node]);
-            __builtin_prefetch(edgeBuffer + next[2]);
+            __builtin_prefetch(walk.edgeBuffer + next[2]);
             for (size_t child = 2; child <= 3 && child < heap_.size(); ++child)
-                __builtin_prefetch(nodeAt(heap_[child].node));
+                __builtin_prefetch(walk.NodeAt(heap_[child].node));
         }
         SNode& state = nodes_[index];
         if (Settled(state)) continue;
         state.stamp |= 1;
         if (index == destinationIndex) break;
-        dglInt32_t* node = nodeAt(index);
+        dglInt32_t* node = walk.NodeAt(index);
         if (status(node) & DGL_NS_ALONE) continue;
-        if (!undirected && !(status(node) & DGL_NS_HEAD)) continue;
-        expand(node, edgeWords + state.edge, state.distance, false);
+        if (!walk.undirected && !(status(node) & DGL_NS_HEAD)) continue;
+        Expand(walk, clip, node, walk.edgeWords + state.edge, state.distance, false);
     }
     heap_.resize(1);
-    if (badEdge) return -DGL_ERR_BadEdge;
+    if (walk.badEdge) return -DGL_ERR_BadEdge;
     if (!Settled(nodes_[destinationIndex])) return 0;
 
     // Back along the predecessors; a chain that does not end at the start
-    // (only possible with negative costs) is no path.
-    // At least one step: a search from a node to itself ends with the cycle
-    // that came back to it.
-    size_t index = destinationIndex;
-    do {
-        if (path->size() >= nodes_.size() || !Reached(nodes_[index])) {
-            path->clear();
-            return 0;
+    // (only possible with negative costs) is no path. At least one step: a
+    // search from a node to itself ends with the cycle that came back to it.
+    bool left = false;
+    return WalkBack(
+               walk, destinationIndex,
+               [&left, startIndex](size_t index) {
+                   const bool stop = left && index == startIndex;
+                   left = true;
+                   return stop;
+               },
+               path)
+               ? 1
+               : 0;
+}
+
+template <class Clip>
+int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+                               Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target) {
+    path->clear();
+    if (const int error = Prepare(graph); error != 0) return error;
+    SWalk walk(graph);
+    // Node index and end, per end that lies on a node of the graph.
+    std::vector<std::pair<size_t, size_t>> targetAt, sourceAt;
+    for (size_t t = 0; t < targets.size(); ++t)
+        if (dglInt32_t* node = dglGetNode(graph, targets[t].node); node && !(node[1] & DGL_NS_ALONE))
+            targetAt.emplace_back(walk.IndexOf(node), t);
+    for (size_t s = 0; s < sources.size(); ++s) {
+        dglInt32_t* node = dglGetNode(graph, sources[s].node);
+        if (!node || (node[1] & DGL_NS_ALONE)) continue;
+        const size_t index = walk.IndexOf(node);
+        SNode& state = nodes_[index];
+        if (Reached(state) && state.distance <= sources[s].cost) continue;
+        state = {sources[s].cost, kSeeded, generation_ * 4};
+        sourceAt.emplace_back(index, s);
+        Push(sources[s].cost, index);
+    }
+
+    dglInt64_t best = -1;
+    size_t bestTarget = 0, settledTargets = 0;
+    while (!walk.badEdge && heap_.size() > 1) {
+        const SHeapItem item = Pop();
+        if (best >= 0 && item.key >= best) break;
+        SNode& state = nodes_[item.node];
+        if (Settled(state)) continue;
+        state.stamp |= 1;
+        for (const auto& [index, t] : targetAt) {
+            if (index != item.node) continue;
+            ++settledTargets;
+            const dglInt64_t total = state.distance + targets[t].cost;
+            if (best < 0 || total < best) {
+                best = total;
+                bestTarget = t;
+            }
         }
-        const SNode& state = nodes_[index];
-        dglInt32_t* edge = edgeWords + state.edge;
-        dglInt32_t* previous = Reversed(state) ? tailOf(edge) : headOf(edge);
-        path->push_back({edge, previous[0], nodeAt(index)[0], dglInt32_t(state.distance)});
-        index = indexOf(previous);
-    } while (index != startIndex);
-    std::reverse(path->begin(), path->end());
-    return 1;
+        if (settledTargets == targetAt.size()) break;
+        dglInt32_t* node = walk.NodeAt(item.node);
+        if (!walk.undirected && !(node[1] & DGL_NS_HEAD)) continue;
+        Expand(walk, clip, node, state.edge == kSeeded ? nullptr : walk.edgeWords + state.edge, state.distance, false);
+    }
+    heap_.resize(1);
+    if (walk.badEdge) return -DGL_ERR_BadEdge;
+    if (best < 0) return 0;
+
+    // Back along the predecessors to the source the path starts from.
+    size_t index = 0;
+    for (const auto& [at, t] : targetAt)
+        if (t == bestTarget) index = at;
+    size_t first = 0;
+    if (!WalkBack(
+            walk, index,
+            [this, &first](size_t at) {
+                first = at;
+                return nodes_[at].edge == kSeeded;
+            },
+            path))
+        return 0;
+    *target = bestTarget;
+    *source = sources.size();
+    for (const auto& [at, s] : sourceAt)
+        if (at == first) *source = s;
+    return *source < sources.size() ? 1 : 0;
 }
 
 }  // namespace korvel

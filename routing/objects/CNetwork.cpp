@@ -1,6 +1,7 @@
 #include "routing/objects/CNetwork.h"
 
 #include "routing/objects/CRoute.h"
+#include "routing/route/CRouteListImpl.h"
 #include "typelib/ErrorReport.h"
 
 namespace korvel {
@@ -46,7 +47,7 @@ HRESULT CNetwork::CreateRoute(IRoute** Route) {
     }
     return Guarded([&]() -> HRESULT {
         ComPtr<IRouteList> list;
-        if (!loader_.CreateRouteList(list.put()) || !list) return E_OUTOFMEMORY;
+        if (!CreateRouteList(loader_, list.put()) || !list) return E_OUTOFMEMORY;
         CRoute* route = NewObject<CRoute>();
         if (!route) return E_OUTOFMEMORY;
         route->SetRouteList(list.get());

@@ -1,7 +1,5 @@
 #include "routing/route/CRouteListImpl.h"
 
-#include "datasources/SearchArgs.h"
-#include "datasources/regions/CCircleSearchRegion.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/planar/Distances.h"
@@ -11,8 +9,10 @@
 #include "routing/RoadFields.h"
 #include "routing/builder/CRouteNetBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <span>
 
 namespace korvel {
 
@@ -37,7 +37,7 @@ std::vector<CPointFloat64> AllPoints(IShape* shape) {
 }
 
 // The running distance along the points to each point.
-std::vector<double> Chainage(const std::vector<CPointFloat64>& points) {
+std::vector<double> Chainage(std::span<const CPointFloat64> points) {
     std::vector<double> along(points.size(), 0.0);
     for (size_t i = 1; i < points.size(); ++i)
         along[i] = along[i - 1] + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
@@ -46,7 +46,7 @@ std::vector<double> Chainage(const std::vector<CPointFloat64>& points) {
 
 // The position on the polyline nearest to `p` (the first segment wins
 // ties) and its distance along the points; false for fewer than two points.
-bool NearestAlong(const std::vector<CPointFloat64>& points, const std::vector<double>& along, const CPointFloat64& p,
+bool NearestAlong(std::span<const CPointFloat64> points, const std::vector<double>& along, const CPointFloat64& p,
                   CPointFloat64* nearest, double* position) {
     if (points.size() < 2) return false;
     double best = -1;
@@ -67,6 +67,14 @@ ComPtr<IShape> OnePartLine(const std::vector<CPointFloat64>& points) {
     line->AddPart();
     for (const CPointFloat64& p : points) line->AddPoint(p);
     return ComPtr<IShape>(line.get());
+}
+
+// A position found on a segment can miss the segment's end by a rounding
+// step: such a position is that end.
+bool AtPoint(const CPointFloat64& p, const CPointFloat64& q) {
+    if (p == q) return true;
+    const double tolerance = 1e-12 * std::max({1.0, std::fabs(q.x), std::fabs(q.y)});
+    return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
 }
 
 void PushDistinct(std::vector<CPointFloat64>* points, const CPointFloat64& p) {
@@ -108,12 +116,27 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
+int CreateRouteList(const CRouteLoader& loader, IRouteList** list) {
+    if (!list) return 0;
+    *list = nullptr;
+    if (!loader.Network()) return 0;
+    ComPtr<CRouteListImpl> made(new CRouteListImpl());
+    if (!made->Open(loader.RoadLayerPath(), loader.Password(), loader.Network())) return 0;
+    *list = made.detach();
+    return 1;
+}
+
 int CRouteListImpl::Open(std::u16string_view roadLayer, std::u16string_view password, IRouteNet* network) {
     Lock lock(lock_);
     ComPtr<IGeoDS> roads;
     if (!network || !OpenVectorDataSource(roadLayer, password, roads.put(), nullptr) || !roads) return 0;
     ComPtr<IRecset> cursor;
     if (roads->GetShapeKind() != ShapeKind::Line || !roads->GetAllRecords(cursor.put()) || !cursor) {
+        roads->Close();
+        return 0;
+    }
+    if (!index_.Build(cursor.get())) {
+        index_.Clear();
         roads->Close();
         return 0;
     }
@@ -164,77 +187,95 @@ bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attri
 
 bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
     const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
-    ComPtr<CCircleSearchRegion> region(new CCircleSearchRegion());
-    region->Init(point, radius);
-    ComPtr<IRecset> found;
-    if (!roads_->SearchRegion(SearchArgs(region.get(), SearchArgs::kIntersect), found.put()) || !found) return false;
+    index_.Near(point, radius, &near_);
     double best = -1;
+    bool bestLinked = false;
     int32_t record = -1;
-    ComPtr<IShape> bestShape;
-    for (int more = found->MoveFirst(); more; more = found->MoveNext()) {
-        ComPtr<IShape> shape;
-        if (!found->GetShape(shape.put(), 1) || !shape) return false;
-        const double d = DistanceToShape(point, shape.get());
-        if (d < 0) continue;
-        if (best < 0 || d < best) {
-            VARIANT id;
-            VariantInit(&id);
-            if (!found->GetFeatureID(&id)) return false;
-            record = id.vt == VT_I4 ? id.lVal : -1;
-            VariantClear(&id);
-            if (record < 0) return false;
-            best = d;
-            bestShape = shape;
-        }
+    for (const int32_t candidate : near_) {
+        const double d = index_.Distance(candidate, point);
+        // Among equally near roads the first one the network can travel
+        // wins, else the first one.
+        if (d < 0 || (best >= 0 && (d > best || (d == best && bestLinked)))) continue;
+        if (candidate == INT32_MAX) return false;
+        const bool linked = IsLinked(candidate + 1);
+        if (best >= 0 && d == best && !linked) continue;
+        record = candidate;
+        best = d;
+        bestLinked = linked;
     }
     if (best < 0) return false;
+    return SideOfSnap(point, record, start, snap);
+}
+
+bool CRouteListImpl::IsLinked(int32_t linkId) {
+    return network_->GetLinkLength(linkId) > 0 || network_->IsOneWay(linkId);
+}
+
+bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool start, SSnap* snap) {
     snap->link = network_->NormalizeLinkId(record + 1);
-    if (network_->IsOneWay(snap->link)) {
-        // Travel runs from the edge's head to its tail whatever the sign:
-        // the search leaves from the tail and arrives at the head.
-        snap->side = start ? 0 : 1;
-        return true;
-    }
-    const std::vector<CPointFloat64> points = AllPoints(bestShape.get());
+    const bool forward = snap->link > 0;
+    const auto points = index_.Points(record);
     const std::vector<double> along = Chainage(points);
     CPointFloat64 nearest;
     double position = 0;
-    if (NearestAlong(points, along, point, &nearest, &position)) {
-        snap->side = along.back() - position > position ? 1 : 0;
+    const bool placed = NearestAlong(points, along, point, &nearest, &position);
+    CPointFloat64 first, last;
+    const bool chained = index_.ChainEnds(record, &first, &last);
+    // On one of the road's end nodes the search starts or ends right there,
+    // whatever the road's direction. The edge runs from its head (side 1)
+    // at the first point, or at the last point when the link is reversed.
+    if (placed && chained && (AtPoint(nearest, first) || AtPoint(nearest, last))) {
+        const bool atFirst = AtPoint(nearest, first);
+        snap->sides[0] = atFirst == forward ? 1 : 0;
+        snap->sideCount = 1;
         return true;
     }
-    CPointFloat64 first, last;
-    if (!GetChainEnds(bestShape.get(), &first, &last)) return false;
-    const double toFirst = std::hypot(point.x - first.x, point.y - first.y);
-    const double toLast = std::hypot(point.x - last.x, point.y - last.y);
-    snap->side = toFirst < toLast ? 1 : 0;
+    if (network_->IsOneWay(snap->link)) {
+        // Travel runs from the edge's head to its tail whatever the sign:
+        // the search leaves from the tail and arrives at the head.
+        snap->sides[0] = start ? 0 : 1;
+        snap->sideCount = 1;
+        return true;
+    }
+    // A two-way road can be left (or reached) through either end; the end
+    // nearer along the road comes first.
+    int side;
+    if (placed) {
+        side = along.back() - position > position ? 1 : 0;
+    } else {
+        if (!chained) return false;
+        const double toFirst = std::hypot(point.x - first.x, point.y - first.y);
+        const double toLast = std::hypot(point.x - last.x, point.y - last.y);
+        side = toFirst < toLast ? 1 : 0;
+    }
+    snap->sides[0] = side;
+    snap->sides[1] = 1 - side;
+    snap->sideCount = 2;
     return true;
 }
 
 int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
                                     ComPtr<IShape>* piece, CPointFloat64* snapped) {
-    ComPtr<IShape> roadShape, neighbourShape;
     CPointFloat64 rf, rl, nf, nl;
-    if (!ReadRoad(LinkIndexFromId(road), roadShape.put(), nullptr) || !GetChainEnds(roadShape.get(), &rf, &rl))
-        return 0;
-    if (!ReadRoad(LinkIndexFromId(neighbour), neighbourShape.put(), nullptr) ||
-        !GetChainEnds(neighbourShape.get(), &nf, &nl))
+    if (!index_.ChainEnds(LinkIndexFromId(road), &rf, &rl) || !index_.ChainEnds(LinkIndexFromId(neighbour), &nf, &nl))
         return 0;
     bool joinAtFirst;
-    if ((rf == nf && rl == nl) || (rf == nl && rl == nf)) joinAtFirst = side == 1;
+    // Side 1 is the edge's head: the first point, or the last point of a
+    // reversed link.
+    if ((rf == nf && rl == nl) || (rf == nl && rl == nf)) joinAtFirst = (side == 1) == (road > 0);
     else if (rf == nf || rf == nl) joinAtFirst = true;
     else if (rl == nf || rl == nl) joinAtFirst = false;
     else return 0;
     const CPointFloat64 join = joinAtFirst ? rf : rl;
-    const std::vector<CPointFloat64> points = AllPoints(roadShape.get());
+    const auto points = index_.Points(LinkIndexFromId(road));
     const std::vector<double> along = Chainage(points);
     double position = 0;
     if (!NearestAlong(points, along, point, snapped, &position)) return 0;
+    if (AtPoint(*snapped, rf)) *snapped = rf;
+    else if (AtPoint(*snapped, rl)) *snapped = rl;
     if (*snapped == join) return 2;
-    if (*snapped == (joinAtFirst ? rl : rf)) {
-        *piece = roadShape;
-        return 1;
-    }
+    // On the road's other end: the whole road.
+    if (*snapped == (joinAtFirst ? rl : rf)) return 3;
     std::vector<CPointFloat64> line;
     if (joinAtFirst) {
         for (size_t i = 0; i < points.size() && along[i] < position; ++i) PushDistinct(&line, points[i]);
@@ -264,12 +305,9 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     SSnap from, to;
     if (!SnapToLink(start, &from, true) || !SnapToLink(end, &to, false)) return false;
     const int32_t mapUnit = network_->GetMapUnit();
-    std::vector<SRouteItem> leg;
-
     if (from.link == to.link) {
-        ComPtr<IShape> road;
-        if (!ReadRoad(LinkIndexFromId(from.link), road.put(), nullptr)) return false;
-        const std::vector<CPointFloat64> points = AllPoints(road.get());
+        std::vector<SRouteItem> leg;
+        const auto points = index_.Points(LinkIndexFromId(from.link));
         const std::vector<double> along = Chainage(points);
         CPointFloat64 a, b;
         double pa = 0, pb = 0;
@@ -313,11 +351,53 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     options.hour = hour_;
     options.minute = minute_;
     options.restrictionsEnabled = restrictionsEnabled_;
-    int32_t startLink = from.link, startSide = from.side, endLink = to.link, endSide = to.side;
+    // Every end the two snaps allow is tried in one search, each with what
+    // the piece to it costs; the cheapest route wins.
+    int64_t startCosts[2] = {-1, -1}, endCosts[2] = {-1, -1};
+    for (int i = 0; i < from.sideCount; ++i) startCosts[from.sides[i]] = PieceCost(start, from.link, from.sides[i]);
+    for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(end, to.link, to.sides[i]);
+    int32_t startSide = 0, endSide = 0;
     ComPtr<IRouteRes> result;
-    if (!network_->FindRoute(&startLink, &startSide, &endLink, &endSide, options, result.put()) || !result)
+    if (!network_->FindRouteBetween(from.link, startCosts, to.link, endCosts, options, &startSide, &endSide,
+                                    result.put()) ||
+        !result)
         return false;
+    SLeg leg;
+    if (!BuildLeg(result.get(), start, end, from.link, startSide, to.link, endSide, &leg)) return false;
+    legStart_ = leg.start;
+    legEnd_ = leg.end;
+    legDistance_ = leg.distance;
+    legTime_ = leg.time;
+    for (auto& item : leg.segments) segments_.push_back(std::move(item));
+    return true;
+}
 
+int64_t CRouteListImpl::PieceCost(const CPointFloat64& point, int32_t link, int32_t side) {
+    const auto points = index_.Points(LinkIndexFromId(link));
+    const std::vector<double> along = Chainage(points);
+    CPointFloat64 nearest;
+    double position = 0;
+    if (!NearestAlong(points, along, point, &nearest, &position)) return 0;
+    // Side 1 is the edge's head: the first point, or the last point of a
+    // reversed link.
+    std::vector<CPointFloat64> line;
+    if ((side == 1) == (link > 0)) {
+        for (size_t i = 0; i < points.size() && along[i] < position; ++i) PushDistinct(&line, points[i]);
+    } else {
+        for (size_t i = points.size(); i-- > 0 && along[i] > position;) PushDistinct(&line, points[i]);
+    }
+    PushDistinct(&line, nearest);
+    if (line.size() < 2) return 0;
+    const double metres = ShapeLengthMetres(OnePartLine(line).get(), network_->GetMapUnit());
+    if (routeType_ != 1) return int64_t(std::llround(metres * 10));
+    uint16_t speed = network_->GetLinkSpeed(link);
+    if (speed == 0) speed = 1;
+    return int64_t(RoundHalfAway(std::trunc(metres) / speed));
+}
+
+bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end,
+                              int32_t startLink, int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg) {
+    const int32_t mapUnit = network_->GetMapUnit();
     const int n = result->GetArcCount();
     std::vector<int32_t> arcs(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) arcs[size_t(i)] = result->GetArcLinkId(i);
@@ -333,21 +413,35 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         beforeEnd = n < 2 || arcs[size_t(n - 2)] == arcs[size_t(n - 1)] ? startLink : arcs[size_t(n - 2)];
     }
     ComPtr<IShape> startPiece, endPiece;
-    const int startKind = BuildRoutePiece(start, startLink, startSide, afterStart, &startPiece, &legStart_);
-    const int endKind = BuildRoutePiece(end, endLink, endSide, beforeEnd, &endPiece, &legEnd_);
+    const int startKind = BuildRoutePiece(start, startLink, startSide, afterStart, &startPiece, &leg->start);
+    const int endKind = BuildRoutePiece(end, endLink, endSide, beforeEnd, &endPiece, &leg->end);
     if (!startKind || !endKind) return false;
-    const bool keepStart = startKind == 1, keepEnd = endKind == 1;
-    if (keepStart) AppendSegment(startPiece, startLink, ShapeLengthMetres(startPiece.get(), mapUnit), &leg);
+    // A point on the far end of its road travels the whole road: the path's
+    // own arc when it begins (or ends) with that road, else a whole-road
+    // segment in its place.
+    const bool wholeStart = startKind == 3 && firstArc == 0;
+    const bool wholeEnd = endKind == 3 && lastArc == n - 1;
+    if (startKind == 3) firstArc = 0;
+    if (endKind == 3) lastArc = n - 1;
+    // A piece of no length (the point on the joining node) is left out.
+    const double startMetres = startKind == 1 ? ShapeLengthMetres(startPiece.get(), mapUnit) : 0;
+    const double endMetres = endKind == 1 ? ShapeLengthMetres(endPiece.get(), mapUnit) : 0;
+    const bool keepStart = startMetres > 0, keepEnd = endMetres > 0;
+    std::vector<SRouteItem>& segments = leg->segments;
+    // The stored length, not cut to whole metres: sums stay exact.
+    const auto whole = [&](int32_t link) { AppendSegment(nullptr, link, network_->GetLinkLength(link) * 0.1, &segments); };
+    if (keepStart) AppendSegment(startPiece, startLink, startMetres, &segments);
+    if (wholeStart) whole(startLink);
     for (int i = firstArc; i <= lastArc; ++i) {
         const int32_t arc = arcs[size_t(i)];
         if ((keepStart && arc == startLink) || (keepEnd && arc == endLink)) continue;
-        AppendSegment(nullptr, arc, std::trunc(network_->GetLinkLength(arc) * 0.1), &leg);
+        whole(arc);
     }
-    if (keepEnd) AppendSegment(endPiece, endLink, ShapeLengthMetres(endPiece.get(), mapUnit), &leg);
-    for (auto& item : leg) {
-        legDistance_ += item.distance;
-        legTime_ += item.time;
-        segments_.push_back(std::move(item));
+    if (wholeEnd) whole(endLink);
+    if (keepEnd) AppendSegment(endPiece, endLink, endMetres, &segments);
+    for (const SRouteItem& item : segments) {
+        leg->distance += item.distance;
+        leg->time += item.time;
     }
     return true;
 }
@@ -400,6 +494,7 @@ void CRouteListImpl::Close() {
     if (roads_) roads_->Close();
     roads_ = nullptr;
     cursor_ = nullptr;
+    index_.Clear();
 }
 
 // Segments.

@@ -14,6 +14,8 @@
 #include "platform/comrt/ComPtr.h"
 #include "routing/IRouteList.h"
 #include "routing/IRouteNet.h"
+#include "routing/net/CRouteLoader.h"
+#include "routing/route/CRoadIndex.h"
 
 #include <mutex>
 
@@ -45,6 +47,10 @@ struct SStreetItem {
     int32_t firstSegment = 0;
     int32_t lastSegment = 0;
 };
+
+// A new route list (one reference) over the loader's road layer and the
+// network it holds; 0 when it holds none or the layer does not open.
+int CreateRouteList(const CRouteLoader& loader, IRouteList** list);
 
 class CRouteListImpl final : public CVirtualDS, public IRouteList {
 public:
@@ -122,13 +128,38 @@ public:
 private:
     ~CRouteListImpl() override = default;
 
+    // A point snapped to a road: the link and the sides of it the search may
+    // use. A point part-way along a two-way road
+    // may leave (or arrive) through either end; a one-way road has its one
+    // legal end; a point on the road's end node uses that node.
     struct SSnap {
         int32_t link = 0;
-        int32_t side = 0;
+        int32_t sides[2] = {0, 0};
+        int sideCount = 0;
+    };
+    // One way of joining two snapped roads through the graph.
+    struct SLeg {
+        std::vector<SRouteItem> segments;
+        CPointFloat64 start, end;
+        double distance = 0;
+        int64_t time = 0;
     };
     bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
     bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
+    bool SideOfSnap(const CPointFloat64& point, int32_t record, bool start, SSnap* snap);
+    // Whether the network has an edge for the link (closed roads and roads
+    // whose parts do not chain have none).
+    bool IsLinked(int32_t linkId);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    // What the piece of the link from the point to its side costs in the
+    // search's unit (decimetres, or seconds for quickest routes).
+    int64_t PieceCost(const CPointFloat64& point, int32_t link, int32_t side);
+    // The segments of a leg along a found path between the snapped links.
+    bool BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end, int32_t startLink,
+                  int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg);
+    // The piece of `road` from where it joins `neighbour` to the point: 1
+    // with the piece, 2 when the point lies on the joining node (no piece),
+    // 3 when it lies on the road's other end (the whole road), 0 on failure.
     int BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
                         ComPtr<IShape>* piece, CPointFloat64* snapped);
     void AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out);
@@ -156,6 +187,9 @@ private:
     ComPtr<IGeoDS> roads_;
     ComPtr<IRecset> cursor_;
     ComPtr<IRouteNet> network_;
+    // The roads' lines, read once at Open, for snapping and cutting pieces.
+    CRoadIndex index_;
+    std::vector<int32_t> near_;
     // The route.
     std::vector<SRouteItem> segments_;
     std::vector<SStreetItem> streets_;

@@ -158,15 +158,24 @@ void CTurnRestrictionsImpl::ReadXml(std::istream& input, CSegmentLookup& segment
 }
 
 void CTurnRestrictionsImpl::SaveIndex(std::u16string_view indexFile) {
-    if (records_.empty()) return;
-    CSysFile file;
-    if (!file.Open(indexFile, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
-        ThrowGenericErrorFmt(u"Cannot create the file", indexFile);
-    const uint32_t count = uint32_t(records_.size());
-    file.Write(kTurnIndexMagic, 4);
-    file.Write(&count, 4);
-    file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
-    file.Close();
+    // Without restrictions there is no index: an earlier one would still
+    // forbid its turns.
+    if (records_.empty()) {
+        kernel::RemoveRegularFile(indexFile);
+        return;
+    }
+    const bool saved = kernel::ReplaceFileWith(indexFile, [this](std::u16string_view temporary) {
+        CSysFile file;
+        if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
+            return false;
+        const uint32_t count = uint32_t(records_.size());
+        file.Write(kTurnIndexMagic, 4);
+        file.Write(&count, 4);
+        file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
+        file.Close();
+        return true;
+    });
+    if (!saved) ThrowGenericErrorFmt(u"Cannot create the file", indexFile);
 }
 
 int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16string_view segmentIdField,
@@ -174,7 +183,6 @@ int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16s
                                           IString* error, IRouteProgress* progress) {
     int64_t result = -1;
     records_.clear();
-    kernel::RemoveFile(indexFile);
     auto report = [error](const std::u16string& text) {
         if (error) error->SetText(Limited(text).c_str());
     };
@@ -190,12 +198,10 @@ int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16s
         if (!input) throw CFileException(CFileException::fileNotFound, -1, xmlFile);
         CSegmentLookup segments(cursor.get(), field);
         ReadXml(input, segments, progress);
-        if (!records_.empty()) {
-            std::stable_sort(records_.begin(), records_.end(), [](const SRestriction& a, const SRestriction& b) {
-                return CompareRestrictionKeys(a, b) < 0;
-            });
-            SaveIndex(indexFile);
-        }
+        std::stable_sort(records_.begin(), records_.end(), [](const SRestriction& a, const SRestriction& b) {
+            return CompareRestrictionKeys(a, b) < 0;
+        });
+        SaveIndex(indexFile);
         result = int64_t(records_.size());
     } catch (const XmlParsingError& e) {
         report(FromUtf8(e.what()));
@@ -204,7 +210,7 @@ int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16s
     } catch (const std::bad_alloc&) {
         report(CMemoryException().Message());
     }
-    if (result < 0) kernel::RemoveFile(indexFile);
+    // A failure leaves an earlier index as it was.
     records_.clear();
     return result;
 }

@@ -9,11 +9,13 @@
 #include "datasources/support/ShapefileFixture.h"
 #include "datasources/files/CSysFile.h"
 #include "geometry/shape/CShapeImpl.h"
+#include "support/DiskFull.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace korvel {
 namespace {
@@ -340,8 +342,28 @@ TEST_F(ShpSourceTest, BuildIndexRefusals) {
     temp_.Write("bad.shx", std::string(100, '\0'));
     temp_.Write("bad.stx", "an old index");
     EXPECT_EQ(BuildSpatialIndex(Path("bad.shp"), 0), 0);
-    EXPECT_FALSE(temp_.Has("bad.stx")) << "a failed build leaves no index";
+    EXPECT_EQ(ReadFile(temp_.Path() / "bad.stx"), "an old index") << "a failed build leaves the earlier index as it was";
     EXPECT_EQ(BuildSpatialIndex(Path("pts.shp"), -1), 0);
+}
+
+// On a full disk the earlier index stays as it was, with no temporary file
+// beside it; a target that is a folder is left alone.
+TEST_F(ShpSourceTest, FailedIndexWriteKeepsTheEarlierIndex) {
+    temp_.Write("pts.stx", "an old index");
+    const auto entries = std::distance(std::filesystem::directory_iterator(temp_.Path()), {});
+    {
+        testsupport::DiskFull full(8);
+        EXPECT_EQ(BuildSpatialIndex(Path("pts.shp"), 0), 0);
+    }
+    EXPECT_EQ(ReadFile(temp_.Path() / "pts.stx"), "an old index");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_.Path()), {}), entries);
+    EXPECT_EQ(BuildSpatialIndex(Path("pts.shp"), 0), 1);
+    EXPECT_NE(ReadFile(temp_.Path() / "pts.stx"), "an old index");
+
+    std::filesystem::remove(temp_.Path() / "pts.stx");
+    std::filesystem::create_directory(temp_.Path() / "pts.stx");
+    EXPECT_EQ(BuildSpatialIndex(Path("pts.shp"), 0), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(temp_.Path() / "pts.stx"));
 }
 
 }  // namespace

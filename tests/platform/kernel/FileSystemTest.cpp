@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace korvel::kernel;
@@ -165,6 +166,40 @@ TEST(FileSystem, WriteFileReplacingLeavesNoTemporaryBehind) {
     errno = 0;
     EXPECT_FALSE(WriteFileReplacing(folder.Wide("missing/file"), "x"));
     EXPECT_EQ(errno, ENOENT);
+}
+
+// Whatever goes wrong, the target stays as it was and no temporary file is
+// left; a target that is not a regular file is never replaced.
+TEST(FileSystem, ReplaceFileWithKeepsTheTargetOnFailure) {
+    TempFolder folder;
+    const auto entries = [&folder] { return std::distance(std::filesystem::directory_iterator(folder.Path()), {}); };
+    const auto writeNew = [](std::u16string_view temporary) {
+        return WriteFileReplacing(temporary, "new");  // the temporary file itself is fresh
+    };
+    folder.Write("target", "old");
+    EXPECT_FALSE(ReplaceFileWith(folder.Wide("target"), [](std::u16string_view) { return false; }));
+    EXPECT_THROW(ReplaceFileWith(folder.Wide("target"), [](std::u16string_view) -> bool { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(folder.Wide("target")), "old");
+    EXPECT_EQ(entries(), 1);
+
+    std::filesystem::create_directory(folder.Path() / "folder");
+    ASSERT_EQ(mkfifo((folder.Path() / "fifo").c_str(), 0644), 0);
+    for (const char* name : {"folder", "fifo"}) {
+        SCOPED_TRACE(name);
+        bool called = false;
+        EXPECT_FALSE(ReplaceFileWith(folder.Wide(name), [&called](std::u16string_view) { return called = true; }));
+        EXPECT_FALSE(called);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "folder"));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.Path() / "fifo"));
+
+    // A link is kept; the file it names is replaced.
+    std::filesystem::create_symlink(folder.Path() / "target", folder.Path() / "link");
+    EXPECT_TRUE(ReplaceFileWith(folder.Wide("link"), writeNew));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link"));
+    EXPECT_EQ(ReadFileBytes(folder.Wide("target")), "new");
+    EXPECT_EQ(entries(), 4);
 }
 
 TEST(FileSystem, TemporarySiblingsAreDistinct) {

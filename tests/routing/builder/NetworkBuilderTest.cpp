@@ -165,6 +165,7 @@ TEST(NetworkBuilder, Failures) {
 
     auto empty = BuildFrom({});
     EXPECT_EQ(empty.result, -1);
+    EXPECT_EQ(empty.error, u"The map file has no roads.");
     EXPECT_FALSE(empty.network);
 
     CRouteNetBuilder builder;

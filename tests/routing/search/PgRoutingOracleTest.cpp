@@ -6,6 +6,7 @@
 #include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
+#include "routing/route/CRouteListImpl.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(PgRoutingOracle, DirectedDijkstraResultsFromTheDocumentation) {
     CRouteLoader loader;
     ASSERT_EQ(loader.OpenNetwork(folder.Wide("edges.shp"), nullptr, u""), 1);
     ComPtr<IRouteList> list;
-    ASSERT_EQ(loader.CreateRouteList(list.put()), 1);
+    ASSERT_EQ(CreateRouteList(loader, list.put()), 1);
     list->SetDistanceUnit(9001);
     list->SetMaxDistance(0.01);
 

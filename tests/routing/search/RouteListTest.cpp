@@ -27,12 +27,13 @@ protected:
     void Open(const std::vector<SRoad>& roads, const std::string& restrictions = "") {
         testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 12, 0}, {"TYPE", FTString, 6, 0}},
                                     roads);
-        // A TYPE of FT or TF makes a road one-way.
+        // A TYPE of FT or TF makes a road one-way, X closes it.
         CRouteNetBuilder builder;
         builder.SetMapUnit(9001);
         builder.SetOneWayRoadField(u"TYPE");
         builder.SetFromToValue(u"FT");
         builder.SetToFromValue(u"TF");
+        builder.SetClosedRoadValue(u"X");
         ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
         if (!restrictions.empty()) {
             folder.Write("t.xml", "<TurnRestrictions>" + restrictions + "</TurnRestrictions>");
@@ -42,7 +43,7 @@ protected:
                       1);
         }
         ASSERT_EQ(loader.OpenNetwork(folder.Wide("roads.shp"), nullptr, u""), 1);
-        ASSERT_EQ(loader.CreateRouteList(list.put()), 1);
+        ASSERT_EQ(CreateRouteList(loader, list.put()), 1);
         list->SetDistanceUnit(9001);
         list->SetMaxDistance(3);
     }
@@ -104,6 +105,71 @@ TEST_F(RouteListTest, BehindTheStartOnAOneWayRoadIsReachedAroundTheBlock) {
         list = nullptr;
         loader.Close();
     }
+}
+
+// A stop exactly on a junction starts or ends the route at that node,
+// whichever of the roads meeting there comes first in the layer.
+TEST_F(RouteListTest, AStopOnAJunctionUsesTheJunction) {
+    // The closed road C comes first: the stop takes the open road A.
+    Open({Road({0, 0, 0, 10}, "C", "X"), Road({0, 0, 10, 0}, "A"), Road({10, 0, 20, 0}, "B")});
+    ASSERT_EQ(list->FindRoute({0, 0}, {15, 0.5}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{1, 2}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 15);
+    // Two stops on the closed road still give the piece between them.
+    ASSERT_EQ(list->FindRoute({0.5, 2}, {0.5, 7}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0}));
+    list = nullptr;
+    loader.Close();
+
+    // The end stop on the tail of the one-way O: arriving there by A, not
+    // around the block to O's head and along O.
+    Open({Road({0, 0, 10, 0}, "O", "FT"), Road({10, 0, 10, 10}, "A"), Road({10, 10, 20, 10}, "B"),
+          Road({10, 10, 0, 10}, "C"), Road({0, 10, 0, 0}, "D")});
+    ASSERT_EQ(list->FindRoute({15, 10.5}, {10, 0}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{2, 1}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 15);
+}
+
+// The stop's nearest point on E is E's end, computed a rounding step short
+// of it: the route ends at the node with no piece of E at all.
+TEST_F(RouteListTest, NoPieceOfZeroLength) {
+    Open({Road({0, 0, 3.3, 7.7}, "E"), Road({3.3, 7.7, 13.3, 7.7}, "F")});
+    ASSERT_EQ(list->FindRoute({8.3, 7.8}, {3.162128245497291, 7.759087894786875}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{1}));
+    EXPECT_NEAR(list->GetRouteDistance(), 5, 1e-12);
+    EXPECT_EQ(list->GetEndPoint(), (CPointFloat64{3.3, 7.7}));
+}
+
+// Whole roads count their stored decimetres, not whole metres each.
+TEST_F(RouteListTest, WholeRoadsAddTheirStoredLengths) {
+    Open({Road({0, 0, 100.37, 0}, "A"), Road({100.37, 0, 200.74, 0}, "B"), Road({200.74, 0, 301.11, 0}, "C"),
+          Road({301.11, 0, 401.48, 0}, "D")});
+    ASSERT_EQ(list->FindRoute({50, 0.5}, {351.11, 0.5}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_NEAR(list->GetSegmentDistance(1), 100.3, 1e-9);
+    EXPECT_NEAR(list->GetRouteDistance(), 50.37 + 100.3 + 100.3 + 50, 1e-9);
+    // From node to node: every road whole.
+    ASSERT_EQ(list->FindRoute({0, 0}, {401.48, 0}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_NEAR(list->GetRouteDistance(), 4 * 100.3, 1e-9);
+}
+
+// A stop part-way along a two-way road may leave (or reach) it through
+// either end. From (600, 1) on A the nearer end is (1000, 0), whence G leads
+// to W's far end: 400 + 1280.6 + 100 m. Through A's other end: 600 + 700 m.
+TEST_F(RouteListTest, AStopUsesWhicheverEndOfItsRoadIsShorter) {
+    Open({Road({0, 0, 1000, 0}, "A"), Road({0, 0, 0, -800}, "W"), Road({1000, 0, 0, -800}, "G")});
+    ASSERT_EQ(list->FindRoute({600, 1}, {1, -700}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 1300);
+    EXPECT_EQ(SegmentPoints(0), (Points{{0, 0}, {600, 0}}));
+    ASSERT_EQ(list->FindRoute({1, -700}, {600, 1}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{1, 0}));
+    EXPECT_DOUBLE_EQ(list->GetRouteDistance(), 1300);
+    // Quickest routes weigh the ends by their time the same way.
+    list->SetRouteType(1);
+    ASSERT_EQ(list->FindRoute({600, 1}, {1, -700}), 1);
+    EXPECT_EQ(SegmentIds(), (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(RouteListTest, PointsOnOneRoadGiveThePieceBetweenThem) {

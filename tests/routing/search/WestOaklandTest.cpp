@@ -5,6 +5,7 @@
 #include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
+#include "routing/support/PythonOracle.h"
 #include "support/TempFolder.h"
 
 #include <shapefil.h>
@@ -52,7 +53,7 @@ TEST(WestOakland, PathLengthsAgreeWithNetworkx) {
     const std::filesystem::path roads =
         root ? std::filesystem::path(root) / "routing/west-oakland/roads.shp" : std::filesystem::path();
     if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
-    if (std::system("python3 -c 'import networkx' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-networkx missing";
+    if (!testsupport::HavePythonModule("networkx")) GTEST_SKIP() << "python3-networkx missing";
     testsupport::TempFolder folder;
     CRouteNetBuilder builder;
     builder.SetMapUnit(9001);
@@ -115,19 +116,11 @@ TEST(WestOakland, PathLengthsAgreeWithNetworkx) {
             ours.push_back(total);
         }
     }
-    {
-        std::ofstream script(folder.Path() / "oracle.py");
-        script << kNetworkxScript;
-    }
-    const std::string command = "python3 \"" + (folder.Path() / "oracle.py").string() + "\" \"" +
-                                (folder.Path() / "edges.txt").string() + "\" \"" +
-                                (folder.Path() / "queries.txt").string() + "\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
+    int status = 0;
     std::vector<int64_t> theirs;
-    long long value = 0;
-    while (std::fscanf(pipe, "%lld", &value) == 1) theirs.push_back(value);
-    EXPECT_EQ(pclose(pipe), 0);
+    for (double length : testsupport::RunPythonOracle(folder.Path(), kNetworkxScript, {"edges.txt", "queries.txt"}, &status))
+        theirs.push_back(int64_t(length));
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ours, theirs);
     int found = 0;
     for (int64_t length : ours) found += length > 0;

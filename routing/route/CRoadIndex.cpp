@@ -1,0 +1,177 @@
+#include "routing/route/CRoadIndex.h"
+
+#include "datasources/IRecset.h"
+#include "geometry/IShape.h"
+#include "geometry/planar/Distances.h"
+#include "platform/comrt/ComPtr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel {
+
+void CRoadIndex::Clear() { *this = CRoadIndex(); }
+
+bool CRoadIndex::Build(IRecset* cursor) {
+    Clear();
+    if (!cursor) return false;
+    for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) {
+        VARIANT id;
+        VariantInit(&id);
+        if (!cursor->GetFeatureID(&id)) return false;
+        const int32_t record = id.vt == VT_I4 ? id.lVal : -1;
+        VariantClear(&id);
+        if (record < 0) return false;
+        ComPtr<IShape> shape;
+        if (!cursor->GetShape(shape.put(), 1) || !shape) continue;
+        if (size_t(record) >= roads_.size()) roads_.resize(size_t(record) + 1);
+        SRoad& road = roads_[size_t(record)];
+        road.firstPart = uint32_t(parts_.size());
+        road.chained = shape->GetPartCount() > 0;
+        for (int part = 0; part < shape->GetPartCount(); ++part) {
+            int count = 0;
+            const CPointFloat64* p = shape->GetPartPoints(part);
+            if (!p || !shape->GetPartPointCount(part, &count) || count <= 0) {
+                road.chained = false;
+                continue;
+            }
+            if (count < 2 || (part > 0 && !(points_.back() == p[0]))) road.chained = false;
+            parts_.push_back(uint32_t(points_.size()));
+            ++road.partCount;
+            for (int i = 0; i < count; ++i) {
+                if (road.xmax < road.xmin) {
+                    road.xmin = road.xmax = p[i].x;
+                    road.ymin = road.ymax = p[i].y;
+                }
+                road.xmin = std::min(road.xmin, p[i].x);
+                road.xmax = std::max(road.xmax, p[i].x);
+                road.ymin = std::min(road.ymin, p[i].y);
+                road.ymax = std::max(road.ymax, p[i].y);
+                points_.push_back(p[i]);
+            }
+        }
+        if (road.partCount == 0) road.chained = false;
+        if (road.chained) {
+            // Its points are the last ones stored.
+            const CPointFloat64& first = points_[parts_[road.firstPart]];
+            const CPointFloat64& last = points_.back();
+            road.chained =
+                std::isfinite(first.x) && std::isfinite(first.y) && std::isfinite(last.x) && std::isfinite(last.y);
+        }
+    }
+    // Each road's parts end where the next stored part begins, the last
+    // one here.
+    parts_.push_back(uint32_t(points_.size()));
+    seen_.assign(roads_.size(), 0);
+
+    // About one road per cell over the extent of all boxes.
+    double xmin = 0, ymin = 0, xmax = -1, ymax = -1;
+    size_t boxes = 0;
+    for (const SRoad& road : roads_) {
+        if (road.xmax < road.xmin || !std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax)) continue;
+        if (boxes++ == 0) {
+            xmin = road.xmin, xmax = road.xmax, ymin = road.ymin, ymax = road.ymax;
+        }
+        xmin = std::min(xmin, road.xmin), xmax = std::max(xmax, road.xmax);
+        ymin = std::min(ymin, road.ymin), ymax = std::max(ymax, road.ymax);
+    }
+    if (boxes == 0) return true;
+    const double side = std::max(xmax - xmin, ymax - ymin);
+    const double perSide = std::max(1.0, std::floor(std::sqrt(double(boxes))));
+    cellSize_ = side > 0 ? side / perSide : 1.0;
+    originX_ = xmin;
+    originY_ = ymin;
+    columns_ = std::max<int64_t>(1, int64_t((xmax - xmin) / cellSize_) + 1);
+    rows_ = std::max<int64_t>(1, int64_t((ymax - ymin) / cellSize_) + 1);
+    std::vector<uint32_t> counts(size_t(columns_ * rows_) + 1, 0);
+    auto eachCell = [this](const SRoad& road, auto&& visit) {
+        for (int64_t y = CellY(road.ymin); y <= CellY(road.ymax); ++y)
+            for (int64_t x = CellX(road.xmin); x <= CellX(road.xmax); ++x) visit(size_t(y * columns_ + x));
+    };
+    for (const SRoad& road : roads_)
+        if (road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax))
+            eachCell(road, [&counts](size_t cell) { ++counts[cell + 1]; });
+    for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
+    cellStart_ = counts;
+    cellRoads_.assign(counts.back(), 0);
+    for (size_t r = 0; r < roads_.size(); ++r) {
+        const SRoad& road = roads_[r];
+        if (road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax))
+            eachCell(road, [&](size_t cell) { cellRoads_[counts[cell]++] = int32_t(r); });
+    }
+    return true;
+}
+
+int64_t CRoadIndex::CellX(double x) const {
+    return std::clamp<int64_t>(int64_t(std::floor((x - originX_) / cellSize_)), 0, columns_ - 1);
+}
+
+int64_t CRoadIndex::CellY(double y) const {
+    return std::clamp<int64_t>(int64_t(std::floor((y - originY_) / cellSize_)), 0, rows_ - 1);
+}
+
+const CRoadIndex::SRoad* CRoadIndex::Find(int32_t record) const {
+    return record >= 0 && size_t(record) < roads_.size() ? &roads_[size_t(record)] : nullptr;
+}
+
+void CRoadIndex::Near(const CPointFloat64& p, double radius, std::vector<int32_t>* records) {
+    records->clear();
+    if (columns_ == 0 || !(radius >= 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    // Past the grid on any side: the edge cells hold every road out there.
+    if (p.x + radius < originX_ || p.y + radius < originY_ || p.x - radius > originX_ + double(columns_) * cellSize_ ||
+        p.y - radius > originY_ + double(rows_) * cellSize_)
+        return;
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    for (int64_t y = CellY(p.y - radius); y <= CellY(p.y + radius); ++y) {
+        for (int64_t x = CellX(p.x - radius); x <= CellX(p.x + radius); ++x) {
+            const size_t cell = size_t(y * columns_ + x);
+            for (uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
+                const int32_t record = cellRoads_[i];
+                if (seen_[size_t(record)] == query_) continue;
+                seen_[size_t(record)] = query_;
+                const SRoad& road = roads_[size_t(record)];
+                if (p.x + radius < road.xmin || p.x - radius > road.xmax || p.y + radius < road.ymin ||
+                    p.y - radius > road.ymax)
+                    continue;
+                const double d = Distance(record, p);
+                if (d >= 0 && d <= radius) records->push_back(record);
+            }
+        }
+    }
+    std::sort(records->begin(), records->end());
+}
+
+double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
+    const SRoad* road = Find(record);
+    if (!road) return -1;
+    double best = -1;
+    for (uint32_t part = road->firstPart; part < road->firstPart + road->partCount; ++part) {
+        for (uint32_t i = parts_[part] + 1; i < parts_[part + 1]; ++i) {
+            const double d = PointToSegmentDistance(p, points_[i - 1], points_[i]);
+            if (best < 0 || d < best) best = d;
+        }
+    }
+    return best;
+}
+
+std::span<const CPointFloat64> CRoadIndex::Points(int32_t record) const {
+    const SRoad* road = Find(record);
+    if (!road || road->partCount == 0) return {};
+    const uint32_t first = parts_[road->firstPart];
+    const uint32_t end = parts_[road->firstPart + road->partCount];
+    return {points_.data() + first, end - first};
+}
+
+bool CRoadIndex::ChainEnds(int32_t record, CPointFloat64* first, CPointFloat64* last) const {
+    const SRoad* road = Find(record);
+    if (!road || !road->chained) return false;
+    const auto line = Points(record);
+    *first = line.front();
+    *last = line.back();
+    return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,63 @@
+// The road layer's lines held in memory for the life of an opened route
+// list: every record's points (its parts one after another), where its parts
+// start, its chained end points, and a grid over the roads' boxes that finds
+// the roads near a point without reading the layer again.
+#ifndef KORVEL_ROUTING_ROUTE_CROADINDEX_H
+#define KORVEL_ROUTING_ROUTE_CROADINDEX_H
+
+#include "geometry/CPointFloat64.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace korvel {
+
+struct IRecset;
+
+class CRoadIndex {
+public:
+    // Reads every record of the cursor; false when a record cannot be read.
+    bool Build(IRecset* cursor);
+    void Clear();
+
+    // The records whose lines come within `radius` of `p` (distance not
+    // greater than the radius), in record order.
+    void Near(const CPointFloat64& p, double radius, std::vector<int32_t>* records);
+    // The shortest distance from `p` to the record's segments; -1 for a
+    // record without a line.
+    [[nodiscard]] double Distance(int32_t record, const CPointFloat64& p) const;
+    // Every point of the record, parts one after another; empty when none.
+    [[nodiscard]] std::span<const CPointFloat64> Points(int32_t record) const;
+    // The first and last point of a line whose parts chain (each starts
+    // where the previous one ended); false otherwise.
+    bool ChainEnds(int32_t record, CPointFloat64* first, CPointFloat64* last) const;
+
+private:
+    struct SRoad {
+        uint32_t firstPart = 0;  // into parts_
+        uint32_t partCount = 0;
+        double xmin = 0, ymin = 0, xmax = -1, ymax = -1;
+        bool chained = false;
+    };
+    [[nodiscard]] const SRoad* Find(int32_t record) const;
+    [[nodiscard]] int64_t CellX(double x) const;
+    [[nodiscard]] int64_t CellY(double y) const;
+
+    std::vector<CPointFloat64> points_;
+    std::vector<uint32_t> parts_;  // first point of each part, then one past the last
+    std::vector<SRoad> roads_;     // by record number
+    // The grid: cells_ of columns_ x rows_ over the roads' extent, each a
+    // range of cellRoads_.
+    double originX_ = 0, originY_ = 0, cellSize_ = 1;
+    int64_t columns_ = 0, rows_ = 0;
+    std::vector<uint32_t> cellStart_;
+    std::vector<int32_t> cellRoads_;
+    // Marks of the roads already collected by the current query.
+    std::vector<uint32_t> seen_;
+    uint32_t query_ = 0;
+};
+
+}  // namespace korvel
+
+#endif

@@ -1,0 +1,138 @@
+// Building a network file or a turn-restriction index never loses the file
+// already at the target: a failed build reports the failure and leaves the
+// earlier file byte for byte, with no temporary file behind; a target that
+// is not a regular file is never removed or written.
+#include "routing/builder/CRouteNetBuilder.h"
+#include "geometry/common/Exceptions.h"
+#include "platform/comrt/ComPtr.h"
+#include "platform/comrt/WideString.h"
+#include "routing/support/RoadLayer.h"
+#include "routing/turns/CTurnRestrictionsImpl.h"
+#include "support/DiskFull.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace korvel;
+using testsupport::SRoad;
+using testsupport::TempFolder;
+
+// What the target holds before and after: its bytes, or its kind.
+enum class Target { OldFile, Folder, Fifo, Device };
+
+struct Case {
+    const char* name;
+    Target target;
+    bool readOnlyFolder = false;
+    bool diskFull = false;
+    bool badInput = false;  // an empty layer, or XML that does not parse
+};
+
+const Case kCases[] = {
+    {"the disk fills", Target::OldFile, false, true},
+    {"read-only folder", Target::OldFile, true},
+    {"bad input", Target::OldFile, false, false, true},
+    {"target is a folder", Target::Folder},
+    {"target is a fifo", Target::Fifo},
+    {"target is a device", Target::Device},
+};
+
+class FileSafety : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const Case& c = GetParam();
+        if (c.readOnlyFolder && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+        if (c.target == Target::Device && geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+        std::vector<SRoad> roads;
+        if (!c.badInput)
+            roads = {{{{{0, 0, 10, 0}}}, {"A"}}, {{{{10, 0, 10, 10}}}, {"B"}}, {{{{0, 0, 10, 10}}}, {"C"}}};
+        testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 8, 0}}, roads);
+        folder.Write("turns.xml", c.badInput ? "<TurnRestrictions><tr from=" : "<TurnRestrictions/>");
+    }
+
+    // Puts the earlier target in place, runs `build` (true when it reported
+    // success) under the case's conditions, and checks what is left.
+    void Check(const std::string& target, const std::function<bool()>& build) {
+        const Case& c = GetParam();
+        const auto path = folder.Path() / target;
+        switch (c.target) {
+            case Target::OldFile: folder.Write(target, "an earlier file"); break;
+            case Target::Folder: std::filesystem::create_directory(path); break;
+            case Target::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+            case Target::Device: ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); break;
+        }
+        const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+        bool built;
+        if (c.readOnlyFolder) chmod(folder.Path().c_str(), 0555);
+        {
+            std::unique_ptr<testsupport::DiskFull> full(c.diskFull ? new testsupport::DiskFull(12) : nullptr);
+            built = build();
+        }
+        chmod(folder.Path().c_str(), 0755);
+        EXPECT_FALSE(built) << "the failure is reported";
+        switch (c.target) {
+            case Target::OldFile: EXPECT_EQ(testsupport::ReadBytes(path).size(), 15u); break;
+            case Target::Folder: EXPECT_TRUE(std::filesystem::is_directory(path)); break;
+            case Target::Fifo: EXPECT_TRUE(std::filesystem::is_fifo(path)); break;
+            case Target::Device: EXPECT_TRUE(std::filesystem::is_character_file(path)); break;
+        }
+        if (c.target == Target::OldFile) {
+            const auto bytes = testsupport::ReadBytes(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "an earlier file");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), entries)
+            << "no temporary file is left";
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(FileSafety, NetworkFile) {
+    Check("roads.RTN", [this] {
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        try {
+            return builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr) == 1;
+        } catch (const CException& e) {
+            EXPECT_FALSE(e.Message().empty());
+            return false;
+        }
+    });
+}
+
+TEST_P(FileSafety, TurnRestrictionIndex) {
+    // One restriction, so that a good XML file writes an index.
+    if (!GetParam().badInput)
+        folder.Write("turns.xml", R"(<TurnRestrictions><tr from="A" to="B"/></TurnRestrictions>)");
+    Check("roads.tri", [this] {
+        auto turns = ComPtr<CTurnRestrictionsImpl>::Adopt(new CTurnRestrictionsImpl());
+        CIStr error;
+        const int64_t count = turns->BuildIndex(folder.Wide("roads.shp"), u"NAME", folder.Wide("turns.xml"),
+                                                folder.Wide("roads.tri"), &error, nullptr);
+        if (count < 0) {
+            EXPECT_FALSE(error.Text().empty());
+        }
+        return count >= 0;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Routes between stops anywhere along real and synthetic road layers,
+// against networkx's Dijkstra over a graph built independently from the same
+// lines: nodes at the ends of every open road plus one wherever a stop lies
+// on a road (the road split there), whole roads at their stored decimetres,
+// the pieces of split roads at their exact lengths, one-way roads one way,
+// closed roads left out.
+#include "routing/builder/CRouteNetBuilder.h"
+#include "routing/net/CRouteLoader.h"
+#include "routing/route/CRouteListImpl.h"
+#include "routing/support/PythonOracle.h"
+#include "routing/support/RoadLayer.h"
+#include "support/TempFolder.h"
+
+#include <shapefil.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace korvel;
+using testsupport::SRoad;
+
+// Edges: "kind n x0 y0 ... x(n-1) y(n-1)" per road, kind 0 both ways, 1 with
+// the digitised order, -1 against it, 9 closed. Queries: two stops, each
+// "road segment x y" (segment -1: the stop is the road end at x y).
+constexpr const char* kOracle = R"(
+import sys, math, networkx as nx
+roads = []
+for line in open(sys.argv[1]):
+    f = line.split()
+    kind, n = int(f[0]), int(f[1])
+    pts = [(f[2 + 2 * i], f[3 + 2 * i]) for i in range(n)]
+    roads.append((kind, pts))
+def fl(p): return (float(p[0]), float(p[1]))
+def seglen(a, b): a, b = fl(a), fl(b); return math.hypot(b[0] - a[0], b[1] - a[1])
+for line in open(sys.argv[2]):
+    f = line.split()
+    stops = [(int(f[0]), int(f[1]), (f[2], f[3])), (int(f[4]), int(f[5]), (f[6], f[7]))]
+    g = nx.DiGraph()
+    def add(u, v, w, kind):
+        for a, b in ([(u, v)] if kind == 1 else [(v, u)] if kind == -1 else [(u, v), (v, u)]):
+            if not g.has_edge(a, b) or g[a][b]["w"] > w:
+                g.add_edge(a, b, w=w)
+    names = []
+    for s, (r, k, p) in enumerate(stops):
+        names.append(("S", s) if k >= 0 else p)
+    for r, (kind, pts) in enumerate(roads):
+        if kind == 9:
+            continue
+        along = [0.0]
+        for i in range(1, len(pts)):
+            along.append(along[-1] + seglen(pts[i - 1], pts[i]))
+        cuts = []
+        for s, (sr, k, p) in enumerate(stops):
+            if sr == r and k >= 0:
+                cuts.append((along[k] + seglen(pts[k], p), names[s]))
+        if not cuts:
+            add(pts[0], pts[-1], math.trunc(along[-1] * 10) / 10, kind)
+            continue
+        cuts.sort(key=lambda c: c[0])
+        chain = [(0.0, pts[0])] + cuts + [(along[-1], pts[-1])]
+        for (a, u), (b, v) in zip(chain, chain[1:]):
+            add(u, v, b - a, kind)
+    try:
+        print("%.9f" % nx.shortest_path_length(g, names[0], names[1], weight="w"))
+    except (nx.NetworkXNoPath, nx.NodeNotFound):
+        print(-1)
+)";
+
+std::string Text(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+struct SLayer {
+    std::vector<std::vector<CPointFloat64>> lines;
+    std::vector<int> kinds;  // as in the oracle's edges
+};
+
+// The layer at `shp` (every part's points in order), kinds from a text field
+// holding FT or TF, or "yes" for one-way.
+SLayer ReadLayer(const std::filesystem::path& shp, const char* oneWayField) {
+    SLayer layer;
+    SHPHandle handle = SHPOpen(shp.string().c_str(), "rb");
+    DBFHandle dbf = DBFOpen(shp.string().c_str(), "rb");
+    if (!handle || !dbf) return layer;
+    const int field = DBFGetFieldIndex(dbf, oneWayField);
+    int count = 0;
+    SHPGetInfo(handle, &count, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        SHPObject* o = SHPReadObject(handle, i);
+        std::vector<CPointFloat64> line;
+        for (int k = 0; o && k < o->nVertices; ++k) line.push_back({o->padfX[k], o->padfY[k]});
+        if (o) SHPDestroyObject(o);
+        const std::string tag = field >= 0 ? DBFReadStringAttribute(dbf, i, field) : "";
+        layer.lines.push_back(line);
+        layer.kinds.push_back(tag == "FT" || tag == "yes" ? 1 : tag == "TF" ? -1 : 0);
+    }
+    SHPClose(handle);
+    DBFClose(dbf);
+    return layer;
+}
+
+// A grid of n x n blocks whose sides are 100.37 m, so every road's stored
+// length has decimetres; every seventh road is one-way.
+SLayer Grid(int n) {
+    SLayer layer;
+    const double side = 100.37;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            layer.lines.push_back({{j * side, i * side}, {(j + 1) * side, i * side}});
+            layer.lines.push_back({{i * side, j * side}, {i * side, (j + 1) * side}});
+        }
+    }
+    for (size_t r = 0; r < layer.lines.size(); ++r) layer.kinds.push_back(r % 7 == 3 ? (r % 2 ? 1 : -1) : 0);
+    return layer;
+}
+
+class StopsAlongRoads : public ::testing::Test {
+protected:
+    // Writes the layer with a TYPE field (FT, TF, or X for closed), builds
+    // and opens its network.
+    void Open(const SLayer& layer) {
+        std::vector<SRoad> roads;
+        for (size_t r = 0; r < layer.lines.size(); ++r) {
+            SRoad road;
+            road.parts.emplace_back();
+            for (const CPointFloat64& p : layer.lines[r]) {
+                road.parts.back().xy.push_back(p.x);
+                road.parts.back().xy.push_back(p.y);
+            }
+            const int kind = layer.kinds[r];
+            road.values = {kind == 1 ? "FT" : kind == -1 ? "TF" : kind == 9 ? "X" : ""};
+            roads.push_back(road);
+        }
+        testsupport::WriteRoadLayer(folder.Path() / "roads", {{"TYPE", FTString, 4, 0}}, roads);
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        builder.SetOneWayRoadField(u"TYPE");
+        builder.SetFromToValue(u"FT");
+        builder.SetToFromValue(u"TF");
+        builder.SetClosedRoadValue(u"X");
+        ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
+        ASSERT_EQ(loader.OpenNetwork(folder.Wide("roads.shp"), nullptr, u""), 1);
+        ASSERT_EQ(CreateRouteList(loader, list.put()), 1);
+        list->SetDistanceUnit(9001);
+        list->SetMaxDistance(0.01);
+        layer_ = layer;
+    }
+
+    struct SStop {
+        int road = 0;
+        int segment = -1;  // -1: the road's end
+        CPointFloat64 at;
+    };
+
+    // A stop part-way along a random open road, or at one of its ends.
+    SStop RandomStop(std::mt19937& random, bool atEnd) {
+        std::uniform_int_distribution<int> pick(0, int(layer_.lines.size()) - 1);
+        while (true) {
+            SStop stop;
+            stop.road = pick(random);
+            const auto& line = layer_.lines[size_t(stop.road)];
+            if (layer_.kinds[size_t(stop.road)] == 9 || line.size() < 2) continue;
+            if (atEnd) {
+                stop.at = random() % 2 ? line.front() : line.back();
+                return stop;
+            }
+            stop.segment = std::uniform_int_distribution<int>(0, int(line.size()) - 2)(random);
+            const CPointFloat64 a = line[size_t(stop.segment)], b = line[size_t(stop.segment) + 1];
+            if (a == b) continue;
+            const double t = std::uniform_real_distribution<double>(0.05, 0.95)(random);
+            stop.at = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            return stop;
+        }
+    }
+
+    // Routes `count` random pairs of stops (`atEnds`: one in three stops at
+    // a road's end) and compares every route length with networkx's.
+    void CompareWithNetworkx(unsigned seed, int count, bool atEnds) {
+        std::mt19937 random(seed);
+        std::vector<double> ours;
+        {
+            std::ofstream edges(folder.Path() / "edges.txt");
+            for (size_t r = 0; r < layer_.lines.size(); ++r) {
+                edges << layer_.kinds[r] << ' ' << layer_.lines[r].size();
+                for (const CPointFloat64& p : layer_.lines[r]) edges << ' ' << Text(p.x) << ' ' << Text(p.y);
+                edges << '\n';
+            }
+            std::ofstream queries(folder.Path() / "queries.txt");
+            for (int q = 0; q < count; ++q) {
+                const SStop from = RandomStop(random, atEnds && random() % 3 == 0);
+                const SStop to = RandomStop(random, atEnds && random() % 3 == 0);
+                for (const SStop& s : {from, to})
+                    queries << s.road << ' ' << s.segment << ' ' << Text(s.at.x) << ' ' << Text(s.at.y) << ' ';
+                queries << '\n';
+                ours.push_back(list->FindRoute(from.at, to.at) ? list->GetRouteDistance() : -1);
+            }
+        }
+        int status = 0;
+        const std::vector<double> theirs =
+            testsupport::RunPythonOracle(folder.Path(), kOracle, {"edges.txt", "queries.txt"}, &status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(theirs.size(), ours.size());
+        int routed = 0, wrong = 0;
+        for (size_t q = 0; q < ours.size(); ++q) {
+            routed += ours[q] >= 0;
+            // Whole roads count their stored decimetres, and the search
+            // weighs the pieces at the ends to the decimetre.
+            if (std::fabs(ours[q] - theirs[q]) > 0.1 + 1e-9 * theirs[q]) {
+                if (++wrong <= 5) ADD_FAILURE() << "route " << q << ": " << ours[q] << " m, networkx " << theirs[q] << " m";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << ours.size();
+        EXPECT_GT(routed, count / 2);
+    }
+
+    testsupport::TempFolder folder;
+    CRouteLoader loader;
+    ComPtr<IRouteList> list;
+    SLayer layer_;
+};
+
+std::filesystem::path TestLayer(const char* relative) {
+    const char* root = std::getenv("KORVEL_TEST_DATA");
+    return root ? std::filesystem::path(root) / relative : std::filesystem::path();
+}
+
+bool HaveNetworkx() { return testsupport::HavePythonModule("networkx"); }
+
+TEST_F(StopsAlongRoads, WestOakland) {
+    const auto roads = TestLayer("routing/west-oakland/roads.shp");
+    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    const SLayer layer = ReadLayer(roads, "oneway");
+    ASSERT_FALSE(layer.lines.empty());
+    Open(layer);
+    CompareWithNetworkx(3, 200, true);
+}
+
+// Every fifth road closed: stops at the junctions it shares with open roads
+// still route over the open ones.
+TEST_F(StopsAlongRoads, WestOaklandWithClosedRoads) {
+    const auto roads = TestLayer("routing/west-oakland/roads.shp");
+    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    SLayer layer = ReadLayer(roads, "oneway");
+    for (size_t r = 0; r < layer.kinds.size(); r += 5) layer.kinds[r] = 9;
+    Open(layer);
+    CompareWithNetworkx(5, 200, true);
+}
+
+TEST_F(StopsAlongRoads, PgRoutingSample) {
+    const auto edges = TestLayer("routing/pgrouting/edges.shp");
+    if (edges.empty() || !std::filesystem::exists(edges)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    Open(ReadLayer(edges, "oneway"));
+    CompareWithNetworkx(7, 120, true);
+}
+
+TEST_F(StopsAlongRoads, GridWithOneWayAndClosedRoads) {
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    SLayer layer = Grid(10);
+    for (size_t r = 0; r < layer.kinds.size(); r += 11) layer.kinds[r] = 9;
+    Open(layer);
+    CompareWithNetworkx(9, 200, true);
+}
+
+}  // namespace
