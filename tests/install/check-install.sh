@@ -53,11 +53,16 @@ block cpp > "$work/dlopen-host.cpp"
 g++ -std=c++20 $flags -I "$prefix/include" "$work/dlopen-host.cpp" -o "$work/dlopen-host"
 LD_LIBRARY_PATH="$prefix/lib" "$work/dlopen-host"
 
-# find_package
+# find_package: the example project holds the README's CMake lines.
+[ -n "$(block cmake)" ] || { echo "README has no CMake block"; exit 1; }
+while IFS= read -r line; do
+  grep -qxF "$line" "$source/examples/install-host/CMakeLists.txt" || {
+    echo "examples/install-host/CMakeLists.txt lacks the README's line: $line"; exit 1; }
+done < <(block cmake)
 cmake -S "$source/examples/install-host" -B "$work/cmake-host" -G Ninja \
       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$work/cmake-host" >/dev/null
-"$work/cmake-host/korvel-install-host"
+"$work/cmake-host/host"
 
 # The installed bridge finds its library and header by itself. A sanitized
 # library needs the sanitizers' run-times loaded before the interpreter.
