@@ -39,6 +39,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KorvelConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KorvelConfig.cmake ${PROJECT_BINARY_DIR}/KorvelConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Korvel)
+# The Python bridge and its example: PREFIX/share/korvel/python/korvel.py
+# finds the library and korvel.h of its own prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/python/korvel.py ${PROJECT_SOURCE_DIR}/examples/python/world_map.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/korvel/python)
 # The .pc file finds its prefix from its own place, so that an install with
 # --prefix (or a copied tree) stays right.
 file(RELATIVE_PATH KORVEL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

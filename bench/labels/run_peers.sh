@@ -5,9 +5,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+"$root/scripts/setup-bench"
 build="${KORVEL_BENCH_BUILD:-$root/build/labels-rel}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j3 --target korvel_bench_labels >/dev/null
+cmake --build "$build" -j "${KORVEL_JOBS:-3}" --target korvel_bench_labels >/dev/null
 # KORVEL_LABEL_PNG=folder keeps every engine's image of each size there.
 images="${KORVEL_LABEL_PNG:-$(mktemp -d)}"
 mkdir -p "$images"

@@ -7,9 +7,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+"$root/scripts/setup-bench"
 build="${KORVEL_BENCH_BUILD:-$root/build/map-rel}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j3 --target korvel_bench_map_overlays >/dev/null
+cmake --build "$build" -j "${KORVEL_JOBS:-3}" --target korvel_bench_map_overlays >/dev/null
 if [ $# -gt 0 ]; then
   work="$1"
   mkdir -p "$work"

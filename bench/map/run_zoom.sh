@@ -10,10 +10,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+"$root/scripts/setup-bench"
 build="${KORVEL_BENCH_BUILD:-$root/build/map-rel}"
 data="${KORVEL_TEST_DATA:-$("$root/scripts/fetch-test-data")}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j3 --target korvel_bench_map_render >/dev/null
+cmake --build "$build" -j "${KORVEL_JOBS:-3}" --target korvel_bench_map_render >/dev/null
 work=$(mktemp -d)
 trap '[ -n "${KORVEL_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 countries="$data/python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp"

@@ -114,9 +114,10 @@ void CShpFile::Create(std::u16string_view path, int codePage) {
     base.replace_extension();
     finalBase_ = base.string();
     std::filesystem::path directory = base.parent_path();
-    tempBase_ = (directory / ("." + base.filename().string() + ".export-" + std::to_string(getpid()) + "-" +
-                              std::to_string(temporaryCounter++)))
-                    .string();
+    std::string hidden(1, '.');
+    hidden += base.filename().string();
+    hidden += ".export-" + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter++);
+    tempBase_ = (directory / hidden).string();
 
     shp_.reset(std::fopen((tempBase_ + ".shp").c_str(), "wbx"));
     if (!shp_) Fail("cannot create the main file");

@@ -4,20 +4,33 @@ Objects are made by class name (the class identifiers are read from the
 generated korvel.h), members are called by name through IDispatch, and
 each object's type information tells properties from methods:
 
-    kv = korvel.Library('/path/to/libkorvel.so.1', '/path/to/korvel/korvel.h')
+    kv = korvel.Library()       # the installed library, or the given paths
     m = kv.create('Map')
     m.Width = 640
     m.AddLayer('/data/countries.shp')
     layer = m.Layer(0)          # an indexed property is called
     layer.Symbol.FillColor = 0x0060B4E6
+    m.ImageFormat = kv.mcPNG    # enumerations of korvel.h by name
     png = m.Image               # bytes
+    x, y = m.FromMapPoint(p)    # out-parameters come back as the result
+
+`Library(library_path, header_path)` takes the paths of libkorvel.so.1 and
+korvel.h; without them it takes KORVEL_LIBRARY and KORVEL_HEADER from the
+environment, else the library and header installed beside this file (it is
+installed in PREFIX/share/korvel/python), else libkorvel.so.1 as the dynamic
+loader finds it (LD_LIBRARY_PATH, the system folders) with the korvel.h of
+its prefix.
 
 Arguments and results convert between Python values and VARIANTs: None,
-bool, int, float, str, bytes (a byte array) and objects. Every reference
-and BSTR the library hands back is released here: objects when their
-Python wrapper goes, strings and VARIANTs as soon as they are read.
+bool, int, float, str, bytes (a byte array) and objects. A member with
+[out] parameters that the call leaves out returns them after its own result
+(if it has one): one value alone, several as a tuple. Every reference and
+BSTR the library hands back is released here: objects when their Python
+wrapper goes, strings and VARIANTs as soon as they are read.
 """
 import ctypes
+import enum
+import os
 import re
 from ctypes import (POINTER, Structure, Union, byref, c_double, c_float, c_int16, c_int32, c_int64,
                     c_uint8, c_uint16, c_uint32, c_void_p)
@@ -30,6 +43,8 @@ VT_ARRAY, VT_BYREF = 0x2000, 0x4000
 
 DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF = 1, 2, 4, 8
 DISPID_PROPERTYPUT = -3
+PARAMFLAG_FIN, PARAMFLAG_FOUT = 1, 2
+VT_VOID = 24
 DISP_E_EXCEPTION = 0x80020009
 
 
@@ -103,9 +118,66 @@ class KorvelError(Exception):
         super().__init__(f'{what}: 0x{self.hresult:08X}' + (f' {description}' if description else ''))
 
 
+LIBRARY_NAME = 'libkorvel.so.1'
+
+
+def _installed_beside():
+    """The library and header of the prefix this file is installed in
+    (PREFIX/share/korvel/python/korvel.py), or Nones."""
+    prefix = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    header = os.path.join(prefix, 'include', 'korvel', 'korvel.h')
+    for folder in ('lib', 'lib64'):
+        lib = os.path.join(prefix, folder)
+        candidates = [lib] + sorted(os.path.join(lib, d) for d in (os.listdir(lib) if os.path.isdir(lib) else [])
+                                    if d.endswith('-linux-gnu'))
+        for candidate in candidates:
+            library = os.path.join(candidate, LIBRARY_NAME)
+            if os.path.isfile(library) and os.path.isfile(header):
+                return library, header
+    return None, None
+
+
+def _loaded_path(name):
+    """Where the dynamic loader found an already loaded library."""
+    with open('/proc/self/maps', encoding='utf-8', errors='replace') as maps:
+        for line in maps:
+            path = line.split(None, 5)[-1].strip()
+            if os.path.basename(path) == name:
+                return path
+    return None
+
+
+def _header_of_library(library):
+    """korvel.h of the prefix a library file lies in (lib/ or lib/<multiarch>/)."""
+    folder = os.path.dirname(os.path.realpath(library))
+    for up in (1, 2):
+        prefix = folder
+        for _ in range(up):
+            prefix = os.path.dirname(prefix)
+        header = os.path.join(prefix, 'include', 'korvel', 'korvel.h')
+        if os.path.isfile(header):
+            return header
+    return None
+
+
 class Library:
-    def __init__(self, library_path, header_path):
-        self.dll = ctypes.CDLL(library_path)
+    def __init__(self, library_path=None, header_path=None):
+        library_path = library_path or os.environ.get('KORVEL_LIBRARY') or None
+        header_path = header_path or os.environ.get('KORVEL_HEADER') or None
+        if not library_path:
+            beside, beside_header = _installed_beside()
+            library_path = beside or LIBRARY_NAME
+            header_path = header_path or beside_header
+        try:
+            self.dll = ctypes.CDLL(library_path)
+        except OSError as e:
+            raise OSError(f'{e}; give the path of {LIBRARY_NAME}, set KORVEL_LIBRARY, or add its folder to '
+                          'LD_LIBRARY_PATH') from None
+        if not header_path:
+            found = _loaded_path(os.path.basename(library_path))
+            header_path = found and _header_of_library(found)
+        if not header_path:
+            raise FileNotFoundError(f'korvel.h not found beside {library_path}; give its path or set KORVEL_HEADER')
         d = self.dll
         d.CreateUtil.argtypes = [POINTER(GUID), POINTER(c_void_p)]
         d.CreateUtil.restype = c_int32
@@ -125,24 +197,49 @@ class Library:
         d.SafeArrayUnaccessData.argtypes = [c_void_p]
         d.SafeArrayGetElemsize.argtypes = [c_void_p]
         d.SafeArrayGetElemsize.restype = c_uint32
-        self.classes = self._read_class_ids(header_path)
-        self._member_kinds = {}  # interface GUID -> {lower name: (invoke kinds, get takes arguments)}
+        with open(header_path, encoding='utf-8') as f:
+            header = f.read()
+        self.classes = self._read_class_ids(header)
+        self.enums = self._read_enums(header)
+        self._constants = {name: member for e in self.enums.values() for name, member in e.__members__.items()}
+        self._member_kinds = {}  # interface GUID -> {lower name: _Member}
 
     @staticmethod
-    def _read_class_ids(header_path):
+    def _read_class_ids(header):
         pattern = re.compile(r'inline constexpr CLSID CLSID_(\w+) = \{(0x[0-9A-F]+), (0x[0-9A-F]+), (0x[0-9A-F]+), '
                              r'\{([^}]*)\}\};')
         classes = {}
-        with open(header_path, encoding='utf-8') as f:
-            for m in pattern.finditer(f.read()):
-                data4 = [int(b, 16) for b in m.group(5).split(',')]
-                classes[m.group(1)] = GUID(int(m.group(2), 16), int(m.group(3), 16), int(m.group(4), 16),
-                                           (c_uint8 * 8)(*data4))
+        for m in pattern.finditer(header):
+            data4 = [int(b, 16) for b in m.group(5).split(',')]
+            classes[m.group(1)] = GUID(int(m.group(2), 16), int(m.group(3), 16), int(m.group(4), 16),
+                                       (c_uint8 * 8)(*data4))
         return classes
+
+    @staticmethod
+    def _read_enums(header):
+        """Each enumeration of korvel.h as an IntEnum, by its name."""
+        enums = {}
+        for m in re.finditer(r'^enum (\w+) : int32_t \{(.*?)^\};', header, re.M | re.S):
+            members = [(name, int(value, 0)) for name, value in
+                       re.findall(r'^\s*(\w+) = (-?(?:0x[0-9A-Fa-f]+|\d+)),', m.group(2), re.M)]
+            enums[m.group(1)] = enum.IntEnum(m.group(1), members)
+        return enums
+
+    def __getattr__(self, name):
+        """An enumeration (kv.eImageFormat) or one of its members (kv.mcPNG)."""
+        enums = self.__dict__.get('enums', {})
+        if name in enums:
+            return enums[name]
+        constants = self.__dict__.get('_constants', {})
+        if name in constants:
+            return constants[name]
+        raise AttributeError(name)
 
     def create(self, class_name):
         """A new object of the class (its name as the type library gives it)."""
-        clsid = self.classes[class_name]
+        clsid = self.classes.get(class_name)
+        if clsid is None:
+            raise ValueError(f"no class '{class_name}' in Korvel; the classes are: {', '.join(sorted(self.classes))}")
         out = c_void_p()
         if not self.dll.CreateUtil(byref(clsid), byref(out)) or not out.value:
             raise KorvelError(0x80040154, f'CreateUtil({class_name})', 'class not available')
@@ -285,16 +382,35 @@ class Library:
                 name = c_void_p()
                 _method(info, _TI_GET_DOCUMENTATION, c_int32, POINTER(c_void_p), c_void_p, c_void_p, c_void_p)(
                     info, d.memid, byref(name), None, None, None)
-                entry = kinds.setdefault(self.text(name.value).lower(), [0, False])
+                entry = kinds.setdefault(self.text(name.value).lower(), _Member())
                 self.dll.SysFreeString(name.value)
-                entry[0] |= d.invkind
+                entry.kinds |= d.invkind
                 if d.invkind == DISPATCH_PROPERTYGET and d.cParams > 0:
-                    entry[1] = True
+                    entry.get_takes_arguments = True
+                entry.params[d.invkind] = tuple(d.lprgelemdescParam[k].wParamFlags for k in range(d.cParams))
+                entry.has_result[d.invkind] = d.elemdescFunc.tdesc.vt != VT_VOID
                 _method(info, _TI_RELEASE_FUNC_DESC, c_void_p)(info, desc)
             self._member_kinds[key] = kinds
             return kinds
         finally:
             _method(info, _RELEASE)(info)
+
+
+class _Member:
+    """What an object's type information says of one member name."""
+
+    def __init__(self):
+        self.kinds = 0  # the DISPATCH_* kinds it has
+        self.get_takes_arguments = False
+        self.params = {}  # kind -> the PARAMFLAG_* of each parameter
+        self.has_result = {}  # kind -> whether it has a [retval]
+
+    def outputs(self, kind, given):
+        """Positions of the [out] parameters a call with `given` arguments
+        leaves out, and whether the member has a result of its own."""
+        flags = self.params.get(kind, ())
+        outs = [i for i in range(given, len(flags)) if flags[i] & PARAMFLAG_FOUT and not flags[i] & PARAMFLAG_FIN]
+        return outs, self.has_result.get(kind, True)
 
 
 class Dispatch:
@@ -329,10 +445,19 @@ class Dispatch:
     def invoke(self, name, flags, *args):
         dispid = self._id(name)
         lib = self._lib
-        count = len(args)
+        member = self._kinds.get(name.lower())
+        outs, has_result = member.outputs(flags, len(args)) if member else ([], True)
+        # Each [out] parameter left out gets a VARIANT to fill, passed by
+        # reference after the given arguments.
+        out_values = (VARIANT * max(len(outs), 1))()
+        count = len(args) + (outs[-1] + 1 - len(args) if outs else 0)
         variants = (VARIANT * max(count, 1))()
         for i, value in enumerate(args):  # DISPPARAMS holds the arguments last first
             lib.to_variant(value, variants[count - 1 - i])
+        for k, position in enumerate(outs):
+            lib.dll.VariantInit(byref(out_values[k]))
+            target = variants[count - 1 - position]
+            target.vt, target.v.ptr = VT_BYREF | VT_VARIANT, ctypes.addressof(out_values[k])
         named = (c_int32 * 1)(DISPID_PROPERTYPUT)
         put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)
         params = DISPPARAMS(variants, named if put else None, count, 1 if put else 0)
@@ -347,6 +472,8 @@ class Dispatch:
         for i in range(count):
             lib.release_argument(variants[i])
         if hr < 0:
+            for k in range(len(outs)):
+                lib.dll.VariantClear(byref(out_values[k]))
             description = None
             if (hr & 0xFFFFFFFF) == DISP_E_EXCEPTION:
                 description = lib.text(excepinfo.bstrDescription)
@@ -354,21 +481,27 @@ class Dispatch:
                 for b in (excepinfo.bstrSource, excepinfo.bstrDescription, excepinfo.bstrHelpFile):
                     lib.dll.SysFreeString(b)
             raise KorvelError(hr, name, description)
-        return lib.from_variant(result)
+        value = lib.from_variant(result)
+        if not outs:
+            return value
+        values = ([value] if has_result else []) + [lib.from_variant(out_values[k]) for k in range(len(outs))]
+        return values[0] if len(values) == 1 else tuple(values)
 
     def __getattr__(self, name):
         if name.startswith('_'):
             raise AttributeError(name)
         if self._kinds and name.lower() not in self._kinds:
             raise AttributeError(name)
-        kinds, get_takes_arguments = self._kinds.get(name.lower(), (DISPATCH_METHOD | DISPATCH_PROPERTYGET, False))
-        if kinds & DISPATCH_METHOD or get_takes_arguments:
+        member = self._kinds.get(name.lower())
+        kinds = member.kinds if member else DISPATCH_METHOD | DISPATCH_PROPERTYGET
+        if kinds & DISPATCH_METHOD or (member and member.get_takes_arguments):
             flags = DISPATCH_METHOD if kinds & DISPATCH_METHOD else DISPATCH_PROPERTYGET
             return lambda *args: self.invoke(name, flags, *args)
         return self.invoke(name, DISPATCH_PROPERTYGET)
 
     def __setattr__(self, name, value):
-        kinds, _ = self._kinds.get(name.lower(), (DISPATCH_PROPERTYPUT, False))
+        member = self._kinds.get(name.lower())
+        kinds = member.kinds if member else DISPATCH_PROPERTYPUT
         by_reference = isinstance(value, Dispatch) and kinds & DISPATCH_PROPERTYPUTREF
         self.invoke(name, DISPATCH_PROPERTYPUTREF if by_reference else DISPATCH_PROPERTYPUT, value)
 

@@ -2,9 +2,12 @@
 """Draws the world's countries coloured by continent with the cities and
 their names, and finds the countries of a continent, through korvel.py.
 
-    world_map.py LIBKORVEL KORVEL_H DATA_FOLDER OUTPUT.png [CONTINENT]
+    world_map.py DATA_FOLDER OUTPUT.png [CONTINENT]
 
-Prints the names of the countries found, one a line.
+DATA_FOLDER is the folder of scripts/fetch-test-data ($KORVEL_TEST_DATA).
+The bridge finds the library as korvel.Library() does: KORVEL_LIBRARY and
+KORVEL_HEADER, else the prefix korvel.py is installed in. Prints the names
+of the countries found, one a line.
 """
 import sys
 
@@ -25,7 +28,7 @@ def label(layer, field, size, colour):
     font.OutlineColor = 0x00FFFFFF
 
 
-def main(library, header, data, output, continent='South America'):
+def main(data, output, continent='South America', library=None, header=None):
     kv = korvel.Library(library, header)
     world = kv.create('Map')
     world.Width, world.Height = 1280, 640
@@ -49,7 +52,7 @@ def main(library, header, data, output, continent='South America'):
     cities.Symbol.LineColor = 0x00FFFFFF
     cities.Symbol.Size = 6
     label(cities, 'name', 10, 0x00000080)
-    world.ImageFormat = 2  # PNG
+    world.ImageFormat = kv.mcPNG
     if not world.SaveImage(output):
         raise SystemExit('the picture was not written')
 
@@ -65,6 +68,6 @@ def main(library, header, data, output, continent='South America'):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 3:
         raise SystemExit(__doc__)
-    main(*sys.argv[1:6])
+    main(*sys.argv[1:4])

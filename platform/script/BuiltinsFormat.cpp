@@ -96,7 +96,8 @@ Value FormatCurrencyFn(BuiltinState&, const Value* a, int count) {
     const bool parens = TristateArg(a, count, 3, true);
     const bool group = TristateArg(a, count, 4, true);
     const DecimalText d = RoundDecimal(ToDouble(a[0]), digits);
-    const std::u16string body = u"$" + Compose(d, leading, group);
+    std::u16string body(1, u'$');
+    body += Compose(d, leading, group);
     if (!d.negative) return Value::String(body);
     return Value::String(parens ? u"(" + body + u")" : u"-" + body);
 }

@@ -1,6 +1,8 @@
 """The Python host draws the world map and finds a continent's countries
-through ctypes alone. Needs KORVEL_LIBRARY, KORVEL_HEADER and
-KORVEL_TEST_DATA; without the data the test is skipped."""
+through ctypes alone; the bridge returns out-parameters, offers the
+enumerations by name and names the classes when one is unknown. Needs
+KORVEL_LIBRARY and KORVEL_HEADER; without KORVEL_TEST_DATA the map is
+skipped."""
 import contextlib
 import io
 import os
@@ -66,15 +68,15 @@ class PythonHost(unittest.TestCase):
         self.library = os.environ['KORVEL_LIBRARY']
         self.header = os.environ['KORVEL_HEADER']
         self.data = os.environ.get('KORVEL_TEST_DATA', '')
-        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
-            self.skipTest('no Natural Earth data')
 
     def test_draws_the_world_and_finds_a_continents_countries(self):
+        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
+            self.skipTest('no Natural Earth data')
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, 'world.png')
             printed = io.StringIO()
             with contextlib.redirect_stdout(printed):
-                world = world_map.main(self.library, self.header, self.data, out, 'South America')
+                world = world_map.main(self.data, out, 'South America', self.library, self.header)
             extent = world.Extent
             left, top, right, bottom = extent.Left, extent.Top, extent.Right, extent.Bottom
             names = printed.getvalue().split('\n')
@@ -112,6 +114,44 @@ class PythonHost(unittest.TestCase):
         self.assertEqual(caught.exception.description, 'Invalid layer number.')
         with self.assertRaises(AttributeError):
             m.NoSuchMember
+
+    def test_out_parameters_come_back_as_the_result(self):
+        kv = korvel.Library()  # KORVEL_LIBRARY and KORVEL_HEADER
+        m = kv.create('Map')
+        m.Width, m.Height = 400, 200
+        world = kv.create('MyRectangle')
+        world.Left, world.Top, world.Right, world.Bottom = -180, 90, 180, -90
+        m.FullExtent = world
+        m.Extent = world
+        point = kv.create('Point')
+        for (x, y), pixel in (((90, 45), (300, 50)), ((-180, 90), (0, 0)), ((0, 0), (200, 100))):
+            point.X, point.Y = x, y
+            self.assertEqual(m.FromMapPoint(point), pixel)
+        # A member with a result of its own and no out-parameters is unchanged.
+        back = m.ToMapPoint(300, 50)
+        self.assertEqual((back.X, back.Y), (90, 45))
+
+    def test_enumerations_by_name(self):
+        kv = korvel.Library()
+        self.assertEqual(kv.mcPNG, 2)
+        self.assertEqual(kv.eMeasureUnit.mcKilometer, 9036)
+        self.assertIs(kv.enums['eImageFormat'].mcGIF, kv.mcGIF)
+        m = kv.create('Map')
+        m.ImageFormat = kv.eImageFormat.mcPNG
+        self.assertEqual(m.ImageFormat, kv.mcPNG)
+        m.MapUnit = kv.mcMeter
+        self.assertEqual(m.MapUnit, 9001)
+        with self.assertRaises(AttributeError):
+            kv.mcNoSuchConstant
+
+    def test_a_bad_class_name_lists_the_classes(self):
+        kv = korvel.Library()
+        with self.assertRaises(ValueError) as caught:
+            kv.create('Nonexistent')
+        message = str(caught.exception)
+        self.assertIn("'Nonexistent'", message)
+        for name in ('Map', 'Point', 'NetworkBuilder', 'dataSource'):
+            self.assertIn(name, message)
 
 
 if __name__ == '__main__':

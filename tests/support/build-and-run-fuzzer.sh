@@ -11,6 +11,7 @@
 build_and_run_fuzzer() {
   local name="$1" seconds="$2"
   mkdir -p "$out/scratch"
+  "$root/scripts/setup-bench"
   if ! command -v clang++ >/dev/null; then
     echo "build-fuzzer.sh: clang++ with libFuzzer is needed (Debian package clang)" >&2
     exit 1

@@ -10,6 +10,7 @@ root="$(cd "$here/../../.." && pwd)"
 out="${FUZZ_OUT:-/tmp/korvel-rtn-fuzz}"
 seconds="${1:-60}"
 mkdir -p "$out/scratch"
+"$root/scripts/setup-bench"
 if ! command -v clang++ >/dev/null; then
   echo "build-fuzzer.sh: clang++ with libFuzzer is needed (Debian packages clang, libclang-rt-14-dev)" >&2
   exit 1
