@@ -80,6 +80,29 @@ bool SameFile(std::u16string_view a, std::u16string_view b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The files of the set the copy is made from, and of the copy.
+constexpr const char16_t* kCompanions[] = {u".dbf", u".shx", u".stx", u".prj", u".cpg"};
+
+// An output file that is one of the input set's files would be replaced by
+// its enciphered copy (or by another member's) and the plain set lost: the
+// copy is refused before anything is written. This also catches outputs
+// that differ from the input only in letter case or spelling of the path,
+// and outputs whose companions land on the input's (out "a.shp2" for in
+// "a.shp" writes "a.dbf").
+void RefuseOverwritingInput(std::u16string_view inputPath, const std::u16string& shpInput,
+                            std::u16string_view outputPath) {
+    std::vector<std::u16string> inputs{std::u16string(inputPath), shpInput};
+    std::vector<std::u16string> outputs{std::u16string(outputPath)};
+    for (const char16_t* extension : kCompanions) {
+        inputs.push_back(Companion(inputPath, extension));
+        outputs.push_back(ChangeFileExtension(outputPath, extension));
+    }
+    for (const std::u16string& output : outputs)
+        for (const std::u16string& input : inputs)
+            if (SameFile(input, output))
+                ThrowGenericErrorFmt(u"The encrypted copy would overwrite the layer's own files", output);
+}
+
 }  // namespace
 
 void EncryptFileInPlace(std::u16string_view path, std::u16string_view password) {
@@ -107,11 +130,11 @@ void EncryptFileInPlace(std::u16string_view path, std::u16string_view password) 
 }
 
 void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view outputPath, std::u16string_view password) {
-    if (SameFile(inputPath, outputPath)) return;
+    const std::u16string shpInput = Companion(inputPath, GetFileExtension(inputPath));
+    RefuseOverwritingInput(inputPath, shpInput, outputPath);
 
     std::vector<std::u16string> written;
     try {
-        const std::u16string shpInput = Companion(inputPath, GetFileExtension(inputPath));
         std::optional<std::chrono::system_clock::time_point> shpInputTime;
         {
             std::chrono::system_clock::time_point t;
