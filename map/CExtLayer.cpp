@@ -1,7 +1,11 @@
 #include "map/CExtLayer.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/raster/CECWFormat.h"
 #include "drawing/raster/CExtFormats.h"
+#include "drawing/raster/CGeoJpegFormat.h"
+#include "drawing/raster/CTifFormat.h"
+#include "drawing/raster/CreateFileFormat.h"
 #include "drawing/raster/RasterRefusal.h"
 #include "geometry/FiniteRect.h"
 #include "geometry/common/PathHelpers.h"
@@ -75,12 +79,12 @@ ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16
     bool opened = false;
     std::u16string why;
     if (extension == u".TIF" || extension == u".TIFF") {
-        opened = CreateTifFormat(text.c_str(), &reader, &why);
+        opened = CreateFileFormat<CTifFormat>(text.c_str(), &reader, &why);
     } else if (extension == u".JPG" || extension == u".JPEG") {
-        opened = CreateGeoJpegFormat(text.c_str(), &reader, &why);
+        opened = CreateFileFormat<CGeoJpegFormat>(text.c_str(), &reader, &why);
     } else if (extension == u".ECW" || extension == u".JP2" || extension == u".JPC" || extension == u".J2K" ||
                Upper(text.substr(0, 5)) == u"ECWP:") {
-        opened = CreateEcwFormat(text.c_str(), &reader, &why);
+        opened = CreateFileFormat<CECWFormat>(text.c_str(), &reader, &why);
     }
     if (!opened) {
         reader = nullptr;

@@ -1,6 +1,7 @@
-// Walking a MapInfo table record by record, as a render or an export does:
-// every record's shape and one attribute, through the MapInfo source, over
-// a MIF file and over its TAB twin, beside GDAL's own sequential read of the
+// Walking a MapInfo table record by record as a Recordset walk does (each
+// field value read through attributes of its own, then the shape): two
+// fields and the shape of every record, through the MapInfo source, over a
+// MIF file and over its TAB twin, beside GDAL's own sequential read of the
 // MIF file. A MIF walk should cost about what the TAB walk costs.
 //
 // Data: the vertices of the Olinda census tracts (every other one, about
@@ -76,23 +77,27 @@ void KorvelWalk(benchmark::State& state, const char* extension) {
     if (path.empty()) return state.SkipWithError("no test data: run scripts/fetch-test-data");
     ComPtr<IGeoDS> source;
     if (!CreateMapInfoSource(FromUtf8(path), source.put())) return state.SkipWithError("cannot open");
-    int name = -1;
+    int name = -1, tract = -1;
     for (int i = 0; i < source->GetFieldCount(); ++i) {
         CIStr text;
         source->GetFieldName(i, &text);
         if (EqualsNoCase(text.Text(), u"NM_BAIR")) name = i;
+        if (EqualsNoCase(text.Text(), u"ID")) tract = i;
     }
     int64_t records = 0;
     for (auto _ : state) {
         ComPtr<IRecset> cursor;
         source->GetAllRecords(cursor.put());
         for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) {
+            ComPtr<IShapeAttr> first, second;
+            CIStr text;
+            double id = 0;
+            if (cursor->GetAttributes(first.put())) first->GetString(name, &text);
+            if (cursor->GetAttributes(second.put())) second->GetDouble(tract, &id);
             ComPtr<IShape> shape;
             cursor->GetShape(shape.put(), 0);
-            ComPtr<IShapeAttr> attributes;
-            CIStr text;
-            if (cursor->GetAttributes(attributes.put())) attributes->GetString(name, &text);
             benchmark::DoNotOptimize(shape.get());
+            benchmark::DoNotOptimize(id);
             ++records;
         }
     }
@@ -108,12 +113,14 @@ void GdalWalk(benchmark::State& state) {
     if (!ds) return state.SkipWithError("cannot open");
     OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
     const int name = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "NM_BAIR");
+    const int tract = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "ID");
     int64_t records = 0;
     for (auto _ : state) {
         OGR_L_ResetReading(layer);
         while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
             benchmark::DoNotOptimize(OGR_F_GetGeometryRef(f));
             benchmark::DoNotOptimize(OGR_F_GetFieldAsString(f, name));
+            benchmark::DoNotOptimize(OGR_F_GetFieldAsDouble(f, tract));
             OGR_F_Destroy(f);
             ++records;
         }

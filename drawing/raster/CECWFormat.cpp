@@ -281,8 +281,8 @@ int32_t CECWFormat::GetPixelColor(double x, double y) {
 
 void CECWFormat::Close() { delete this; }
 
-bool CreateEcwFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal) {
-    return CreateFileFormat<CECWFormat>(path, format, refusal);
+bool CreateEcwFormat(const char16_t* path, CFileFormat** format) {
+    return CreateFileFormat<CECWFormat>(path, format);
 }
 
 }  // namespace korvel

@@ -3,25 +3,22 @@
 // readers are made by the creators below. Each creator answers false for a
 // null argument and for a file its reader cannot open, and then leaves
 // nothing behind; on success the caller owns the reader until it calls
-// Close. A refused file leaves why in `refusal` when given: the reader's
-// own reason, else "<path> was not found." or "<path> has a bad format.".
+// Close.
 #ifndef KORVEL_DRAWING_RASTER_CFILEFORMAT_H
 #define KORVEL_DRAWING_RASTER_CFILEFORMAT_H
 
 #include <korvel/rasterformat.h>
 
-#include <string>
-
 namespace korvel {
 
 // TIFF and BigTIFF with world files or GeoTIFF tags.
-bool CreateTifFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal = nullptr);
+bool CreateTifFormat(const char16_t* path, CFileFormat** format);
 // JPEG with a ".jgw" world file.
-bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal = nullptr);
+bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format);
 // JPEG 2000 (".jp2" files with a GeoJP2 box for their extent, and raw
 // ".j2k"/".jpc" code streams). ECW files and "ecwp:" addresses cannot be
 // read here and fail.
-bool CreateEcwFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal = nullptr);
+bool CreateEcwFormat(const char16_t* path, CFileFormat** format);
 
 }  // namespace korvel
 

@@ -101,8 +101,8 @@ int32_t CGeoJpegFormat::GetPixelColor(double, double) { return 0; }
 
 void CGeoJpegFormat::Close() { delete this; }
 
-bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal) {
-    return CreateFileFormat<CGeoJpegFormat>(path, format, refusal);
+bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format) {
+    return CreateFileFormat<CGeoJpegFormat>(path, format);
 }
 
 }  // namespace korvel

@@ -186,8 +186,8 @@ int32_t CTifFormat::GetPixelColor(double x, double y) { return GetPixel(x, y); }
 
 void CTifFormat::Close() { delete this; }
 
-bool CreateTifFormat(const char16_t* path, CFileFormat** format, std::u16string* refusal) {
-    return CreateFileFormat<CTifFormat>(path, format, refusal);
+bool CreateTifFormat(const char16_t* path, CFileFormat** format) {
+    return CreateFileFormat<CTifFormat>(path, format);
 }
 
 }  // namespace korvel
