@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <cstdio>
-#include <cstring>
 
 #include "platform/comrt/WideString.h"
 
@@ -70,11 +71,8 @@ using testsupport::MakeDatabase;
 using testsupport::OpenRecordset;
 using testsupport::TempFolder;
 
-// A ShapeData point (type 1, x, y) as an SQL blob literal.
-std::string PointBlob(double x, double y) {
-    unsigned char bytes[20] = {1, 0, 0, 0};
-    std::memcpy(bytes + 4, &x, 8);
-    std::memcpy(bytes + 12, &y, 8);
+// Bytes as an SQL blob literal.
+std::string BlobLiteral(const std::string& bytes) {
     std::string hex = "x'";
     for (unsigned char b : bytes) {
         char two[3];
@@ -84,20 +82,23 @@ std::string PointBlob(double x, double y) {
     return hex + "'";
 }
 
+void AppendDoubles(std::string& bytes, std::initializer_list<double> values) {
+    for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
+}
+
+// A ShapeData point (type 1, x, y) as an SQL blob literal.
+std::string PointBlob(double x, double y) {
+    std::string bytes = {1, 0, 0, 0};
+    AppendDoubles(bytes, {x, y});
+    return BlobLiteral(bytes);
+}
+
 // A WKB square (little-endian polygon, one closed ring) as an SQL blob
 // literal.
 std::string WkbSquareBlob(double x0, double y0, double size) {
     std::string bytes = {1, 3, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0};
-    const double corners[5][2] = {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}, {x0, y0}};
-    for (const auto& corner : corners)
-        for (double v : corner) bytes.append(reinterpret_cast<const char*>(&v), 8);
-    std::string hex = "x'";
-    for (unsigned char b : bytes) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", b);
-        hex += two;
-    }
-    return hex + "'";
+    AppendDoubles(bytes, {x0, y0, x0 + size, y0, x0 + size, y0 + size, x0, y0 + size, x0, y0});
+    return BlobLiteral(bytes);
 }
 
 class AdoSourceTest : public ::testing::Test {

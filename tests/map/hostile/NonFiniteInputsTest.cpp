@@ -20,14 +20,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr uint32_t kBackground = 0xFF00FF;
 
-VARIANT Missing() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-}
-
 bool AddObject(ICMap* map, IDispatch* object) {
     VARIANT_BOOL added = VARIANT_FALSE;
     EXPECT_EQ(map->AddLayer(Dispatch(object), &added), S_OK);
@@ -42,6 +34,19 @@ struct NonFiniteCase {
     // what the call answers.
     std::function<void(ICMap*, const testsupport::TempFolder&)> apply;
 };
+
+// Adds a small TIFF placed by a world file of the given text; the add must
+// fail.
+std::function<void(ICMap*, const testsupport::TempFolder&)> TiffWithWorldFile(const std::string& world) {
+    return [world](ICMap* map, const testsupport::TempFolder& temp) {
+        const fs::path tif = temp.Path() / "placed.tif";
+        if (std::system(("gdal_create -of GTiff -outsize 8 8 -bands 3 -burn 90 '" + tif.string() + "' >/dev/null 2>&1")
+                            .c_str()) != 0)
+            GTEST_SKIP() << "gdal_create is not installed";
+        WriteText(temp.Path() / "placed.tfw", world);
+        EXPECT_FALSE(AddLayerByPath(map, temp.Wide("placed.tif")));
+    };
+}
 
 TEST(NonFiniteInputs, FullExtentStaysFiniteAndTheIntactLayerDraws) {
     const std::vector<NonFiniteCase> cases = {
@@ -93,24 +98,8 @@ TEST(NonFiniteInputs, FullExtentStaysFiniteAndTheIntactLayerDraws) {
              temp.Write("far.mid", "1\n2\n3\n4\n");
              EXPECT_TRUE(AddLayerByPath(map, temp.Wide("far.mif")));
          }},
-        {"TIFF whose world file has a NaN term",
-         [](ICMap* map, const testsupport::TempFolder& temp) {
-             const fs::path tif = temp.Path() / "nan.tif";
-             if (std::system(("gdal_create -of GTiff -outsize 8 8 -bands 3 -burn 90 '" + tif.string() + "' >/dev/null 2>&1")
-                                 .c_str()) != 0)
-                 GTEST_SKIP() << "gdal_create is not installed";
-             WriteText(temp.Path() / "nan.tfw", "1\n0\n0\n-1\n2\nnan\n");
-             EXPECT_FALSE(AddLayerByPath(map, temp.Wide("nan.tif")));
-         }},
-        {"TIFF whose world file has cells of no size",
-         [](ICMap* map, const testsupport::TempFolder& temp) {
-             const fs::path tif = temp.Path() / "zero.tif";
-             if (std::system(("gdal_create -of GTiff -outsize 8 8 -bands 3 -burn 90 '" + tif.string() + "' >/dev/null 2>&1")
-                                 .c_str()) != 0)
-                 GTEST_SKIP() << "gdal_create is not installed";
-             WriteText(temp.Path() / "zero.tfw", "0\n0\n0\n0\n2\n2\n");
-             EXPECT_FALSE(AddLayerByPath(map, temp.Wide("zero.tif")));
-         }},
+        {"TIFF whose world file has a NaN term", TiffWithWorldFile("1\n0\n0\n-1\n2\nnan\n")},
+        {"TIFF whose world file has cells of no size", TiffWithWorldFile("0\n0\n0\n0\n2\n2\n")},
     };
     const DRect intactExtent(0, 3, 5, 0);
     for (const NonFiniteCase& c : cases) {
