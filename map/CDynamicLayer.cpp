@@ -13,6 +13,9 @@
 #include "resources/StringTable.h"
 #include "typelib/ErrorReport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace korvel {
@@ -54,6 +57,26 @@ bool RefusedSelfTag(const VARIANT& tag, IDynamicLayer* self) {
     return true;
 }
 
+// An item with a NaN or infinite coordinate has no place on the map: its
+// bounds would make the layer's extent, and the Map's full extent with it,
+// unusable. An object that is no shape passes (it is refused elsewhere).
+bool HasOnlyFiniteCoordinates(IUnknown* object) {
+    ComPtr<IShape> shape;
+    if (FAILED(object->QueryInterface(IID_IShape, reinterpret_cast<void**>(shape.put()))) || !shape) return true;
+    int count = 0;
+    if (!shape->GetPointCount(&count)) return true;
+    CPointFloat64 buffer[256];
+    for (int first = 0; first < count;) {
+        int copied = 0;
+        const int wanted = std::min(count - first, static_cast<int>(std::size(buffer)));
+        if (!shape->GetPoints(first, buffer, wanted, &copied) || copied <= 0) break;
+        for (int i = 0; i < copied; ++i)
+            if (!std::isfinite(buffer[i].x) || !std::isfinite(buffer[i].y)) return false;
+        first += copied;
+    }
+    return true;
+}
+
 }  // namespace
 
 HRESULT CDynamicLayer::AddShape(IDispatch* Shape, BSTR Label, VARIANT Tag, int32_t* ID) {
@@ -74,6 +97,7 @@ HRESULT CDynamicLayer::AddShape(IDispatch* Shape, BSTR Label, VARIANT Tag, int32
             item.shape = ComPtr<ICShape>::Adopt(WrapShapeObject(live.get()));
             if (!item.shape) return E_OUTOFMEMORY;
         }
+        if (!HasOnlyFiniteCoordinates(Shape)) return E_INVALIDARG;
         // The store indexes the item's bounds: edits the host makes to the
         // object from now on must reach it.
         WatchShapeObject(Shape);
@@ -149,6 +173,7 @@ HRESULT CDynamicLayer::ShapeAt(int index, ICShape** pVal) {
 HRESULT CDynamicLayer::SetShapeAt(int index, ICShape* newVal) {
     if (!newVal) return E_INVALIDARG;
     if (!store_->ItemAt(index)) return E_INVALIDARG;
+    if (!HasOnlyFiniteCoordinates(newVal)) return E_INVALIDARG;
     WatchShapeObject(newVal);
     return EditItem(index, [&](SGraphItem& item) { item.shape = ComPtr<ICShape>(newVal); });
 }

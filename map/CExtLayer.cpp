@@ -1,7 +1,13 @@
 #include "map/CExtLayer.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/raster/CECWFormat.h"
 #include "drawing/raster/CExtFormats.h"
+#include "drawing/raster/CGeoJpegFormat.h"
+#include "drawing/raster/CTifFormat.h"
+#include "drawing/raster/CreateFileFormat.h"
+#include "drawing/raster/RasterRefusal.h"
+#include "geometry/FiniteRect.h"
 #include "geometry/common/PathHelpers.h"
 
 #include <new>
@@ -14,7 +20,10 @@ CBaseExtLayer::~CBaseExtLayer() { Close(); }
 int CBaseExtLayer::GetExtent(DRect* extent) {
     double values[4] = {};
     if (!extent || !m_reader || !m_reader->GetExtent(values)) return 0;
-    *extent = DRect(values[1], values[0], values[2], values[3]);
+    const DRect read(values[1], values[0], values[2], values[3]);
+    // A reader (a format module's included) may place its image nowhere.
+    if (!IsFiniteRect(read)) return 0;
+    *extent = read;
     return 1;
 }
 
@@ -63,24 +72,30 @@ std::u16string Upper(std::u16string text) {
 
 }  // namespace
 
-ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules) {
+ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16string* refusal) {
     const std::u16string text(path);
     const std::u16string extension = Upper(GetFileExtension(path));
     CFileFormat* reader = nullptr;
     bool opened = false;
+    std::u16string why;
     if (extension == u".TIF" || extension == u".TIFF") {
-        opened = CreateTifFormat(text.c_str(), &reader);
+        opened = CreateFileFormat<CTifFormat>(text.c_str(), &reader, &why);
     } else if (extension == u".JPG" || extension == u".JPEG") {
-        opened = CreateGeoJpegFormat(text.c_str(), &reader);
+        opened = CreateFileFormat<CGeoJpegFormat>(text.c_str(), &reader, &why);
     } else if (extension == u".ECW" || extension == u".JP2" || extension == u".JPC" || extension == u".J2K" ||
                Upper(text.substr(0, 5)) == u"ECWP:") {
-        opened = CreateEcwFormat(text.c_str(), &reader);
+        opened = CreateFileFormat<CECWFormat>(text.c_str(), &reader, &why);
     }
     if (!opened) {
         reader = nullptr;
-        opened = modules.Open(text.c_str(), &reader);
+        bool asked = false;
+        opened = modules.Open(text.c_str(), &reader, &asked);
+        if (!opened && asked) why = RasterFileRefusal(text);
     }
-    if (!opened || !reader) return nullptr;
+    if (!opened || !reader) {
+        if (refusal) *refusal = why;
+        return nullptr;
+    }
     auto* layer = new (std::nothrow) CExtLayer(reader);
     if (!layer) {
         reader->Close();

@@ -9,6 +9,7 @@
 #include "drawing/raster/CFileFormat.h"
 #include "map/CNonVectorLayer.h"
 
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -39,8 +40,10 @@ private:
 // reader, ".ECW", ".JP2", ".JPC", ".J2K" and "ecwp:" addresses through the
 // JPEG 2000 reader (extensions compared whole, without regard to case);
 // anything else, or a file the chosen reader cannot open, goes to the
-// format modules of the registry.
-ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules);
+// format modules of the registry. When no layer opens, `refusal` (when
+// given) holds why the last format that tried the file refused it, or ""
+// when no raster format took it up.
+ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16string* refusal = nullptr);
 
 }  // namespace korvel
 

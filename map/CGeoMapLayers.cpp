@@ -182,11 +182,16 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             char16_t error[kOpenErrorCapacity] = {};
             ComPtr<IGeoDS> dataSource;
             const int opened = OpenVectorDataSource(path, password, dataSource.put(), error);
-            m_fileError = error;
-            if (opened && dataSource)
+            if (opened && dataSource) {
                 made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
-            else
-                made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats));
+            } else {
+                // The raster format that took the file up explains its
+                // refusal; a file no raster format knows keeps the vector
+                // readers' reason.
+                std::u16string refusal;
+                made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats, &refusal));
+                m_fileError = refusal.empty() ? std::u16string(error) : refusal;
+            }
             made.name = GetFileTitle(path);
         } else if (v.vt == VT_DISPATCH && v.pdispVal && IsServiceLayer(v.pdispVal)) {
             // A WmsLayer or CTileLayer joins with its own internal layer and
@@ -230,6 +235,9 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             return false;
         }
         ++m_layerCounter;
+        // What a format tried before the one that opened the file refused
+        // is no error of this add.
+        m_fileError.clear();
         return true;
     } catch (...) {
         return false;

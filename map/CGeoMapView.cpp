@@ -3,6 +3,7 @@
 // is kept around it (mostly the map scale).
 #include "map/CGeoMap.h"
 
+#include "geometry/FiniteRect.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/objects/CMyRectangleObj.h"
@@ -31,12 +32,6 @@ int32_t TruncToInt32(double v, int32_t fallback) {
     if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
-}
-
-// A rectangle with a NaN or infinite side has no place on the map; kept as
-// a full or cached extent it would leave every later view empty.
-bool IsFinite(const DRect& r) {
-    return std::isfinite(r.xmin) && std::isfinite(r.ymax) && std::isfinite(r.xmax) && std::isfinite(r.ymin);
 }
 
 bool ScaleOutside(double scale, double minScale, double maxScale) {
@@ -89,6 +84,9 @@ DRect CGeoMap::ComputeFullExtent() {
         if (!inner || !inner->GetExtent(&extent) || extent.IsEmpty()) continue;
         // Unchanged when either system is missing or unknown.
         TransformRectBetween(inner->GetCoordSys(), mapSystem.get(), &extent);
+        // A layer whose extent cannot be placed (a transform gone wild) must
+        // not blank the others.
+        if (!IsFiniteRect(extent)) continue;
         full.Union(extent);
     }
     full.Union(m_queue.GetExtent());
@@ -161,7 +159,7 @@ HRESULT CGeoMap::putref_FullExtent(IRectangle* newVal) {
         const double scale = m_scaler.GetMapScale();
         if (newVal) {
             const DRect full = ReadRectangle(newVal);
-            if (!full.IsEmpty() && IsFinite(full)) {
+            if (!full.IsEmpty() && IsFiniteRect(full)) {
                 m_hostFullExtent = full;
                 ZoomFullStep();
             }
@@ -235,7 +233,7 @@ HRESULT CGeoMap::SetCachedLayersExtent(IRectangle* extent) {
     return Guarded([&] {
         if (!extent) {
             m_cachedLayersExtent.SetEmpty();
-        } else if (const DRect cached = ReadRectangle(extent); IsFinite(cached)) {
+        } else if (const DRect cached = ReadRectangle(extent); IsFiniteRect(cached)) {
             m_cachedLayersExtent = cached;
         }
         return S_OK;

@@ -15,6 +15,7 @@
 #include "drawing/screen/CScreenShapes.h"
 #include "drawing/screen/CShape32scr.h"
 #include "drawing/text/CTrueFont.h"
+#include "geometry/FiniteRect.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/shape/CShapeImpl.h"
 #include "labels/ILabeler.h"
@@ -109,7 +110,13 @@ int CLayerImp::GetDataSourceType() { return m_source ? m_source->GetSourceKind()
 
 int CLayerImp::GetShapeKind() { return m_source ? m_source->GetShapeKind() : -1; }
 
-int CLayerImp::GetExtent(DRect* extent) { return m_source && extent ? m_source->GetExtent(extent) : 0; }
+int CLayerImp::GetExtent(DRect* extent) {
+    if (!m_source || !extent || !m_source->GetExtent(extent)) return 0;
+    // A source's NaN or infinite extent has no place on the map.
+    if (IsFiniteRect(*extent)) return 1;
+    extent->SetEmpty();
+    return 0;
+}
 
 int CLayerImp::GetDataSource(IGeoDS** source) {
     if (!m_source || !source) return 0;

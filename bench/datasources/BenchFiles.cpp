@@ -16,10 +16,14 @@ fs::path WorkFolder() {
     return p;
 }
 
-std::string LargestRealFile(const std::string& prefix) {
+fs::path TestDataFolder() {
     const char* root = std::getenv("KORVEL_TEST_DATA");
     const char* home = std::getenv("HOME");
-    const fs::path base = root && *root ? fs::path(root) : fs::path(home ? home : "/root") / ".cache/korvel-test-data";
+    return root && *root ? fs::path(root) : fs::path(home ? home : "/root") / ".cache/korvel-test-data";
+}
+
+std::string LargestRealFile(const std::string& prefix) {
+    const fs::path base = TestDataFolder();
     fs::path best;
     uintmax_t bestSize = 0;
     std::error_code ec;

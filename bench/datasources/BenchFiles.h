@@ -17,6 +17,9 @@ std::filesystem::path WorkFolder();
 // it. Empty when the cache holds none.
 std::string LargestRealFile(const std::string& prefix);
 
+// The test-data cache ($KORVEL_TEST_DATA, default ~/.cache/korvel-test-data).
+std::filesystem::path TestDataFolder();
+
 // A million uniformly spread points with one integer field "ID", made once
 // in the work folder as `stem`.shp.
 std::string SyntheticPointsFile(const std::string& stem);

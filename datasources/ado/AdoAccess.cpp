@@ -1,5 +1,7 @@
 #include "datasources/ado/AdoAccess.h"
 
+#include <korvel/ado.h>
+
 #include "datasources/IGeoDS.h"
 #include "geometry/encoding/ShapeBlobs.h"
 
@@ -109,6 +111,22 @@ bool LooksLikeShapeData(const VARIANT& value) {
 }
 
 }  // namespace
+
+HRESULT OpenClientRecordset(const VARIANT& source, const VARIANT& connection, int32_t options, _Recordset** result) {
+    if (!result) return E_POINTER;
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(u"ADODB.Recordset", &clsid))) return E_OUTOFMEMORY;
+    ComPtr<_Recordset> recordset;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Recordset,
+                                reinterpret_cast<void**>(recordset.put()))) ||
+        !recordset)
+        return E_OUTOFMEMORY;
+    recordset->put_CursorLocation(adUseClient);
+    const HRESULT hr = recordset->Open(source, connection, adOpenStatic, adLockReadOnly, options);
+    if (FAILED(hr)) return hr;
+    *result = recordset.detach();
+    return S_OK;
+}
 
 int DecodeShapeValue(const VARIANT& value, IShape** shape) {
     if (!shape) return 0;

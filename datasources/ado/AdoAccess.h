@@ -55,6 +55,12 @@ using AdoFieldCachePtr = std::shared_ptr<AdoFieldCache>;
 ComPtr<Fields> FieldsOf(_Recordset* recordset);
 [[nodiscard]] bool AtEndOf(_Recordset* recordset);
 
+// A new client-side, static, read-only ADODB.Recordset opened on `source`
+// over `connection` (a connection string or a Connection object) with the
+// command option. E_OUTOFMEMORY when none can be created, else Open's
+// HRESULT; *result is set only on success.
+HRESULT OpenClientRecordset(const VARIANT& source, const VARIANT& connection, int32_t options, _Recordset** result);
+
 // The field type of an ADO DataTypeEnum value.
 [[nodiscard]] int FieldTypeOfAdo(int adoType);
 

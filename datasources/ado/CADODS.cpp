@@ -7,9 +7,11 @@
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
 #include "datasources/ado/CADOSearchRecset.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/cursors/RegionSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/OleDate.h"
+#include "platform/comrt/WideString.h"
 
 #include <cstdio>
 
@@ -70,6 +72,74 @@ bool BuildCriteria(const std::u16string& field, const Variant& key, std::u16stri
     }
     *criteria = name + u" = " + key.ToText();
     return true;
+}
+
+bool IsBinaryAdoType(int type) { return type == 128 || type == 204 || type == adLongVarBinary; }
+
+// The table a command text reads, as GDB_GeomColumns names it, without the
+// quotes or brackets a name may stand in.
+std::u16string CommandTable(std::u16string_view commandText) {
+    std::u16string name = GeodatabaseTableName(commandText);
+    while (!name.empty() && name.back() == u';') name.pop_back();
+    if (name.size() >= 2 && ((name.front() == u'"' && name.back() == u'"') || (name.front() == u'[' && name.back() == u']') ||
+                             (name.front() == u'`' && name.back() == u'`') || (name.front() == u'\'' && name.back() == u'\'')))
+        name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+// The geometry column GDAL records for the recordset's table in
+// "geometry_columns", read over the recordset's own connection; "" when
+// there is none or it cannot be read.
+std::u16string GeometryColumnsEntry(_Recordset* recordset) {
+    try {
+        BStr source;
+        if (FAILED(recordset->get_Source(source.Out())) || source.empty()) return u"";
+        Variant connection;
+        if (FAILED(recordset->get_ActiveConnection(connection.Out())) || connection.IsEmpty()) return u"";
+        std::u16string quoted;
+        for (char16_t c : CommandTable(source.View())) {
+            if (c == u'\'') quoted += u'\'';
+            quoted += c;
+        }
+        if (quoted.empty()) return u"";
+        const BStr query(std::u16string_view(
+            u"SELECT f_geometry_column FROM geometry_columns WHERE lower(f_table_name) = lower('" + quoted + u"')"));
+        VARIANT text;
+        VariantInit(&text);
+        text.vt = VT_BSTR;
+        text.bstrVal = query.get();
+        ComPtr<_Recordset> entries;
+        if (FAILED(OpenClientRecordset(text, connection.get(), adCmdText, entries.put())) || !entries ||
+            AtEndOf(entries.get()))
+            return u"";
+        AdoFieldCache fields(FieldsOf(entries.get()).get());
+        Variant column = fields.Value(0);
+        entries->Close();
+        return column.vt() == VT_BSTR ? column.ToText() : u"";
+    } catch (...) {
+        return u"";
+    }
+}
+
+// The column holding the geometry GDAL declares for the recordset's table:
+// the one its "geometry_columns" row names, else a binary column named
+// "GEOMETRY" or "WKB_GEOMETRY" (the names GDAL gives). "" when the
+// recordset has none of these.
+std::u16string DeclaredGeometryColumn(_Recordset* recordset) {
+    try {
+        AdoFieldCache fields(FieldsOf(recordset).get());
+        AdoFieldNames names(fields);
+        const std::u16string entry = GeometryColumnsEntry(recordset);
+        if (!entry.empty() && FindFieldIndex(&names, entry.c_str()) >= 0) return entry;
+        for (int i = 0; i < fields.Count(); ++i) {
+            const AdoFieldInfo info = DescribeAdoField(fields.Get(i));
+            if ((EqualsNoCase(info.name, u"GEOMETRY") || EqualsNoCase(info.name, u"WKB_GEOMETRY")) &&
+                IsBinaryAdoType(info.type))
+                return info.name;
+        }
+    } catch (...) {
+    }
+    return u"";
 }
 
 }  // namespace
@@ -289,7 +359,12 @@ bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoD
         CADODS::Geometry geometry;
         const char16_t* column;
     };
+    // A table GDAL made keeps its geometry in the column it declares; its
+    // numeric fields named X and Y (a polygon layer may have them) are
+    // attributes then. X/Y point tables are the tables without one.
+    const std::u16string declared = DeclaredGeometryColumn(recordset);
     const Attempt attempts[] = {
+        {CADODS::Geometry::ShapeColumn, declared.c_str()},
         {CADODS::Geometry::Point, nullptr},
         {CADODS::Geometry::ShapeColumn, u"SHP_DATA"},
         {CADODS::Geometry::ShapeColumn, u"SHAPEDATA"},

@@ -88,10 +88,12 @@ private:
     std::u16string keyName_;
 };
 
-// A source over the recordset: a point source when it has X and Y columns,
-// else one over the first binary column named "SHP_DATA", "SHAPEDATA",
-// "GEOMETRY" or "WKB_GEOMETRY" (without regard to case). The extent is
-// stored unless empty. False when none fits.
+// A source over the recordset: over the geometry column GDAL declares for
+// the table when the recordset has it (the column its "geometry_columns"
+// row names, else a binary column "GEOMETRY" or "WKB_GEOMETRY"); else a
+// point source when it has X and Y columns; else one over the first column
+// named "SHP_DATA", "SHAPEDATA", "GEOMETRY" or "WKB_GEOMETRY" (names without
+// regard to case). The extent is stored unless empty. False when none fits.
 bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result);
 
 // A geometry-less source for a relate, over the object's recordset. The

@@ -1,7 +1,6 @@
 #include "datasources/ado/CDataSource.h"
 
-#include <korvel/ado.h>
-
+#include "datasources/ado/AdoAccess.h"
 #include "geometry/objects/CMyRectangleObj.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/VariantValue.h"
@@ -61,21 +60,10 @@ HRESULT CDataSource::QueryInterface(REFIID riid, void** object) {
 }
 
 HRESULT CDataSource::OpenRecordset(const std::u16string& source, int32_t options, void** object) const {
-    CLSID clsid{};
-    if (FAILED(CLSIDFromProgID(u"ADODB.Recordset", &clsid))) return E_OUTOFMEMORY;
-    ComPtr<_Recordset> recordset;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__Recordset,
-                                reinterpret_cast<void**>(recordset.put()))) ||
-        !recordset)
-        return E_OUTOFMEMORY;
-    recordset->put_CursorLocation(adUseClient);
     // An unset text goes as a null BSTR, as the properties hold it.
     const BStr sourceText = source.empty() && commandText_.IsNull() ? BStr() : BStr(std::u16string_view(source));
-    const HRESULT hr = recordset->Open(TextVariant(sourceText), TextVariant(connectionString_), adOpenStatic,
-                                       adLockReadOnly, options);
-    if (FAILED(hr)) return hr;
-    *object = recordset.detach();
-    return S_OK;
+    return OpenClientRecordset(TextVariant(sourceText), TextVariant(connectionString_), options,
+                               reinterpret_cast<_Recordset**>(object));
 }
 
 HRESULT CDataSource::ReadExtent(void** object) const {

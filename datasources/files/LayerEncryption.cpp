@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,34 @@ bool SameFile(std::u16string_view a, std::u16string_view b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+struct Member {
+    const char16_t* extension;  // null for the ".shp" itself
+    bool required;
+    bool encipher;
+};
+// The ".cpg" travels too: without it the copy would decode its text in
+// another code page.
+constexpr Member kMembers[] = {
+    {nullptr, true, true},    {u".dbf", true, true},   {u".shx", false, false},
+    {u".stx", false, false}, {u".prj", false, false}, {u".cpg", false, false},
+};
+
+// An output file that is one of the input set's files would be replaced by
+// its enciphered copy (or by another member's) and the plain set lost: the
+// copy is refused before anything is written. This also catches outputs
+// that differ from the input only in letter case or spelling of the path,
+// and outputs whose companions land on the input's (out "a.shp2" for in
+// "a.shp" writes "a.dbf").
+void RefuseOverwritingInput(std::u16string_view inputPath, const std::vector<std::u16string>& froms,
+                            const std::vector<std::u16string>& tos) {
+    for (const std::u16string& to : tos) {
+        if (SameFile(inputPath, to))
+            ThrowGenericErrorFmt(u"The encrypted copy would overwrite the layer's own files", to);
+        for (const std::u16string& from : froms)
+            if (SameFile(from, to)) ThrowGenericErrorFmt(u"The encrypted copy would overwrite the layer's own files", to);
+    }
+}
+
 }  // namespace
 
 void EncryptFileInPlace(std::u16string_view path, std::u16string_view password) {
@@ -107,32 +136,27 @@ void EncryptFileInPlace(std::u16string_view path, std::u16string_view password) 
 }
 
 void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view outputPath, std::u16string_view password) {
-    if (SameFile(inputPath, outputPath)) return;
+    const std::u16string shpInput = Companion(inputPath, GetFileExtension(inputPath));
+    std::vector<std::u16string> froms, tos;
+    for (const Member& m : kMembers) {
+        froms.push_back(m.extension ? Companion(inputPath, m.extension) : shpInput);
+        tos.push_back(m.extension ? ChangeFileExtension(outputPath, m.extension) : std::u16string(outputPath));
+    }
+    RefuseOverwritingInput(inputPath, froms, tos);
 
     std::vector<std::u16string> written;
     try {
-        const std::u16string shpInput = Companion(inputPath, GetFileExtension(inputPath));
         std::optional<std::chrono::system_clock::time_point> shpInputTime;
         {
             std::chrono::system_clock::time_point t;
             if (GetLastWriteTime(shpInput, &t)) shpInputTime = t;
         }
 
-        struct Member {
-            const char16_t* extension;
-            bool required;
-            bool encipher;
-        };
-        // The ".cpg" travels too: without it the copy would decode its text
-        // in another code page.
-        const Member members[] = {
-            {nullptr, true, true},    {u".dbf", true, true},   {u".shx", false, false},
-            {u".stx", false, false}, {u".prj", false, false}, {u".cpg", false, false},
-        };
         std::optional<std::chrono::system_clock::time_point> shpOutputTime;
-        for (const Member& m : members) {
-            const std::u16string from = m.extension ? Companion(inputPath, m.extension) : shpInput;
-            const std::u16string to = m.extension ? ChangeFileExtension(outputPath, m.extension) : std::u16string(outputPath);
+        for (size_t i = 0; i < std::size(kMembers); ++i) {
+            const Member& m = kMembers[i];
+            const std::u16string& from = froms[i];
+            const std::u16string& to = tos[i];
             TemporarySibling temporary(to);
             int osError = temporary.Valid() ? CopyContent(from, temporary.Path()) : errno;
             if (osError == 0 && m.encipher) EncryptFileInPlace(temporary.Path(), password);

@@ -18,7 +18,10 @@ namespace korvel {
 void EncryptFileInPlace(std::u16string_view path, std::u16string_view password);
 
 // Writes an enciphered copy of the shapefile set `inputPath` (the ".shp") as
-// `outputPath`. Nothing happens when both name the same file. Each output
+// `outputPath`. An output file that would be one of the input set's files
+// (the same path in any letter case, the same file by another path, or a
+// companion landing on the input's) raises CGenericEx before anything is
+// written, so the plain set is never lost. Each output
 // file is written beside its target and renamed into place, so readers never
 // see half a file. The ".shp" and ".dbf" are required; a failure to copy
 // one raises CGenericEx with the system's text for the error, a blank and

@@ -7,6 +7,7 @@
 #include "datasources/mapinfo/CMiTabAttrImpl.h"
 #include "datasources/mapinfo/MapInfoCharset.h"
 #include "datasources/mapinfo/MapInfoShapeRecord.h"
+#include "geometry/FiniteRect.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/common/PathHelpers.h"
 #include "geometry/coordsys/ICoordSys.h"
@@ -64,7 +65,8 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
     }
     // A folder would open as every table in it.
     const auto status = kernel::GetFileStatus(path_);
-    if (!status || status->isDirectory) throw CArchiveException(CArchiveException::badFormat, path_);
+    if (!status) throw CFileException(CFileException::fileNotFound, -1, path_);
+    if (status->isDirectory) throw CArchiveException(CArchiveException::badFormat, path_);
 
     {
         MapInfoCall call;
@@ -76,7 +78,8 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
         layer_ = layer;
 
         OGREnvelope e;
-        if (OGR_L_GetExtent(layer, &e, TRUE) == OGRERR_NONE) extent_ = DRect(e.MinX, e.MaxY, e.MaxX, e.MinY);
+        const bool readerExtent = OGR_L_GetExtent(layer, &e, TRUE) == OGRERR_NONE;
+        if (readerExtent) extent_ = DRect(e.MinX, e.MaxY, e.MaxX, e.MinY);
         textIsUtf8_ = OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0;
 
         OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
@@ -89,6 +92,13 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
             narrowNames_.emplace_back(OGR_Fld_GetNameRef(field));
         }
         CollectRecords(KindOfDeclaredType(OGR_FD_GetGeomType(definition)));
+        // The reader's extent takes in a record with an infinite coordinate
+        // (a MIF file may hold one), which would blank every layer of the
+        // Map: the records that have a box make the extent then.
+        if (!readerExtent || !IsFiniteRect(extent_)) {
+            extent_.SetEmpty();
+            for (const Record& record : records_) extent_.Union(record.bounds);
+        }
     }
 
     // The character set decides how the names (and later the values) read.
@@ -235,6 +245,17 @@ int CMiTabDS::GetFieldType(int index) {
     return index >= 0 && index < GetFieldCount() ? fields_[static_cast<size_t>(index)].type : 0;
 }
 
+void* CMiTabDS::CurrentFeature(int record) {
+    if (record != cachedRecord_ || !cachedFeature_) {
+        cachedFeature_.reset();
+        cachedRecord_ = -1;
+        cachedFeature_ = FetchFeature(record);
+        if (!cachedFeature_) return nullptr;
+        cachedRecord_ = record;
+    }
+    return cachedFeature_.get();
+}
+
 MapInfoFeature CMiTabDS::FetchFeature(int record) {
     if (!layer_ || record < 0 || record >= GetRecordCount()) return nullptr;
     auto layer = static_cast<OGRLayerH>(layer_);
@@ -253,14 +274,8 @@ int CMiTabDS::ReadShape(int record, IShapeEx* shape) {
     if (!shape) return 0;
     try {
         MapInfoCall call;
-        if (record != cachedRecord_ || !cachedFeature_) {
-            cachedFeature_.reset();
-            cachedRecord_ = -1;
-            cachedFeature_ = FetchFeature(record);
-            if (!cachedFeature_) return 0;
-            cachedRecord_ = record;
-        }
-        return FillShapeRecord(OGR_F_GetGeometryRef(static_cast<OGRFeatureH>(cachedFeature_.get())), record, shape);
+        auto feature = static_cast<OGRFeatureH>(CurrentFeature(record));
+        return feature ? FillShapeRecord(OGR_F_GetGeometryRef(feature), record, shape) : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -273,10 +288,7 @@ int CMiTabDS::GetAttributes(int record, IShapeAttr** attributes) {
         MapInfoFeature feature;
         {
             MapInfoCall call;
-            if (record == cachedRecord_ && cachedFeature_)
-                feature.reset(OGR_F_Clone(static_cast<OGRFeatureH>(cachedFeature_.get())));
-            else
-                feature = FetchFeature(record);
+            if (auto current = static_cast<OGRFeatureH>(CurrentFeature(record))) feature.reset(OGR_F_Clone(current));
         }
         if (!feature) return 0;
         ComPtr<IShapeAttr> made(new CMiTabAttrImpl(std::move(feature), record, TextCodePage()));

@@ -37,6 +37,7 @@ public:
     ~CMiTabDS() override;
 
     // Opens the table at `path` (found whatever its letter case). Raises
+    // CFileException (not found) when nothing is there, and
     // CArchiveException (bad format, with the path) when the reader cannot
     // open it as one table, or when its geometries are all of a kind no
     // shape has. A missing or stale index and a missing projection file are
@@ -101,6 +102,13 @@ private:
     // The reader's copy of the record's feature (null when there is none).
     // Call inside a MapInfoCall.
     MapInfoFeature FetchFeature(int record);
+    // The record's feature, kept until another record is asked for (owned
+    // by the source; null when there is none). The reader of MIF files,
+    // asked for the feature it gave last, reads its file again from the
+    // start, and asked for a later one reads on from where it is: keeping
+    // the feature makes a walk that reads a record's shape and attributes
+    // cost one pass over the file. Call inside a MapInfoCall.
+    void* CurrentFeature(int record);
     void CollectRecords(int declaredKind);
     void OpenIndex();
     void OpenProjection();
@@ -115,8 +123,7 @@ private:
     CQuadTreeIndex index_;
     int shapeKind_ = -1;
     DRect extent_;
-    // The feature the last ReadShape fetched: a cursor reading a record's
-    // shape and then its attributes fetches it once.
+    // The feature CurrentFeature fetched last.
     int cachedRecord_ = -1;
     MapInfoFeature cachedFeature_;
 };

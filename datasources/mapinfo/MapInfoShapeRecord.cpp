@@ -2,6 +2,7 @@
 
 #include <ogr_api.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,25 @@ void AppendPoints(RecordBytes& out, OGRGeometryH line) {
     OGR_G_GetPoints(line, at, 16, at + 8, 16, nullptr, 0);
 }
 
+// Extends `bounds` by every point of the geometry; false at the first NaN
+// or infinite coordinate (a MIF file may hold one).
+bool ExtendByPoints(OGRGeometryH geometry, DRect* bounds) {
+    const int members = OGR_G_GetGeometryCount(geometry);
+    if (members > 0) {
+        for (int i = 0; i < members; ++i)
+            if (!ExtendByPoints(OGR_G_GetGeometryRef(geometry, i), bounds)) return false;
+        return true;
+    }
+    const int count = OGR_G_GetPointCount(geometry);
+    for (int i = 0; i < count; ++i) {
+        double x = 0, y = 0, z = 0;
+        OGR_G_GetPoint(geometry, i, &x, &y, &z);
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        bounds->ExtendToPoint({x, y});
+    }
+    return true;
+}
+
 }  // namespace
 
 int MapInfoGeometryKind(void* handle) {
@@ -80,22 +100,23 @@ int MapInfoGeometryKind(void* handle) {
 DRect MapInfoGeometryBounds(void* handle) {
     auto geometry = static_cast<OGRGeometryH>(handle);
     if (!geometry || OGR_G_IsEmpty(geometry)) return DRect();
-    OGREnvelope e;
-    OGR_G_GetEnvelope(geometry, &e);
-    return DRect(e.MinX, e.MaxY, e.MaxX, e.MinY);
+    DRect bounds;
+    return ExtendByPoints(geometry, &bounds) ? bounds : DRect();
 }
 
 int FillShapeRecord(void* handle, int recordNumber, IShapeEx* shape) {
     auto geometry = static_cast<OGRGeometryH>(handle);
     const int kind = MapInfoGeometryKind(geometry);
     if (kind == ShapeKind::Null || !shape) return 0;
+    // A geometry with a NaN or infinite coordinate has no place on the map.
+    const DRect box = MapInfoGeometryBounds(geometry);
+    if (box.IsEmpty()) return 0;
     RecordBytes out;
     if (kind == ShapeKind::Point) {
         out.F64(OGR_G_GetX(geometry, 0));
         out.F64(OGR_G_GetY(geometry, 0));
         return shape->SetData(kind, recordNumber, out.Data(), out.Size());
     }
-    const DRect box = MapInfoGeometryBounds(geometry);
     if (kind == ShapeKind::MultiPoint) {
         const int count = OGR_G_GetGeometryCount(geometry);
         out.Reserve(36 + 16 * static_cast<size_t>(count));

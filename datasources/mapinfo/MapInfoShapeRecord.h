@@ -16,10 +16,12 @@ int MapInfoGeometryKind(void* geometry);
 // Fills `shape` with the geometry: a point record, a multipoint record, one
 // part per line string, or every ring of every polygon in order (outer
 // rings and holes alike), each with the geometry's envelope as its box.
-// Answers 0, leaving the shape alone, for a kind of -1.
+// Answers 0, leaving the shape alone, for a kind of -1 and for a geometry
+// with a NaN or infinite coordinate.
 int FillShapeRecord(void* geometry, int recordNumber, IShapeEx* shape);
 
-// The geometry's envelope; empty for none or an empty geometry.
+// The geometry's envelope; empty for none, an empty geometry, or one with a
+// NaN or infinite coordinate.
 DRect MapInfoGeometryBounds(void* geometry);
 
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include "geometry/shape/CShapeImpl.h"
 #include "typelib/ErrorReport.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace korvel {
@@ -69,6 +70,9 @@ HRESULT CPointDataSource::get_Count(int32_t* pVal) {
 }
 
 HRESULT CPointDataSource::AddPoint(double X, double Y, BSTR Label, BSTR Tag) {
+    // A point with no place on the map would make the layer's extent, and
+    // with it the Map's full extent, NaN or infinite.
+    if (!std::isfinite(X) || !std::isfinite(Y)) return E_INVALIDARG;
     return Guarded([&] {
         source_->AddPoint(SPoint{X, Y, TextOf(Label), TextOf(Tag)});
         return S_OK;

@@ -52,7 +52,12 @@ int CreateShapefileSourceWithoutIndex(std::u16string_view path, std::u16string_v
 int OpenVectorDataSource(std::u16string_view path, std::u16string_view password, IGeoDS** source,
                          char16_t* errorBuffer) {
     if (CreateShapefileSource(path, password, source, errorBuffer)) return 1;
-    return CreateMapInfoSource(path, source);
+    std::u16string refusal;
+    if (CreateMapInfoSource(path, source, &refusal)) return 1;
+    // A table or MIF file is the MapInfo reader's to explain; anything else
+    // keeps the shapefile reader's answer.
+    if (IsMapInfoPath(path)) CopyMessage(errorBuffer, refusal);
+    return 0;
 }
 
 }  // namespace korvel

@@ -24,8 +24,10 @@ int CreateShapefileSource(std::u16string_view path, std::u16string_view password
 int CreateShapefileSourceWithoutIndex(std::u16string_view path, std::u16string_view password, IGeoDS** source,
                                       char16_t* errorBuffer);
 
-// A shapefile first, a MapInfo table otherwise. The error buffer keeps the
-// shapefile attempt's message in either case.
+// A shapefile first, a MapInfo table otherwise. On failure the error buffer
+// holds the MapInfo reader's reason for a ".TAB" or ".MIF" path and the
+// shapefile reader's for any other; after a success it may still hold the
+// shapefile reader's.
 int OpenVectorDataSource(std::u16string_view path, std::u16string_view password, IGeoDS** source,
                          char16_t* errorBuffer);
 

@@ -57,7 +57,8 @@ void CExtFormats::LoadModules() {
     m_loaded.store(true, std::memory_order_release);
 }
 
-bool CExtFormats::Open(const char16_t* path, CFileFormat** format) {
+bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked) {
+    if (asked) *asked = false;
     if (!path || !format) return false;
     LoadModules();
     std::u16string extension = GetFileExtension(path);
@@ -65,6 +66,7 @@ bool CExtFormats::Open(const char16_t* path, CFileFormat** format) {
     const std::u16string wanted = u"ef" + extension;
     for (const auto& loader : m_loaders) {
         if (!EqualNoCase(loader->title, wanted)) continue;
+        if (asked) *asked = loader->openFormat != nullptr;
         return loader->openFormat && loader->openFormat(path, format);
     }
     return false;

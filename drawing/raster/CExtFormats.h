@@ -38,8 +38,9 @@ public:
     // skipped. Safe to call from several threads.
     void LoadModules();
     // Asks the first module titled "ef" + the path's extension; its answer
-    // is final, even when another module has the same title.
-    bool Open(const char16_t* path, CFileFormat** format);
+    // is final, even when another module has the same title. `asked`, when
+    // given, tells whether there was such a module.
+    bool Open(const char16_t* path, CFileFormat** format, bool* asked = nullptr);
 
     size_t ModuleCount() const { return m_loaders.size(); }
 

@@ -10,22 +10,27 @@
 
 namespace korvel {
 
-bool CGeoJpegFormat::Open(std::u16string_view path) {
+bool CGeoJpegFormat::Open(std::u16string_view path, std::u16string* refusal) {
     m_decoder.Close();
     if (!m_decoder.Open(path)) return false;
     m_georeference = Georeference{};
     // ".jgw", else the ".wld" GDAL writes; a name without an extension gets
     // them appended.
-    bool placed = false;
     for (const char16_t* extension : {u".jgw", u".wld"}) {
         std::u16string worldFile = ChangeFileExtension(path, extension);
         if (!kernel::PathExists(worldFile)) {
             std::u16string found = kernel::FindFileNoCase(worldFile);
             if (!found.empty()) worldFile = std::move(found);
         }
-        if ((placed = ReadWorldFileText(worldFile, &m_georeference))) break;
+        const WorldFileRead read = ReadWorldFileText(worldFile, &m_georeference);
+        if (read == WorldFileRead::Read) return true;
+        if (read == WorldFileRead::Unusable) {
+            m_decoder.Close();
+            RefuseForWorldFile(worldFile, refusal);
+            return false;
+        }
     }
-    if (!placed) m_georeference = Georeference{};
+    m_georeference = Georeference{};
     return true;
 }
 

@@ -9,13 +9,16 @@
 #include "drawing/raster/CFileFormat.h"
 #include "drawing/raster/WorldFile.h"
 
+#include <string>
 #include <string_view>
 
 namespace korvel {
 
 class CGeoJpegFormat final : public CFileFormat {
 public:
-    bool Open(std::u16string_view path);
+    // False when the file is no JPEG or its world file cannot place it
+    // (then `refusal`, when given, names the world file).
+    bool Open(std::u16string_view path, std::u16string* refusal = nullptr);
 
     bool GetExtent(double* extent) override;
     bool Draw(RasterDrawRequest* request) override;

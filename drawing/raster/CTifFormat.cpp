@@ -16,7 +16,7 @@ constexpr uint64_t kLargestBandBytes = 64ull << 20;
 
 }  // namespace
 
-bool CGTF::Open(std::u16string_view path) {
+bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
     Close();
     m_tif = OpenQuietTiff(path);
     if (!m_tif) return false;
@@ -26,8 +26,16 @@ bool CGTF::Open(std::u16string_view path) {
         return false;
     }
     m_georeference = Georeference{};
-    if (!ReadWorldFile(path, {u".tfw", u".jgw", u".wld"}, &m_georeference)) {
-        if (!ReadGeoTiffTags(m_tif.get(), &m_georeference)) m_georeference = Georeference{};
+    std::u16string worldFile;
+    switch (ReadWorldFile(path, {u".tfw", u".jgw", u".wld"}, &m_georeference, &worldFile)) {
+        case WorldFileRead::Read: break;
+        case WorldFileRead::Unusable:
+            m_tif.reset();
+            RefuseForWorldFile(worldFile, refusal);
+            return false;
+        case WorldFileRead::Missing:
+            if (!ReadGeoTiffTags(m_tif.get(), &m_georeference)) m_georeference = Georeference{};
+            break;
     }
     TIFF* tif = m_tif.get();
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_width);

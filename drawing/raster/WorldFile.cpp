@@ -26,10 +26,11 @@ bool Georeference::Usable() const {
            xCell > 0 && yCell > 0;
 }
 
-bool ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
+WorldFileRead ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
     std::optional<std::string> content = kernel::ReadFileBytes(path);
-    if (!content) return false;
+    if (!content) return WorldFileRead::Missing;
     Georeference read = *georeference;
+    bool sound = true;
     int line = 0;
     size_t at = 0;
     while (at < content->size() && line <= 5) {
@@ -40,6 +41,7 @@ bool ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text.empty()) continue;
         const double value = ParseNumber(text);
+        if (!std::isfinite(value)) sound = false;
         switch (line) {
             case 0: read.xCell = value; break;
             case 3: read.yCell = std::fabs(value); break;
@@ -49,17 +51,20 @@ bool ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
         }
         ++line;
     }
+    // A NaN, an infinity or a cell of no size would give the raster an
+    // extent that no view can hold, and blank every layer of the Map.
+    if (!sound || read.xCell == 0 || read.yCell == 0) return WorldFileRead::Unusable;
     // Lines 4 and 5 place the centre of the upper-left pixel, as every GIS
     // writes them; the origin is that pixel's outer corner.
     read.xOrigin -= read.xCell / 2;
     read.yOrigin += read.yCell / 2;
     *georeference = read;
-    return true;
+    return WorldFileRead::Read;
 }
 
-bool ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
-                   Georeference* georeference) {
-    if (GetFileExtension(rasterPath).empty()) return false;
+WorldFileRead ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
+                            Georeference* georeference, std::u16string* worldFile) {
+    if (GetFileExtension(rasterPath).empty()) return WorldFileRead::Missing;
     for (std::u16string_view extension : extensions) {
         std::u16string candidate = ChangeFileExtension(rasterPath, extension);
         if (!kernel::PathExists(candidate)) {
@@ -67,9 +72,12 @@ bool ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u1
             if (found.empty()) continue;
             candidate = std::move(found);
         }
-        if (ReadWorldFileText(candidate, georeference)) return true;
+        const WorldFileRead read = ReadWorldFileText(candidate, georeference);
+        if (read == WorldFileRead::Missing) continue;
+        if (worldFile) *worldFile = candidate;
+        return read;
     }
-    return false;
+    return WorldFileRead::Missing;
 }
 
 }  // namespace korvel

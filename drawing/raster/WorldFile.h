@@ -5,6 +5,7 @@
 #define KORVEL_DRAWING_RASTER_WORLDFILE_H
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -18,19 +19,28 @@ struct Georeference {
     bool Usable() const;
 };
 
+// What reading a world file found.
+enum class WorldFileRead {
+    Missing,   // no file opened
+    Read,      // *georeference holds its terms
+    Unusable,  // a term is NaN or infinite, or a cell size is zero: the
+               // raster cannot be placed by it (*georeference untouched)
+};
+
 // Reads lines 0 (x cell), 3 (y cell, its absolute value kept), 4 and 5 (the
 // centre of the upper-left pixel, moved half a cell to its outer corner);
-// the rotation terms are ignored. Empty lines are skipped and a
-// trailing carriage return is ignored. Numbers are read in the C locale.
-// True when the file opened, whatever its content.
-bool ReadWorldFileText(std::u16string_view path, Georeference* georeference);
+// the rotation terms (lines 1 and 2) are only checked. Empty lines are
+// skipped and a trailing carriage return is ignored. Numbers are read in
+// the C locale. A file with fewer lines keeps what the missing lines give.
+WorldFileRead ReadWorldFileText(std::u16string_view path, Georeference* georeference);
 
 // Tries the raster's path with each extension in place of its own (only
 // within the file name: a folder's dots are not an extension); a name
 // without an extension has no world file. Each companion is found without
-// regard to letter case. True when one was read.
-bool ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
-                   Georeference* georeference);
+// regard to letter case; the first that opens is read, and its path left in
+// `worldFile` when given.
+WorldFileRead ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
+                            Georeference* georeference, std::u16string* worldFile = nullptr);
 
 }  // namespace korvel
 

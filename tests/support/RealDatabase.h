@@ -6,6 +6,10 @@
 //   cities_xy  Natural Earth cities as X and Y columns
 //   nc         North Carolina by ogr2ogr, plus a SHP_DATA column holding each
 //              record's bytes copied from nc.shp (ShapeData)
+//   nc_xy      North Carolina by ogr2ogr with numeric fields x and y (the
+//              centroids) besides its polygons
+//   roads      the West Oakland roads by ogr2ogr (WKB lines), the geometry
+//              in a column named "shape" that only geometry_columns names
 //   stats      NAME and GDPPC (GDP per head) of the countries with an
 //              estimate, keyed by the country name (apostrophes included)
 //   GDB_GeomColumns  the extents of countries, cities_xy and nc
@@ -38,13 +42,15 @@ public:
     const std::string& CountriesShp() const { return countries_; }
     const std::string& CitiesShp() const { return cities_; }
     const std::string& NcShp() const { return nc_; }
+    const std::string& RoadsShp() const { return roads_; }
 
 private:
     RealDatabase() {
         countries_ = RealData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
         cities_ = RealData("python3-geopandas/naturalearth_cities/naturalearth_cities.shp");
         nc_ = RealData("r-cran-sf/nc.shp");
-        if (countries_.empty() || cities_.empty() || nc_.empty()) return;
+        roads_ = RealData("routing/west-oakland/roads.shp");
+        if (countries_.empty() || cities_.empty() || nc_.empty() || roads_.empty()) return;
         const std::string db = (folder_.Path() / "world.sqlite").string();
         const std::string quiet = " >/dev/null 2>&1";
         if (std::system(("ogr2ogr -f SQLite '" + db + "' '" + countries_ + "' -lco FORMAT=WKB -nln countries" + quiet)
@@ -60,6 +66,15 @@ private:
             return;
         if (std::system(("ogr2ogr -f SQLite -update '" + db + "' '" + nc_ + "' -lco FORMAT=WKB -nln nc" + quiet).c_str()) !=
             0)
+            return;
+        if (std::system(("ogr2ogr -f SQLite -update '" + db + "' '" + nc_ +
+                         "' -lco FORMAT=WKB -nln nc_xy -dialect SQLite -sql \"SELECT *, "
+                         "ST_X(ST_Centroid(geometry)) AS x, ST_Y(ST_Centroid(geometry)) AS y FROM nc\"" + quiet)
+                            .c_str()) != 0)
+            return;
+        if (std::system(("ogr2ogr -f SQLite -update '" + db + "' '" + roads_ +
+                         "' -lco FORMAT=WKB -lco GEOMETRY_NAME=shape -nln roads" + quiet)
+                            .c_str()) != 0)
             return;
         if (!AddShapeData(db) || !Run(db, kScript)) return;
         path_ = db;
@@ -122,7 +137,7 @@ private:
 
     TempFolder folder_;
     std::string path_;
-    std::string countries_, cities_, nc_;
+    std::string countries_, cities_, nc_, roads_;
 };
 
 #define KORVEL_REQUIRE_DATABASE(var)                                                     \

@@ -4,6 +4,7 @@
 // search results GDAL reads from the shapefiles themselves.
 #include "datasources/SearchArgs.h"
 #include "datasources/ado/CADODS.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/regions/CRectangleSearchRegion.h"
 #include "datasources/support/OgrOracle.h"
 #include "support/AdoSupport.h"
@@ -40,6 +41,13 @@ const Table kTables[] = {
      &testsupport::RealDatabase::NcShp, ShapeKind::Polygon},
     {"nc (ShapeData)", u"SELECT ogc_fid, NAME, FIPS, BIR74, SID79, SHP_DATA FROM nc ORDER BY ogc_fid",
      &testsupport::RealDatabase::NcShp, ShapeKind::Polygon},
+    // Polygons whose table also has numeric x and y fields: GDAL's geometry
+    // column decides, the fields stay attributes.
+    {"nc with x and y fields (WKB)", u"SELECT * FROM nc_xy ORDER BY ogc_fid", &testsupport::RealDatabase::NcShp,
+     ShapeKind::Polygon},
+    // Lines in a column only geometry_columns names.
+    {"roads (WKB in \"shape\")", u"SELECT * FROM roads ORDER BY ogc_fid", &testsupport::RealDatabase::RoadsShp,
+     ShapeKind::Line},
 };
 
 ComPtr<IGeoDS> OpenLayer(const testsupport::RealDatabase& db, const char16_t* sql) {
@@ -82,12 +90,14 @@ TEST(AdoSourceRealDataTest, RecordsBoundsAndValuesAsGdalReadsTheShapefiles) {
         ASSERT_EQ(source->GetAllRecords(all.put()), 1);
         EXPECT_EQ(all->GetRecordCount(), expected.count);
         EXPECT_EQ(source->GetShapeKind(), table.shapeKind);
+        DRect extent;
         int32_t row = 0;
         for (int more = all->MoveFirst(); more; more = all->MoveNext(), ++row) {
             ASSERT_LT(row, expected.count);
             DRect bounds;
             ASSERT_EQ(all->GetBounds(&bounds), 1) << row;
             EXPECT_EQ(bounds, *expected.envelopes[static_cast<size_t>(row)]) << row;
+            extent.Union(bounds);
             ComPtr<IShapeAttr> attributes;
             ASSERT_EQ(all->GetAttributes(attributes.put()), 1);
             for (size_t f = 0; f < expected.fields.size(); ++f) {
@@ -106,6 +116,48 @@ TEST(AdoSourceRealDataTest, RecordsBoundsAndValuesAsGdalReadsTheShapefiles) {
             }
         }
         EXPECT_EQ(row, expected.count);
+        EXPECT_EQ(extent, expected.extent);
+    }
+}
+
+// A host that names the table through a dataSource gets GDAL's polygons,
+// not points built from the table's x and y fields.
+TEST(AdoSourceRealDataTest, DataSourceOpensTheDeclaredGeometry) {
+    KORVEL_REQUIRE_DATABASE(db);
+    const struct {
+        const char16_t* command;
+        eCommandType type;
+        int shapeKind;
+        int64_t count;
+    } cases[] = {
+        {u"nc_xy", mcTableDirect, ShapeKind::Polygon, 100},
+        {u"select * from nc_xy where x < -80", mcText, ShapeKind::Polygon, -1},
+        {u"SELECT name, x, y FROM nc_xy", mcText, ShapeKind::Point, 100},
+        {u"roads", mcTableDirect, ShapeKind::Line, 66},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.command));
+        ComPtr<IDispatch> object = ComPtr<IDispatch>::Adopt(CreateDataSourceObject());
+        ComPtr<IMyDataSource> described = object.query<IMyDataSource>(IID_IMyDataSource);
+        ASSERT_TRUE(described);
+        const BStr connection{std::u16string_view(testsupport::ConnectionTo(db.Path()))};
+        const BStr command{std::u16string_view(c.command)};
+        described->put_ConnectionString(connection.get());
+        described->put_CommandText(command.get());
+        described->put_CommandType(c.type);
+        ComPtr<_Recordset> recordset = object.query<_Recordset>(IID__Recordset);
+        ASSERT_TRUE(recordset);
+        ComPtr<IGeoDS> source;
+        ASSERT_TRUE(OpenAdoLayer(recordset.get(), DRect(), true, source.put()));
+        EXPECT_EQ(source->GetShapeKind(), c.shapeKind);
+        ComPtr<IRecset> all;
+        ASSERT_EQ(source->GetAllRecords(all.put()), 1);
+        if (c.count >= 0) {
+            EXPECT_EQ(all->GetRecordCount(), c.count);
+        } else {
+            EXPECT_GT(all->GetRecordCount(), 0);
+        }
+        source->Close();
     }
 }
 

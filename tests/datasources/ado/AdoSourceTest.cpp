@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <cstdio>
-#include <cstring>
 
 #include "platform/comrt/WideString.h"
 
@@ -70,11 +71,8 @@ using testsupport::MakeDatabase;
 using testsupport::OpenRecordset;
 using testsupport::TempFolder;
 
-// A ShapeData point (type 1, x, y) as an SQL blob literal.
-std::string PointBlob(double x, double y) {
-    unsigned char bytes[20] = {1, 0, 0, 0};
-    std::memcpy(bytes + 4, &x, 8);
-    std::memcpy(bytes + 12, &y, 8);
+// Bytes as an SQL blob literal.
+std::string BlobLiteral(const std::string& bytes) {
     std::string hex = "x'";
     for (unsigned char b : bytes) {
         char two[3];
@@ -82,6 +80,25 @@ std::string PointBlob(double x, double y) {
         hex += two;
     }
     return hex + "'";
+}
+
+void AppendDoubles(std::string& bytes, std::initializer_list<double> values) {
+    for (double v : values) bytes.append(reinterpret_cast<const char*>(&v), 8);
+}
+
+// A ShapeData point (type 1, x, y) as an SQL blob literal.
+std::string PointBlob(double x, double y) {
+    std::string bytes = {1, 0, 0, 0};
+    AppendDoubles(bytes, {x, y});
+    return BlobLiteral(bytes);
+}
+
+// A WKB square (little-endian polygon, one closed ring) as an SQL blob
+// literal.
+std::string WkbSquareBlob(double x0, double y0, double size) {
+    std::string bytes = {1, 3, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0};
+    AppendDoubles(bytes, {x0, y0, x0 + size, y0, x0 + size, y0 + size, x0, y0 + size, x0, y0});
+    return BlobLiteral(bytes);
 }
 
 class AdoSourceTest : public ::testing::Test {
@@ -101,7 +118,14 @@ protected:
                             "INSERT INTO plain VALUES ('7/4/2005', 'z');"
                             "CREATE TABLE dated (seen DATE, what TEXT);"
                             "INSERT INTO dated VALUES ('2001-01-01', 'new year');"
-                            "INSERT INTO dated VALUES ('2005-07-04', 'fourth');");
+                            "INSERT INTO dated VALUES ('2005-07-04', 'fourth');"
+                            // Polygons with numeric X and Y fields, the geometry in a
+                            // blob GDAL would name, no geometry_columns table.
+                            "CREATE TABLE parcels (x REAL, y REAL, GEOMETRY BLOB);"
+                            "INSERT INTO parcels VALUES (100, 100, " + WkbSquareBlob(0, 0, 2) + ");"
+                            // A column named GEOMETRY that holds no blob is no geometry.
+                            "CREATE TABLE noted (x REAL, y REAL, geometry TEXT);"
+                            "INSERT INTO noted VALUES (4, 5, 'POINT (4 5)');");
         connection_ = ConnectionTo(path_);
     }
 
@@ -125,6 +149,25 @@ TEST_F(AdoSourceTest, GeometryColumnsAreFoundByName) {
     ASSERT_TRUE(shapes);
     EXPECT_EQ(shapes->GetShapeKind(), ShapeKind::Point);
     EXPECT_FALSE(Layer(u"SELECT * FROM plain"));
+
+    // A GDAL geometry blob wins over X and Y fields, which stay attributes.
+    ComPtr<IGeoDS> parcels = Layer(u"SELECT * FROM parcels");
+    ASSERT_TRUE(parcels);
+    EXPECT_EQ(parcels->GetShapeKind(), ShapeKind::Polygon);
+    ComPtr<IRecset> parcel;
+    ASSERT_EQ(parcels->GetAllRecords(parcel.put()), 1);
+    ASSERT_EQ(parcel->MoveFirst(), 1);
+    DRect bounds;
+    ASSERT_EQ(parcel->GetBounds(&bounds), 1);
+    EXPECT_EQ(bounds, DRect(0, 2, 2, 0));
+    EXPECT_EQ(parcels->GetFieldCount(), 3);
+    // Without the geometry selected, the X and Y fields make points.
+    ComPtr<IGeoDS> centres = Layer(u"SELECT x, y FROM parcels");
+    ASSERT_TRUE(centres);
+    EXPECT_EQ(centres->GetShapeKind(), ShapeKind::Point);
+    ComPtr<IGeoDS> noted = Layer(u"SELECT * FROM noted");
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->GetShapeKind(), ShapeKind::Point);
 
     // An empty shape-column source answers 0 and asks again next time.
     ComPtr<_Recordset> rs = OpenRecordset(u"SELECT * FROM shapes WHERE name = 'none'", connection_);

@@ -14,6 +14,7 @@
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/encoding/WkbWriter.h"
 #include "geometry/shape/CShapeImpl.h"
+#include "platform/comrt/VariantValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,89 @@ TEST(MiTabSourceTest, EveryKindOfObject) {
     auto mp = OpenTable((temp.Path() / "mp.mif").string());
     ASSERT_TRUE(mp);
     EXPECT_EQ(mp->GetShapeKind(), ShapeKind::Point);
+}
+
+// A MIF record with an infinite coordinate keeps its place and attributes
+// but has no box and no shape: it stays out of the extent (which GDAL's
+// reader makes infinite) and out of every search.
+TEST(MiTabSourceTest, RecordsWithInfiniteCoordinatesHaveNoBox) {
+    TempFolder temp;
+    temp.Write("far.mif", "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n  n Integer\nData\n\n"
+                          "Point 1 2\nPoint 1e400 5\nPline 3\n0 0\n1 1\n2 -inf\nPoint 4 1\n");
+    temp.Write("far.mid", "1\n2\n3\n4\n");
+    auto table = OpenTable((temp.Path() / "far.mif").string());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->GetRecordCount(), 4);
+    DRect extent;
+    table->GetExtent(&extent);
+    EXPECT_EQ(extent, DRect(1, 2, 4, 1));
+    const bool placed[] = {true, false, false, true};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        DRect bounds;
+        EXPECT_EQ(table->GetBounds(i, &bounds), placed[i] ? 1 : 0);
+        ComPtr<CShapeImpl> shape(new CShapeImpl());
+        EXPECT_EQ(table->ReadShape(i, shape.get()), placed[i] ? 1 : 0);
+        ComPtr<IShapeAttr> record;
+        ASSERT_EQ(table->GetAttributes(i, record.put()), 1);
+        int32_t n = 0;
+        ASSERT_EQ(record->GetInteger(0, &n), 1);
+        EXPECT_EQ(n, i + 1);
+    }
+    // A walk over every record reads the two shapes; a search near the
+    // records without a box finds neither.
+    ComPtr<IRecset> all;
+    ASSERT_EQ(table->GetAllRecords(all.put()), 1);
+    int shapes = 0;
+    for (int more = all->MoveFirst(); more; more = all->MoveNext()) {
+        ComPtr<IShape> shape;
+        shapes += all->GetShape(shape.put(), 0);
+    }
+    EXPECT_EQ(shapes, 2);
+    ComPtr<IRecset> near;
+    ASSERT_EQ(table->SearchRect(DRect(0, 6, 3, -1), near.put()), 1);
+    std::vector<int32_t> found;
+    for (int more = near->MoveFirst(); more; more = near->MoveNext()) {
+        Variant id;
+        near->GetFeatureID(id.ptr());
+        found.push_back(id.ToInt32());
+    }
+    EXPECT_EQ(found, std::vector<int32_t>{0});
+}
+
+// The source keeps the feature it read last and moves the reader forward
+// only: reads in any order, repeated or interleaved with attribute reads,
+// give what GDAL gives for each record.
+TEST(MiTabSourceTest, ReadsInAnyOrderAgreeWithGdal) {
+    KORVEL_REQUIRE_DATA(nc, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string mif = (temp.Path() / "nc.mif").string();
+    ASSERT_TRUE(Ogr2Ogr(nc, mif, {"-unsetFieldWidth"}));
+    auto table = OpenTable(mif);
+    ASSERT_TRUE(table);
+    const MiReading gdal(mif);
+    ASSERT_EQ(static_cast<size_t>(table->GetRecordCount()), gdal.features.size());
+    int name = -1;
+    for (size_t i = 0; i < gdal.fields.size(); ++i)
+        if (gdal.fields[i].name == "NAME") name = static_cast<int>(i);
+    ASSERT_GE(name, 0);
+    const int order[] = {7, 7, 8, 3, 99, 0, 99, 50, 51, 50};
+    for (int record : order) {
+        SCOPED_TRACE(record);
+        for (int pass = 0; pass < 2; ++pass) {
+            ComPtr<IShapeAttr> attributes;
+            ASSERT_EQ(table->GetAttributes(record, attributes.put()), 1);
+            CIStr text;
+            ASSERT_EQ(attributes->GetString(name, &text), 1);
+            EXPECT_EQ(ToUtf8(text.Text()), gdal.features[static_cast<size_t>(record)].text[static_cast<size_t>(name)]);
+            ComPtr<CShapeImpl> shape(new CShapeImpl());
+            ASSERT_EQ(table->ReadShape(record, shape.get()), 1);
+            OGRGeometryH ours = AsOgrGeometry(shape.get());
+            ASSERT_TRUE(ours);
+            EXPECT_TRUE(GeosEqual(ours, gdal.features[static_cast<size_t>(record)].geometry));
+            OGR_G_DestroyGeometry(ours);
+        }
+    }
 }
 
 // Rows deleted from a table leave gaps in GDAL's ids: every remaining

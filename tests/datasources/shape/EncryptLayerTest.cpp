@@ -138,14 +138,31 @@ TEST(EncryptLayerTest, OptionalFilesMayBeMissingRequiredOnesMayNot) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST(EncryptLayerTest, SameFileDoesNothing) {
+// An output that is, or whose companions are, a file of the input set would
+// replace the plain set with its enciphered copy: refused, nothing written.
+TEST(EncryptLayerTest, OutputOntoTheInputSetIsRefusedAndTheSetKept) {
     KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
     TempFolder temp;
     CopySet(original, temp, "same");
-    const std::string before = ReadFile(temp.Path() / "same.shp");
-    EncryptLayerFiles(temp.Wide("same.shp"), temp.Wide("SAME.SHP"), u"pw");
-    EncryptLayerFiles(temp.Wide("same.shp"), temp.Wide() + u"/./same.shp", u"pw");
-    EXPECT_EQ(ReadFile(temp.Path() / "same.shp"), before);
+    const std::string shp = ReadFile(temp.Path() / "same.shp");
+    const std::string dbf = ReadFile(temp.Path() / "same.dbf");
+    const struct {
+        const char* why;
+        std::u16string output;
+    } cases[] = {
+        {"the same path", temp.Wide("same.shp")},
+        {"another letter case", temp.Wide("SAME.SHP")},
+        {"another spelling of the path", temp.Wide() + u"/./same.shp"},
+        {"a companion lands on the input's .dbf", temp.Wide("same.shp2")},
+        {"the output .shp is the input's .dbf", temp.Wide("same.dbf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_THROW(EncryptLayerFiles(temp.Wide("same.shp"), c.output, u"pw"), CGenericEx);
+        EXPECT_EQ(ReadFile(temp.Path() / "same.shp"), shp);
+        EXPECT_EQ(ReadFile(temp.Path() / "same.dbf"), dbf);
+        EXPECT_FALSE(temp.Has("same.shp2"));
+    }
 }
 
 TEST(EncryptLayerTest, UpperCaseSetEnciphersAndOpens) {

@@ -28,14 +28,6 @@ ComPtr<IDynamicLayer> NewDynamicLayer() { return Create<IDynamicLayer>(CLSID_Dyn
 ComPtr<IDynamicPoints> NewDynamicPoints() { return Create<IDynamicPoints>(CLSID_DynamicPoints, IID_IDynamicPoints); }
 
 
-VARIANT Missing() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-}
-
 int32_t AddPointItem(IDynamicLayer* layer, double x, double y, const char16_t* label = u"") {
     ComPtr<IPoint> p = NewPoint(x, y);
     BStr text(label);

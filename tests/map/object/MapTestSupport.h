@@ -172,6 +172,15 @@ inline VARIANT R8(double value) {
 }
 
 // Borrows `object`: no reference is taken, so the VARIANT is not cleared.
+// An optional argument the caller left out.
+inline VARIANT Missing() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ERROR;
+    v.scode = DISP_E_PARAMNOTFOUND;
+    return v;
+}
+
 inline VARIANT Dispatch(IDispatch* object) {
     VARIANT v;
     VariantInit(&v);

@@ -79,13 +79,21 @@ TEST(ToolsObject, EdgeCases) {
                     tools->Encrypt(a.get(), nullptr, a.get()) == E_INVALIDARG &&
                     tools->Encrypt(a.get(), a.get(), nullptr) == E_INVALIDARG;
          }},
-        {"Encrypt onto itself (in any case) does nothing",
+        {"Encrypt onto itself (in any case) fails with error info and keeps the file",
          [&] {
              temp.Write("Self.shp", "plain");
              temp.Write("Self.dbf", "plain");
              BStr in = BStrOf(temp.Wide("Self.shp")), out = BStrOf(temp.Wide("SELF.SHP")), pass = BStrOf(u"pw");
-             return tools->Encrypt(in.get(), out.get(), pass.get()) == S_OK &&
-                    testsupport::ReadFile(temp.Path() / "Self.shp") == "plain" && !temp.Has("SELF.SHP");
+             if (tools->Encrypt(in.get(), out.get(), pass.get()) != E_FAIL) return false;
+             IErrorInfo* info = nullptr;
+             if (GetErrorInfo(0, &info) != S_OK || !info) return false;
+             BSTR description = nullptr;
+             info->GetDescription(&description);
+             const bool described = Text(description).find("overwrite") != std::string::npos;
+             SysFreeString(description);
+             info->Release();
+             return described && testsupport::ReadFile(temp.Path() / "Self.shp") == "plain" &&
+                    testsupport::ReadFile(temp.Path() / "Self.dbf") == "plain" && !temp.Has("SELF.SHP");
          }},
         {"Encrypt of a missing set fails with error info",
          [&] {

@@ -1,0 +1,20 @@
+#include "drawing/raster/RasterRefusal.h"
+
+#include "geometry/common/Exceptions.h"
+#include "platform/comrt/WideString.h"
+#include "platform/kernel/FileSystem.h"
+
+namespace korvel {
+
+std::u16string RasterFileRefusal(std::u16string_view path) {
+    const bool address = path.size() >= 5 && EqualsNoCase(path.substr(0, 5), u"ecwp:");
+    if (!address && !kernel::PathExists(path) && kernel::FindFileNoCase(path).empty())
+        return CFileException(CFileException::fileNotFound, -1, path).Message();
+    return CArchiveException(CArchiveException::badFormat, path).Message();
+}
+
+void RefuseForWorldFile(std::u16string_view worldFile, std::u16string* refusal) {
+    if (refusal) *refusal = CArchiveException(CArchiveException::badFormat, worldFile).Message();
+}
+
+}  // namespace korvel
