@@ -63,13 +63,14 @@ std::u16string Upper(std::u16string text) {
 
 }  // namespace
 
-ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules) {
+ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16string* error) {
     const std::u16string text(path);
     const std::u16string extension = Upper(GetFileExtension(path));
     CFileFormat* reader = nullptr;
     bool opened = false;
+    std::u16string refusal;
     if (extension == u".TIF" || extension == u".TIFF") {
-        opened = CreateTifFormat(text.c_str(), &reader);
+        opened = CreateTifFormatWithReason(text.c_str(), &reader, &refusal);
     } else if (extension == u".JPG" || extension == u".JPEG") {
         opened = CreateGeoJpegFormat(text.c_str(), &reader);
     } else if (extension == u".ECW" || extension == u".JP2" || extension == u".JPC" || extension == u".J2K" ||
@@ -80,7 +81,10 @@ ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules) {
         reader = nullptr;
         opened = modules.Open(text.c_str(), &reader);
     }
-    if (!opened || !reader) return nullptr;
+    if (!opened || !reader) {
+        if (error && !refusal.empty()) *error = std::move(refusal);
+        return nullptr;
+    }
     auto* layer = new (std::nothrow) CExtLayer(reader);
     if (!layer) {
         reader->Close();

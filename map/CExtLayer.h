@@ -39,8 +39,9 @@ private:
 // reader, ".ECW", ".JP2", ".JPC", ".J2K" and "ecwp:" addresses through the
 // JPEG 2000 reader (extensions compared whole, without regard to case);
 // anything else, or a file the chosen reader cannot open, goes to the
-// format modules of the registry.
-ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules);
+// format modules of the registry. When no layer comes of it and the reader
+// refused the file for a reason worth telling, the reason goes to `error`.
+ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16string* error = nullptr);
 
 }  // namespace korvel
 

@@ -186,7 +186,7 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             if (opened && dataSource)
                 made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
             else
-                made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats));
+                made.layer = ComPtr<ILayer>::Adopt(OpenRasterLayer(path, Module().extFormats, &m_fileError));
             made.name = GetFileTitle(path);
         } else if (v.vt == VT_DISPATCH && v.pdispVal && IsServiceLayer(v.pdispVal)) {
             // A WmsLayer or CTileLayer joins with its own internal layer and

@@ -9,10 +9,15 @@
 
 #include <korvel/rasterformat.h>
 
+#include <string>
+
 namespace korvel {
 
 // TIFF and BigTIFF with world files or GeoTIFF tags.
 bool CreateTifFormat(const char16_t* path, CFileFormat** format);
+// The same, with the reason when the file opens but its samples cannot be
+// drawn (`reason` is left alone otherwise).
+bool CreateTifFormatWithReason(const char16_t* path, CFileFormat** format, std::u16string* reason);
 // JPEG with a ".jgw" world file.
 bool CreateGeoJpegFormat(const char16_t* path, CFileFormat** format);
 // JPEG 2000 (".jp2" files with a GeoJP2 box for their extent, and raw

@@ -9,6 +9,7 @@
 #include "drawing/raster/WorldFile.h"
 #include "geometry/DRect.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +24,9 @@ public:
 
     // Opens a file libtiff can decode to RGBA. The georeferencing comes from
     // a ".tfw", ".jgw" or ".wld" world file, else the GeoTIFF tags, else
-    // origin (0, 0) with cells of 1.
-    bool Open(std::u16string_view path);
+    // origin (0, 0) with cells of 1. A file whose samples the reader cannot
+    // draw is refused, with the reason in `reason` when one is given.
+    bool Open(std::u16string_view path, std::u16string* reason = nullptr);
     void Close();
     bool IsOpen() const { return m_tif != nullptr; }
     // In DRect order; false when nothing is open.
