@@ -8,6 +8,7 @@
 #include "geometry/IShape.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace korvel {
 
@@ -81,8 +82,15 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
         }
         RECT clipRect = device;
         if (drawer) {
-            const int margin = drawer->GetMargin();
-            clipRect = RECT{device.left - margin, device.top - margin, device.right + margin, device.bottom + margin};
+            // Widened by the drawer's margin, in 64 bits and kept within
+            // int32: a device or a margin near the ends of the range must
+            // not wrap around.
+            const int64_t margin = drawer->GetMargin();
+            const auto widened = [](int64_t value) {
+                return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+            };
+            clipRect = RECT{widened(device.left - margin), widened(device.top - margin), widened(device.right + margin),
+                            widened(device.bottom + margin)};
         }
 
         // The Map's scaler converts and drops repeated points in one tight

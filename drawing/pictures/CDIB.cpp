@@ -1,25 +1,9 @@
 #include "drawing/pictures/CDIB.h"
 
 #include "drawing/CDrawDC.h"
-#include "drawing/pictures/GifDecoder.h"
-#include "drawing/pictures/PictureReaders.h"
-#include "geometry/common/PathHelpers.h"
-
-#include <algorithm>
-#include <cctype>
+#include "drawing/pictures/PictureCache.h"
 
 namespace korvel {
-
-namespace {
-
-std::u16string UpperExtension(std::u16string_view path) {
-    std::u16string extension = GetFileExtension(path);
-    for (char16_t& c : extension)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return extension;
-}
-
-}  // namespace
 
 CDIB::~CDIB() { Free(); }
 
@@ -34,20 +18,10 @@ int CDIB::Open(std::u16string_view path) {
     Free();
     try {
         m_path = path;
-        const std::u16string extension = UpperExtension(path);
-        PackedDib dib;
-        if (extension == u".GIF") {
-            dib = DecodeGifFile(path);
-        } else if (extension == u".PNG") {
-            dib = ReadPngPicture(path);
-        } else if (extension == u".JPG" || extension == u".JPEG") {
-            dib = ReadJpegPicture(path);
-        } else {
-            m_loaded = Load();
-            return m_loaded;
-        }
-        if (!IsCompleteDib(dib)) return 0;
-        m_dib = std::move(dib);
+        // Decoded once per version of the file for every symbol using it.
+        const SharedPicture picture = CachedPicture(path);
+        if (!picture) return 0;
+        m_dib = *picture;
         m_palette = CreateDibPalette(m_dib);
         m_loaded = 1;
     } catch (...) {

@@ -29,7 +29,8 @@ public:
     // Loads the file by its extension, compared without regard to case:
     // ".GIF", ".PNG", ".JPG" and ".JPEG" through their decoders, anything
     // else as a BMP file. Answers whether a picture is held; a failure
-    // leaves none.
+    // leaves none. The file is decoded once per version of it for every
+    // picture that opens it, failures included (PictureCache.h).
     int Open(std::u16string_view path);
     SIZE GetSize() const;
     bool IsLoaded() const { return m_loaded != 0; }

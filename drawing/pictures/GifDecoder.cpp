@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeWidth = 12;
+constexpr int kGraphicControl = 0xF9;
 // Larger pictures are refused before anything is allocated for them.
 constexpr uint64_t kLargestPicture = 1ull << 28;
 
@@ -25,6 +26,8 @@ public:
         return p;
     }
     int Byte() { return Has(1) ? data_[at_++] : -1; }
+    // The byte `offset` past the current one, which must be there.
+    int Peek(size_t offset) const { return data_[at_ + offset]; }
     size_t Left() const { return size_ - at_; }
 
 private:
@@ -100,15 +103,26 @@ public:
 
     bool Full() const { return row_ >= height_; }
 
+    // Every pixel of the image set to `value`, for the pixels the data
+    // never reaches.
+    void Fill(int value) {
+        value %= colours_;
+        const int byte = bitCount_ == 8 ? value : bitCount_ == 4 ? value * 0x11 : (value ? 0xFF : 0);
+        std::memset(bits_, byte, rowBytes_ * static_cast<size_t>(height_));
+    }
+
     void Put(int value) {
         value %= colours_;
         uint8_t* line = bits_ + static_cast<size_t>(height_ - 1 - imageRow_) * rowBytes_;
         if (bitCount_ == 8) {
             line[column_] = static_cast<uint8_t>(value);
         } else if (bitCount_ == 4) {
-            line[column_ >> 1] |= static_cast<uint8_t>((column_ & 1) ? value : value << 4);
+            uint8_t& pair = line[column_ >> 1];
+            pair = static_cast<uint8_t>((column_ & 1) ? (pair & 0xF0) | value : (pair & 0x0F) | (value << 4));
         } else {
-            line[column_ >> 3] |= static_cast<uint8_t>(value << (7 - (column_ & 7)));
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (column_ & 7));
+            uint8_t& eight = line[column_ >> 3];
+            eight = static_cast<uint8_t>(value ? eight | bit : eight & ~bit);
         }
         if (++column_ == width_) {
             column_ = 0;
@@ -175,7 +189,9 @@ bool DecodeLzw(ByteReader& in, int minimum, PixelSink& sink) {
             previous = -1;
             continue;
         }
-        if (code == end) return false;  // the image ended short of its pixels
+        // The end code ends the image, also short of its last pixel: the
+        // pixels not reached keep the fill.
+        if (code == end) return true;
         if (previous < 0) {
             if (code >= clear) return false;
             first = static_cast<uint8_t>(code);
@@ -226,10 +242,19 @@ PackedDib DecodeGif(const uint8_t* data, size_t size) {
         if (!table) return {};
     }
 
+    // The transparent index of the graphic control extension before the
+    // image, when it sets one.
+    int transparent = -1;
     for (;;) {
         int block = in.Byte();
         if (block == '!') {
-            if (in.Byte() < 0 || !SkipSubBlocks(in)) return {};
+            const int label = in.Byte();
+            if (label < 0) return {};
+            // A graphic control block: size 4, flags (bit 0: transparency),
+            // delay (2 bytes), transparent index.
+            if (label == kGraphicControl && in.Has(5) && in.Peek(0) == 4)
+                transparent = (in.Peek(1) & 1) ? in.Peek(4) : -1;
+            if (!SkipSubBlocks(in)) return {};
         } else if (block == ',') {
             break;
         } else {
@@ -270,6 +295,9 @@ PackedDib DecodeGif(const uint8_t* data, size_t size) {
     int minimum = in.Byte();
     if (minimum < 2 || minimum > 9) return {};
     PixelSink sink(dib, width, height, bitCount, colours, (flags & 0x40) != 0);
+    // Pixels the data does not reach show the background, or stay
+    // transparent when the image has a transparent colour.
+    sink.Fill(transparent >= 0 ? transparent : header[11]);
     if (!DecodeLzw(in, minimum, sink)) return {};
     return dib;
 }

@@ -5,10 +5,13 @@
 // among them) are skipped. All state is per call, so pictures may be
 // decoded on several threads at once.
 //
-// A file that is not a GIF, has no colour table, ends before the image is
-// complete or holds a code the decoder has not defined yet gives no
-// picture. Decoding stops once every pixel of the image is set, whatever
-// follows.
+// A file that is not a GIF, has no colour table, runs out of data before
+// the image is complete or holds a code the decoder has not defined yet
+// gives no picture. Decoding stops once every pixel of the image is set,
+// whatever follows. An end code ends the image also before its last pixel:
+// the pixels it never reached keep the index of the screen's background
+// colour, or the transparent index when a graphic control extension before
+// the image sets one.
 #ifndef KORVEL_DRAWING_PICTURES_GIFDECODER_H
 #define KORVEL_DRAWING_PICTURES_GIFDECODER_H
 

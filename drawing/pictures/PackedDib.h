@@ -57,9 +57,13 @@ PackedDib ReadDibBytes(const uint8_t* data, size_t size);
 
 // The pixels of a bitmap as a new DIB. Accepted: bit count 1 with BI_RGB, 4
 // with BI_RGB or BI_RLE4, 8 with BI_RGB or BI_RLE8, 24 with BI_RGB, and 0
-// with BI_RLE4 or BI_RLE8 (meaning 4 or 8). The drawing layer hands out
-// 24- and 32-bit rows only, so only 24 bits come back filled; anything
-// else gives no DIB. The palette, when given, is selected while reading.
+// with BI_RLE4 or BI_RLE8 (meaning 4 or 8); anything else gives no DIB.
+// Below 24 bits each pixel becomes the nearest entry of the colour table:
+// the palette's entries when one is given (as many as the depth holds),
+// else black and white at 1 bit, the 16 VGA colours at 4 bits, and those
+// 16 with a 6 x 6 x 6 colour cube and 24 greys at 8 bits. Run-length
+// output encodes every row as runs of one index (up to 255 pixels), ends
+// each row and the bitmap, and sets biSizeImage to the encoded size.
 PackedDib BitmapToDib(HBITMAP bitmap, int bitCount, DWORD compression, HPALETTE palette);
 
 // A palette with one entry per colour-table entry; null without a table.

@@ -4,6 +4,11 @@
 #include "drawing/pictures/PictureShims.h"
 #include "platform/kernel/FileSystem.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace korvel {
@@ -24,9 +29,42 @@ unsigned char* RowsOfNewDib(void* context, int width, int height, ptrdiff_t* str
     return DibBitsPointer(*dib) + rowBytes * (height - 1);
 }
 
+uint32_t Big32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Deflate turns no byte into more than 1032 (a 258-byte match in two bits).
+constexpr uint64_t kMostInflation = 1032;
+
+// False when the file's image data, inflated as far as deflate can, could
+// not hold the rows its header declares: such a file cannot be decoded,
+// and trying allocates and fills the whole declared image first. True when
+// the file is too short or odd to tell; libpng then judges it.
+bool PngDataCanFill(const std::string& file) {
+    const auto* data = reinterpret_cast<const unsigned char*>(file.data());
+    const size_t size = file.size();
+    if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;
+    const uint64_t width = Big32(data + 16);
+    const uint64_t height = Big32(data + 20);
+    const int depth = data[24];
+    const int type = data[25];
+    const int channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    const uint64_t rows = height * ((width * static_cast<uint64_t>(channels) * static_cast<uint64_t>(depth) + 7) / 8);
+    uint64_t compressed = 0;
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length = Big32(data + at);
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) compressed += std::min<uint64_t>(length, size - at - 8);
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        at += 12 + static_cast<size_t>(std::min<uint64_t>(length, size));
+    }
+    return rows <= compressed * kMostInflation + (1u << 20);
+}
+
 }  // namespace
 
 PackedDib ReadPngPicture(std::u16string_view path) {
+    const std::optional<std::string> file = kernel::ReadFileBytes(path);
+    if (!file || !PngDataCanFill(*file)) return {};
     PackedDib dib;
     if (!korvel_png_read_bgr(kernel::OsPath(path).c_str(), RowsOfNewDib, &dib)) return {};
     return dib;

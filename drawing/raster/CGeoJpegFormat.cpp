@@ -12,6 +12,7 @@ namespace korvel {
 
 bool CGeoJpegFormat::Open(std::u16string_view path, std::u16string* refusal) {
     m_decoder.Close();
+    m_pixelRow = -1;
     if (!m_decoder.Open(path)) return false;
     m_georeference = Georeference{};
     // ".jgw", else the ".wld" GDAL writes; a name without an extension gets
@@ -56,6 +57,7 @@ bool CGeoJpegFormat::Draw(RasterDrawRequest* request) {
     const int denominator = Denominator(full.Step());
     int decodedWidth = 0;
     int decodedHeight = 0;
+    m_pixelRow = -1;
     if (!m_decoder.Start(denominator, &decodedWidth, &decodedHeight)) return false;
     m_lastDenominator = denominator;
     const RasterWindow window(m_georeference, decodedWidth, decodedHeight, request->xmin, request->ymax,
@@ -97,7 +99,37 @@ bool CGeoJpegFormat::Draw(RasterDrawRequest* request) {
     return complete;
 }
 
-int32_t CGeoJpegFormat::GetPixelColor(double, double) { return 0; }
+int32_t CGeoJpegFormat::GetPixelColor(double x, double y) {
+    if (!m_decoder.IsOpen()) return 0;
+    int64_t column = 0;
+    int64_t row = 0;
+    if (!PixelAtPoint(m_georeference, m_decoder.Width(), m_decoder.Height(), x, y, &column, &row)) return -1;
+    const int components = m_decoder.Components();
+    try {
+        if (m_pixelRow < 0 || row < m_pixelRow) {
+            m_pixelRow = -1;
+            int width = 0;
+            int height = 0;
+            if (!m_decoder.Start(1, &width, &height) || width != m_decoder.Width()) return 0;
+            m_pixelRowBytes.assign(static_cast<size_t>(width) * components, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    while (m_pixelRow < row) {
+        if (!m_decoder.ReadRow(m_pixelRowBytes.data())) {
+            m_pixelRow = -1;
+            return 0;
+        }
+        ++m_pixelRow;
+    }
+    const unsigned char* p = m_pixelRowBytes.data() + column * components;
+    // Rows are blue, green, red.
+    const int blue = p[0];
+    const int green = components == 1 ? p[0] : p[1];
+    const int red = components == 1 ? p[0] : p[2];
+    return blue * 65536 + green * 256 + red;
+}
 
 void CGeoJpegFormat::Close() { delete this; }
 

@@ -9,8 +9,10 @@
 #include "drawing/raster/CFileFormat.h"
 #include "drawing/raster/WorldFile.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -22,8 +24,10 @@ public:
 
     bool GetExtent(double* extent) override;
     bool Draw(RasterDrawRequest* request) override;
-    // Answering it would mean decoding the image down to the point's row
-    // for every query: the reader answers 0, as it always has.
+    // The colour of the pixel under the point (B * 65536 + G * 256 + R),
+    // -1 outside the image, 0 when the file cannot be decoded that far.
+    // The image is decoded at full size down to the point's row; queries
+    // on that row or further down go on from there.
     int32_t GetPixelColor(double x, double y) override;
     void Close() override;
 
@@ -36,6 +40,11 @@ private:
     JpegDecoder m_decoder;
     Georeference m_georeference;
     int m_lastDenominator = 0;
+    // The full-size decode that pixel queries go on with: the last row
+    // read and its bytes; -1 when no such decode is under way (a draw
+    // restarts the decoder).
+    int64_t m_pixelRow = -1;
+    std::vector<unsigned char> m_pixelRowBytes;
 };
 
 }  // namespace korvel

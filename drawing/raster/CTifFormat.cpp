@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace korvel {
 
@@ -13,6 +14,32 @@ namespace {
 // Bands of larger strips are read in parts: libtiff decodes any run of rows.
 constexpr uint32_t kLargestBand = 512;
 constexpr uint64_t kLargestBandBytes = 64ull << 20;
+// libtiff's RGBA reading decodes every sample of a pixel stored with its
+// samples together, to show at most four of them: beyond this many bytes
+// of samples per pixel (512 bands of 16 bits) a draw does thousands of
+// times the work of the picture it makes.
+constexpr uint64_t kLargestPixelBytes = 1024;
+
+// Why the reader cannot draw the samples of the current directory; empty
+// when it can.
+std::u16string UndrawableSamples(TIFF* tif) {
+    uint16_t samples = 0;
+    uint16_t bits = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (samples == 0) return u"The raster has no samples per pixel.";
+    // Separate planes are read only for the samples shown.
+    if (planar != PLANARCONFIG_CONTIG) return {};
+    if (uint64_t{samples} * bits > kLargestPixelBytes * 8) {
+        const std::string text = "The raster cannot be drawn: " + std::to_string(samples) + " samples per pixel of " +
+                                 std::to_string(bits) + " bits, more than " + std::to_string(kLargestPixelBytes) +
+                                 " bytes per pixel.";
+        return std::u16string(text.begin(), text.end());
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -22,6 +49,11 @@ bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
     if (!m_tif) return false;
     char message[1024] = {};
     if (!TIFFRGBAImageOK(m_tif.get(), message)) {
+        m_tif.reset();
+        return false;
+    }
+    if (std::u16string problem = UndrawableSamples(m_tif.get()); !problem.empty()) {
+        if (refusal) *refusal = std::move(problem);
         m_tif.reset();
         return false;
     }

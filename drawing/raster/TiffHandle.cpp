@@ -74,7 +74,9 @@ TiffHandle OpenQuietTiffInMemory(const uint8_t* data, size_t size) {
     auto* file = new MemoryFile{data, size};
     TIFF* tif = TIFFClientOpenExt("memory", "rm", file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
                                   NoMap, NoUnmap, options.options);
-    // A failed open has already closed the client handle.
+    // A failed open does not call the close procedure: the client handle
+    // is still ours. An open handle closes it through MemoryClose.
+    if (!tif) delete file;
     return TiffHandle(tif);
 }
 

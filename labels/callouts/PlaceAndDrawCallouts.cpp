@@ -14,6 +14,8 @@
 #include "labels/placer/CLabelResult.h"
 #include "labels/solver/CLabelSolver.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace korvel {
@@ -72,6 +74,13 @@ struct SVisibleCallout {
 
 // The text's size with the callout's font; (0, 0) when the font cannot
 // attach to the surface.
+// The indents as placement and drawing use them. Callouts store any value
+// a host puts; an indent beyond this many pixels puts the balloon off any
+// surface just the same, and keeps the sums made with it inside int32.
+constexpr int32_t kFarthestIndent = 1 << 24;
+
+int DrawnIndent(int32_t indent) { return std::clamp(indent, -kFarthestIndent, kFarthestIndent); }
+
 SIZE MeasureCallout(CDrawDC* surface, const SCalloutInfo& info) {
     if (!info.font) return SIZE{0, 0};
     CTrueFont* font = CTrueFont::FromInterface(info.font.get());
@@ -112,7 +121,7 @@ void PlaceAndDrawCallouts(CDrawDC* surface, const RECT& device, const DRect& wor
             scaler->WorldToDevice(&world, &anchor, 1);
             visible.push_back(SVisibleCallout{i, info, anchor});
             RECT obstacle{anchor.x, anchor.y, anchor.x, anchor.y};
-            InflateRect(&obstacle, info->xIndent / 2, info->yIndent / 2);
+            InflateRect(&obstacle, DrawnIndent(info->xIndent) / 2, DrawnIndent(info->yIndent) / 2);
             solver->AddObstacle(obstacle);
         }
 
@@ -130,7 +139,7 @@ void PlaceAndDrawCallouts(CDrawDC* surface, const RECT& device, const DRect& wor
             // The solver is given the balloon's box, not the bare text, so
             // placed balloons never overlap.
             object.SetSize(SIZE{text.cx + 3, text.cy + 2});
-            object.SetMarkerSize(POINT{callout.info->xIndent, callout.info->yIndent});
+            object.SetMarkerSize(POINT{DrawnIndent(callout.info->xIndent), DrawnIndent(callout.info->yIndent)});
             object.SetHorizontal(0);
             object.SetMaxCandidates(kCandidates);
             object.SetPointShape(callout.anchor);
@@ -148,7 +157,7 @@ void PlaceAndDrawCallouts(CDrawDC* surface, const RECT& device, const DRect& wor
         for (const SVisibleCallout& callout : visible) {
             SCalloutInfo& info = *callout.info;
             flag.SetAnchor(callout.anchor);
-            flag.SetIndents(info.xIndent, info.yIndent);
+            flag.SetIndents(DrawnIndent(info.xIndent), DrawnIndent(info.yIndent));
             flag.SetText(info.text);
             flag.SetColors(info.backColor, info.lineColor);
             flag.SetAlignment(info.textAlignment);

@@ -12,9 +12,11 @@ std::shared_ptr<Bitmap> Bitmap::Make(int width, int height, int bitsPerPixel, bo
     if (width <= 0 || height <= 0) return nullptr;
     if (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32) return nullptr;
     int64_t rowBytes = DibRowBytes(width, bitsPerPixel);
+    // Sizes are carried in 32-bit header fields; refuse what they cannot
+    // hold (tested by division: the product of two large sides does not fit
+    // 64 bits either).
+    if (rowBytes > INT32_MAX / height) return nullptr;
     int64_t total = rowBytes * height;
-    // Sizes are carried in 32-bit header fields; refuse what they cannot hold.
-    if (total > INT32_MAX) return nullptr;
     void* bits = std::calloc(static_cast<size_t>(total), 1);
     if (!bits) return nullptr;
     std::shared_ptr<Bitmap> bitmap(new (std::nothrow) Bitmap);

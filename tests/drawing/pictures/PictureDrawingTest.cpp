@@ -3,7 +3,9 @@
 #include "drawing/drawers/CBitmapDrawer.h"
 #include "drawing/drawers/CPolygonDrawer.h"
 #include "drawing/drawers/DrawerSurface.h"
+#include "drawing/image/BmpWriter.h"
 #include "drawing/pictures/PackedDib.h"
+#include "PictureOracle.h"
 #include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
 
@@ -115,6 +117,77 @@ TEST(BitmapToDib, CopiesTrueColourBitmapsAndRefusesOtherPairs) {
     } refused[] = {{2, BI_RGB}, {24, 1}, {1, 2}, {0, BI_RGB}, {16, BI_RGB}};
     for (const Pair& p : refused) EXPECT_TRUE(BitmapToDib(bitmap, p.bitCount, p.compression, nullptr).empty());
     EXPECT_TRUE(BitmapToDib(nullptr, 24, BI_RGB, nullptr).empty());
+}
+
+// A 9 x 3 bitmap: red, red, red, nearly green, then white; a blue row; a
+// grey row. Each accepted pair below 24 bits is written as a BMP file and
+// read back by ImageMagick, which decodes the run-length pairs on its own.
+TEST(BitmapToDib, IndexedPairsTakeTheNearestTableColour) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    DrawerSurface s(9, 3);
+    const COLORREF rows[3][9] = {
+        {kRed, kRed, kRed, 0x10F010, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},
+        {kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue},
+        {0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080, 0x808080},
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 9; ++x) SetPixel(s.image.GetDC(), x, y, rows[y][x]);
+    HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(s.image.GetDC(), OBJ_BITMAP));
+
+    // Black, red and white.
+    std::vector<uint8_t> storage(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(storage.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = 3;
+    logical->palPalEntry[0] = PALETTEENTRY{0, 0, 0, 0};
+    logical->palPalEntry[1] = PALETTEENTRY{255, 0, 0, 0};
+    logical->palPalEntry[2] = PALETTEENTRY{255, 255, 255, 0};
+    HPALETTE palette = CreatePalette(logical);
+    ASSERT_NE(palette, nullptr);
+
+    // 0xRRGGBB as ImageMagick reports them.
+    constexpr uint32_t K = 0x000000, W = 0xFFFFFF, R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, M = 0x808080;
+    const std::vector<uint32_t> blackAndWhite = {K, K, K, K, W, W, W, W, W, K, K, K, K, K, K, K, K, K,
+                                                 W, W, W, W, W, W, W, W, W};
+    const std::vector<uint32_t> vga = {R, R, R, G, W, W, W, W, W, B, B, B, B, B, B, B, B, B,
+                                       M, M, M, M, M, M, M, M, M};
+    const std::vector<uint32_t> threeColours = {R, R, R, K, W, W, W, W, W, K, K, K, K, K, K, K, K, K,
+                                                W, W, W, W, W, W, W, W, W};
+    struct Case {
+        const char* what;
+        int bitCount;
+        DWORD compression;
+        HPALETTE palette;
+        int storedBits;
+        uint32_t colours;
+        const std::vector<uint32_t>* pixels;
+    } cases[] = {
+        {"1 bit", 1, BI_RGB, nullptr, 1, 2, &blackAndWhite},
+        {"4 bits", 4, BI_RGB, nullptr, 4, 16, &vga},
+        {"RLE4", 4, 2, nullptr, 4, 16, &vga},
+        {"0 bits with RLE4", 0, 2, nullptr, 4, 16, &vga},
+        {"8 bits", 8, BI_RGB, nullptr, 8, 256, &vga},
+        {"RLE8", 8, 1, nullptr, 8, 256, &vga},
+        {"0 bits with RLE8", 0, 1, nullptr, 8, 256, &vga},
+        {"8 bits with a palette", 8, BI_RGB, palette, 8, 3, &threeColours},
+        {"RLE8 with a palette", 8, 1, palette, 8, 3, &threeColours},
+    };
+    testsupport::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackedDib dib = BitmapToDib(bitmap, c.bitCount, c.compression, c.palette);
+        ASSERT_FALSE(dib.empty());
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+        EXPECT_EQ(header->biBitCount, c.storedBits);
+        EXPECT_EQ(header->biCompression, c.compression);
+        EXPECT_EQ(DibNumColors(dib), c.colours);
+        EXPECT_EQ(DibBitsOffset(dib) + header->biSizeImage, dib.size());
+        ASSERT_EQ(SaveDibFile(folder.Wide("out.bmp"), dib.data(), dib.size()), 1);
+        const testsupport::Rgb read = testsupport::ImageMagickRgb((folder.Path() / "out.bmp").string());
+        ASSERT_EQ(read.width, 9);
+        EXPECT_EQ(read.pixels, *c.pixels);
+    }
+    DeleteObject(palette);
 }
 
 }  // namespace

@@ -109,6 +109,59 @@ TEST(GifDecoder, RefusesWhatIsNoCompleteImage) {
         EXPECT_TRUE(DecodeGif(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()).empty()) << c.reason;
 }
 
+// A GIF of one 4 x 2 image with a global table of 2 or 4 colours (black,
+// red, green, blue), the screen's background index, the blocks before the
+// image and the image's LZW data (minimum code size 2) in sub-blocks.
+std::string SmallGif(int tableColours, int background, const std::string& before, const std::string& data) {
+    std::string gif("GIF89a\4\0\2\0", 10);
+    gif += static_cast<char>(0x80 | (tableColours == 2 ? 0 : 1));
+    gif += static_cast<char>(background);
+    gif += '\0';
+    gif += std::string("\0\0\0\xff\0\0\0\xff\0\0\0\xff", static_cast<size_t>(tableColours) * 3);
+    gif += before;
+    gif += std::string(",\0\0\0\0\4\0\2\0\0\2", 11);
+    gif += data;
+    return gif + ";";
+}
+
+// Graphic control extension: flags, then the transparent index.
+std::string GraphicControl(int flags, int index) {
+    return std::string("!\xf9\4", 3) + static_cast<char>(flags) + std::string("\0\0", 2) + static_cast<char>(index) +
+           std::string(1, '\0');
+}
+
+TEST(GifDecoder, EndCodeEndsTheImageWithTheRestAsBackground) {
+    // Codes of 3 bits: clear 4, end 5. "clear 1 3 end": two pixels, then
+    // the end code before the other six.
+    const std::string twoPixels("\2\xcc\x0a\0", 4);
+    // "clear 0 end".
+    const std::string onePixel("\2\x44\x01\0", 4);
+    // "clear end".
+    const std::string none("\1\x2c\0", 3);
+    constexpr uint32_t K = 0x000000, R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+    struct Case {
+        const char* what;
+        std::string gif;
+        std::vector<uint32_t> pixels;  // rows from the top
+    } cases[] = {
+        {"the screen's background", SmallGif(4, 2, "", twoPixels), {R, B, G, G, G, G, G, G}},
+        {"the transparent index", SmallGif(4, 2, GraphicControl(1, 3), twoPixels), {R, B, B, B, B, B, B, B}},
+        {"an index without the transparency flag", SmallGif(4, 2, GraphicControl(0, 3), twoPixels),
+         {R, B, G, G, G, G, G, G}},
+        {"no pixel at all", SmallGif(4, 0, "", none), {K, K, K, K, K, K, K, K}},
+        {"a 1-bit image over a set background", SmallGif(2, 1, "", onePixel), {K, R, R, R, R, R, R, R}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackedDib dib = DecodeGif(reinterpret_cast<const uint8_t*>(c.gif.data()), c.gif.size());
+        ASSERT_FALSE(dib.empty());
+        EXPECT_EQ(DibRgb(dib).pixels, c.pixels);
+    }
+    // Data that stops without its end code is still no picture.
+    const std::string cut = SmallGif(4, 2, "", std::string("\1\x0c\0", 3));
+    EXPECT_TRUE(DecodeGif(reinterpret_cast<const uint8_t*>(cut.data()), cut.size()).empty());
+}
+
 TEST(PngReader, ExpandsAndCompositesAsImageMagickDoes) {
     if (!testsupport::HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
     testsupport::TempFolder folder;

@@ -8,6 +8,8 @@
 #include "drawing/raster/CECWFormat.h"
 #include "drawing/raster/CFileFormat.h"
 #include "drawing/raster/CGeoJpegFormat.h"
+#include "drawing/raster/CTifFormat.h"
+#include "drawing/raster/CreateFileFormat.h"
 #include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
 
@@ -15,7 +17,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -211,19 +215,51 @@ TEST_F(RasterFormats, ViewBeyondTheImageLeavesTheRestAlone) {
 }
 
 TEST_F(RasterFormats, PixelColourIsTheCellUnderThePoint) {
+    // Cells in an order that goes down the image, back up and down again.
+    const std::pair<int, int> cells[] = {{17, 23}, {17, 23}, {200, 150}, {5, 2}, {300, 299}, {0, 0}};
     for (const FormatCase& c : kFormats) {
-        if (c.create == CreateGeoJpegFormat) continue;
         SCOPED_TRACE(c.file);
         Reader reader = OpenWith(c.create, Path(c.file));
         GdalRaster gdal(Path(c.file));
         const double* t = gdal.transform;
-        // A point in the lower right part of cell (17, 23) is that cell.
-        const uint32_t expected = gdal.Read(17, 23, 1, 1, 1, 1)[0];
-        EXPECT_EQ(static_cast<uint32_t>(reader->GetPixelColor(t[0] + 17.8 * t[1], t[3] + 23.9 * t[5])), expected);
-        EXPECT_EQ(reader->GetPixelColor(t[0] - 0.5 * t[1], t[3] + 5 * t[5]), -1) << "one cell left of the image";
+        for (auto [x, y] : cells) {
+            // A point in the lower right part of a cell is that cell.
+            const uint32_t expected = gdal.Read(x, y, 1, 1, 1, 1)[0];
+            EXPECT_EQ(static_cast<uint32_t>(reader->GetPixelColor(t[0] + (x + 0.8) * t[1], t[3] + (y + 0.9) * t[5])),
+                      expected)
+                << x << ", " << y;
+        }
+        // A draw in between leaves the answers alone.
+        DrawWindow(reader.get(), t[0], t[3], t[0] + 50 * t[1], t[3] + 50 * t[5], 25, 25);
+        EXPECT_EQ(static_cast<uint32_t>(reader->GetPixelColor(t[0] + 40.5 * t[1], t[3] + 30.5 * t[5])),
+                  gdal.Read(40, 30, 1, 1, 1, 1)[0]);
+        // One half cell past each side.
+        const std::pair<double, double> outside[] = {{-0.5, 5}, {gdal.width + 0.5, 5}, {5, -0.5}, {5, gdal.height + 0.5}};
+        for (auto [x, y] : outside)
+            EXPECT_EQ(reader->GetPixelColor(t[0] + x * t[1], t[3] + y * t[5]), -1) << x << ", " << y;
     }
-    Reader jpeg = OpenWith(CreateGeoJpegFormat, Path("photo.jpg"));
-    EXPECT_EQ(jpeg->GetPixelColor(0, 0), 0);
+}
+
+// The GeoTIFF inside the GeoJP2 box made unreadable: the image still opens,
+// unplaced, and the refused in-memory TIFF leaves nothing allocated (the
+// leak checker of the sanitizer build reports it otherwise).
+TEST_F(RasterFormats, RefusedGeoJp2BoxLeavesTheImageUnplaced) {
+    std::ifstream in(Path("lossless.jp2"), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string uuid("\xb1\x4b\xf8\xbd\x08\x3d\x4b\x43\xa5\xae\x8c\xd7\xd5\xa6\xce\x03", 16);
+    const size_t box = bytes.find(uuid);
+    ASSERT_NE(box, std::string::npos) << "GDAL wrote no GeoJP2 box";
+    bytes.replace(box + 16, 4, std::string("XX*\0", 4));
+    folder_->Write("refused-box.jp2", bytes);
+    for (int i = 0; i < 3; ++i) {
+        Reader reader = OpenWith(CreateEcwFormat, Path("refused-box.jp2"));
+        ASSERT_TRUE(reader);
+        double extent[4] = {};
+        ASSERT_TRUE(reader->GetExtent(extent));
+        GdalRaster gdal(Path("lossless.jp2"));
+        EXPECT_EQ(std::vector<double>(extent, extent + 4),
+                  (std::vector<double>{0, 0, double(gdal.width), -double(gdal.height)}));
+    }
 }
 
 TEST_F(RasterFormats, GreyJpegKeepsEveryLevel) {
@@ -306,6 +342,61 @@ void WriteAlphaTiff(const std::string& path) {
     uint8_t row[8] = {0, 0, 0, 128, 255, 0, 0, 0};
     TIFFWriteScanline(tif, row, 0, 0);
     TIFFClose(tif);
+}
+
+// A 3 x 2 RGB TIFF whose pixels carry `samples` samples of `bits` bits:
+// red, green and blue of value 0x40, then unspecified extra samples at
+// their largest (libtiff takes the first of them for alpha).
+void WriteManySamplesTiff(const std::string& path, int samples, int bits) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    std::vector<uint16_t> extra(static_cast<size_t>(samples - 3), EXTRASAMPLE_UNSPECIFIED);
+    if (!extra.empty()) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
+    const size_t pixelBytes = static_cast<size_t>(samples) * bits / 8;
+    std::vector<uint8_t> row(3 * pixelBytes, 0xFF);
+    for (size_t x = 0; x < 3; ++x) std::fill_n(row.begin() + x * pixelBytes, 3 * bits / 8, 0x40);
+    for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFClose(tif);
+}
+
+TEST(TifFormat, RefusesSampleLayoutsItCannotDraw) {
+    testsupport::TempFolder folder;
+    struct Case {
+        int samples;
+        int bits;
+        bool opens;
+    } cases[] = {
+        {3, 8, true}, {6, 8, true}, {1024, 8, true}, {512, 16, true},
+        {1025, 8, false}, {513, 16, false}, {65535, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples of " + std::to_string(c.bits) + " bits");
+        const std::string name = "samples-" + std::to_string(c.samples) + "-" + std::to_string(c.bits) + ".tif";
+        WriteManySamplesTiff((folder.Path() / name).string(), c.samples, c.bits);
+        CFileFormat* raw = nullptr;
+        std::u16string reason;
+        ASSERT_EQ(CreateFileFormat<CTifFormat>(folder.Wide(name).c_str(), &raw, &reason), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(raw, nullptr);
+            EXPECT_NE(ToUtf8(reason).find(std::to_string(c.samples) + " samples per pixel"), std::string::npos)
+                << ToUtf8(reason);
+            continue;
+        }
+        EXPECT_TRUE(reason.empty());
+        Reader reader(raw);
+        // What opens draws: the first three samples are the colour.
+        Drawn drawn = DrawWindow(raw, 0, 0, 3, -2, 3, 2);
+        EXPECT_TRUE(drawn.result);
+        EXPECT_EQ(drawn.At(2, 1), 0x404040u);
+    }
 }
 
 TEST(TifFormat, AlphaBlendsOverWhatIsDrawn) {

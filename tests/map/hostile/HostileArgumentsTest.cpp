@@ -116,6 +116,19 @@ struct ArgumentObjects {
     }
 };
 
+// A Map may be made as large as a bitmap can be (2 GB), and drawing and
+// encoding such a picture takes as long as its size asks for, which is no
+// fault. Sizes up to INT_MAX are still tried; a Map that would make a
+// picture of more than 4 megapixels is narrowed to one row.
+void KeepPictureSmall(IDispatch* object) {
+    ComPtr<ICMap> map;
+    if (FAILED(object->QueryInterface(IID_ICMap, reinterpret_cast<void**>(map.put()))) || !map) return;
+    int32_t width = 0, height = 0;
+    map->get_Width(&width);
+    map->get_Height(&height);
+    if (int64_t{width} * height > (int64_t{1} << 22)) map->put_Height(1);
+}
+
 class HostileCaller {
 public:
     HostileCaller(Rng& rng, const ArgumentObjects& arguments, const std::u16string& shapefile)
@@ -311,19 +324,6 @@ private:
         KeepPictureSmall(object);
     }
 
-    // A Map may be made as large as a bitmap can be (2 GB), and drawing
-    // and encoding such a picture takes as long as its size asks for, which
-    // is no fault. Sizes up to INT_MAX are still tried; a Map that would
-    // make a picture of more than 4 megapixels is narrowed to one row.
-    static void KeepPictureSmall(IDispatch* object) {
-        ComPtr<ICMap> map;
-        if (FAILED(object->QueryInterface(IID_ICMap, reinterpret_cast<void**>(map.put()))) || !map) return;
-        int32_t width = 0, height = 0;
-        map->get_Width(&width);
-        map->get_Height(&height);
-        if (int64_t{width} * height > (int64_t{1} << 22)) map->put_Height(1);
-    }
-
     Rng& rng_;
     const ArgumentObjects& arguments_;
     std::vector<std::u16string> texts_;
@@ -427,6 +427,176 @@ TEST(HostileArguments, EveryMemberOfEveryClassThenARender) {
                     caller.Calls(), caller.SlowestName().c_str(),
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::milliseconds>(caller.Slowest()).count()));
+    }
+}
+
+// The table of the object's own interface.
+const DispatchTable* TableOf(IDispatch* object) {
+    for (size_t i = 0; i < kKorvelClassCount; ++i) {
+        ComPtr<IUnknown> typed;
+        if (SUCCEEDED(object->QueryInterface(*kKorvelClasses[i].iid, reinterpret_cast<void**>(typed.put()))))
+            return TableFor(*kKorvelClasses[i].iid);
+    }
+    return nullptr;
+}
+
+bool IsIntegerType(VARTYPE vt) {
+    return vt == VT_I1 || vt == VT_I2 || vt == VT_I4 || vt == VT_INT || vt == VT_UI1 || vt == VT_UI2 ||
+           vt == VT_UI4 || vt == VT_UINT;
+}
+
+HRESULT InvokeProperty(IDispatch* object, DISPID id, WORD kind, VARIANT* value, VARIANT* result) {
+    DISPID put = DISPID_PROPERTYPUT;
+    const bool isPut = kind == DISPATCH_PROPERTYPUT;
+    DISPPARAMS params{isPut ? value : nullptr, isPut ? &put : nullptr, isPut ? 1u : 0u, isPut ? 1u : 0u};
+    EXCEPINFO info{};
+    UINT argErr = 0;
+    const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &info, &argErr);
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrHelpFile);
+    return hr;
+}
+
+// Every integer property of every object a Map or a Legend draws with is
+// set, one at a time, to each value at and next to the ends of int32, and
+// the Map and the Legend draw; then the property gets its value back. Sums
+// made with such values overflowed (undefined behaviour, which the
+// sanitizers stop at) in the legend's icons, the callouts' indents and the
+// bitmap of a legend as large as a size can be.
+TEST(HostileArguments, ExtremeIntegersInEveryPropertyThenADraw) {
+    testsupport::TempFolder temp;
+    WorkingFolder inside(temp.Path());
+    const fs::path points = temp.Path() / "points.shp";
+    WriteShapefile(points, SHPT_POINT, {Square(0, 0, 1), Square(2, 2, 1), Square(4, 0, 1)});
+    const fs::path squares = temp.Path() / "squares.shp";
+    WritePolygonShapefile(squares, {Square(0, 0, 1), Square(2, 2, 1), Square(4, 0, 1)}, {"alpha", "beta", "gamma"});
+
+    ComPtr<ICMap> map = NewMap();
+    map->put_Width(200);
+    map->put_Height(100);
+    ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(squares.string())));
+    ASSERT_TRUE(AddLayerByPath(map.get(), FromUtf8(points.string())));
+    ComPtr<ICLayer> layer;
+    ASSERT_EQ(map->get_Layer(I4(0), layer.put()), S_OK);
+    BStr field(std::u16string_view(u"NAME"));
+    layer->put_LabelField(field.get());
+    layer->put_ShowLabels(VARIANT_TRUE);
+    ComPtr<ISymbol> symbol;
+    layer->get_Symbol(symbol.put());
+    ComPtr<ICFont> labelFont;
+    layer->get_LabelFont(labelFont.put());
+    ComPtr<ICallouts> callouts;
+    ASSERT_EQ(map->get_Callouts(callouts.put()), S_OK);
+    ComPtr<ICallout> callout;
+    ASSERT_EQ(callouts->Add(callout.put()), S_OK);
+    ASSERT_TRUE(callout);
+    callout->put_X(2.5);
+    callout->put_Y(2.5);
+    BStr text(std::u16string_view(u"callout"));
+    callout->put_Text(text.get());
+    // The callout is drawn, so its indents are used.
+    RenderQuietly(map.get());
+    ComPtr<IRectangle> shown;
+    ASSERT_EQ(map->get_Extent(shown.put()), S_OK);
+    const DRect viewed = ReadRect(shown.get());
+    const ComPtr<IRectangle> view = NewRectangle(viewed.xmin, viewed.ymax, viewed.xmax, viewed.ymin);
+    BSTR coords = nullptr;
+    callout->get_Coords(&coords);
+    EXPECT_GT(SysStringLen(coords), 0u);
+    SysFreeString(coords);
+
+    ComPtr<ILegend> legend = Create<ILegend>(CLSID_Legend, IID_ILegend);
+    std::vector<ComPtr<IDispatch>> legendParts;
+    for (int32_t type = 0; type < 3; ++type) {
+        int32_t index = -1;
+        legend->AddItem(&index);
+        legend->put_ItemType(index, static_cast<eLayerType>(type));
+        legend->put_ItemText(index, text.get());
+        ComPtr<ISymbol> itemSymbol;
+        legend->get_ItemSymbol(index, itemSymbol.put());
+        legendParts.push_back(ComPtr<IDispatch>(static_cast<IDispatch*>(itemSymbol.get())));
+    }
+    legend->put_Width(200);
+    legend->put_Height(100);
+    legend->put_ImageFormat(mcBMP);  // the drawing is what is tried, not an encoder
+    ComPtr<ISymbol> background;
+    legend->get_Background(background.put());
+    ComPtr<ICFont> legendFont;
+    legend->get_Font(legendFont.put());
+
+    // What a property of the Map's side or of the Legend's side changes.
+    const auto drawMap = [&] {
+        HostBitmap bitmap(64, 48);
+        map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE);
+    };
+    const auto drawLegend = [&] {
+        VARIANT image;
+        VariantInit(&image);
+        legend->get_Image(&image);
+        VariantClear(&image);
+    };
+    struct Target {
+        IDispatch* object;
+        const char* name;
+        bool legendSide;
+    };
+    const Target targets[] = {
+        {map.get(), "Map", false},
+        {layer.get(), "Layer", false},
+        {symbol.get(), "Symbol of a Layer", false},
+        {labelFont.get(), "LabelFont of a Layer", false},
+        {callout.get(), "Callout", false},
+        {legend.get(), "Legend", true},
+        {background.get(), "Background of a Legend", true},
+        {legendFont.get(), "Font of a Legend", true},
+        {legendParts[0].get(), "point item Symbol of a Legend", true},
+        {legendParts[1].get(), "line item Symbol of a Legend", true},
+        {legendParts[2].get(), "polygon item Symbol of a Legend", true},
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t values[] = {kMax, kMax - 1, kMin, kMin + 1};
+    int properties = 0;
+    for (const auto& [object, name, legendSide] : targets) {
+        const DispatchTable* table = TableOf(object);
+        ASSERT_NE(table, nullptr) << name;
+        for (size_t m = 0; m < table->memberCount; ++m) {
+            const MemberDesc& member = table->members[m];
+            if (member.kind != DISPATCH_PROPERTYPUT || member.paramCount != 1 || member.params[0].iid ||
+                !IsIntegerType(member.params[0].vt))
+                continue;
+            ++properties;
+            VARIANT old;
+            VariantInit(&old);
+            const bool readable = SUCCEEDED(InvokeProperty(object, member.id, DISPATCH_PROPERTYGET, nullptr, &old));
+            for (int32_t value : values) {
+                SCOPED_TRACE(std::string(name) + "." + ToUtf8(member.name) + " = " + std::to_string(value));
+                VARIANT v = I4(value);
+                InvokeProperty(object, member.id, DISPATCH_PROPERTYPUT, &v, nullptr);
+                KeepPictureSmall(map.get());
+                const auto start = Clock::now();
+                legendSide ? drawLegend() : drawMap();
+                EXPECT_LT(Clock::now() - start, kCallBound);
+            }
+            if (readable) InvokeProperty(object, member.id, DISPATCH_PROPERTYPUT, &old, nullptr);
+            VariantClear(&old);
+            // A Map narrowed to one row gets its size back, and its view,
+            // which a size or unit of the extremes moved.
+            map->put_Width(200);
+            map->put_Height(100);
+            map->putref_Extent(view.get());
+        }
+    }
+    EXPECT_GT(properties, 40);
+    // The sizes of a Legend all at the largest together.
+    for (int32_t value : {kMax, kMax - 1}) {
+        SCOPED_TRACE("every size of the Legend " + std::to_string(value));
+        legend->put_Width(value);
+        legend->put_Height(value);
+        legend->put_IconWidth(value);
+        legend->put_IconHeight(value);
+        drawLegend();
     }
 }
 

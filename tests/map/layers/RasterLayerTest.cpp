@@ -9,9 +9,12 @@
 
 #include <korvel/rasterformat.h>
 
+#include <tiffio.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace korvel::test {
 namespace {
@@ -166,6 +169,32 @@ TEST_F(RasterLayers, FilesThatAreNoRasterAreNotAdded) {
         EXPECT_EQ(Count(), 0);
         EXPECT_FALSE(FileError().empty()) << "the vector opener says why";
     }
+}
+
+// A TIFF libtiff reads, whose 65535 samples per pixel the reader would
+// decode at every draw to show three of them: refused when it is added,
+// and FileError says why.
+TEST_F(RasterLayers, UndrawableSampleLayoutIsRefusedWithAReason) {
+    const std::string path = (folder.Path() / "bands.tif").string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    const uint16_t samples = 65535;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    std::vector<uint16_t> extra(samples - 3, EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
+    std::vector<uint8_t> row(size_t{2} * samples, 0x40);
+    for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFClose(tif);
+
+    EXPECT_FALSE(Add(FromUtf8(path)));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_NE(ToUtf8(FileError()).find("65535 samples per pixel"), std::string::npos);
 }
 
 TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
