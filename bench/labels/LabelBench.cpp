@@ -43,7 +43,7 @@ std::vector<Feature> Points(int n) {
     };
     for (int i = 0; i < n; ++i) {
         const int x = next(), y = next();
-        std::string name = "P" + std::to_string(i);
+        std::string name = std::string(1, 'P').append(std::to_string(i));
         out.push_back({x, y, std::u16string(name.begin(), name.end())});
     }
     return out;

@@ -96,8 +96,13 @@ public:
             const bool hadPoints = counts_[ring_] > 0;
             ++ring_;
             index_ = 0;
-            if (closed_ && hadPoints) return kEndClosed;
+            if (closed_ && hadPoints) {
+                // Commands without a point still hand one to the rasteriser.
+                *x = *y = 0.0;
+                return kEndClosed;
+            }
         }
+        *x = *y = 0.0;
         return agg::path_cmd_stop;
     }
 

@@ -36,6 +36,13 @@ std::optional<double> ParseNumber(std::u16string_view text) {
     return value;
 }
 
+// A key: its kind's letter, then its text.
+std::u16string Key(char16_t kind, std::u16string_view text) {
+    std::u16string key(1, kind);
+    key.append(text);
+    return key;
+}
+
 std::u16string NumberKey(double value) {
     char buffer[40];
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
@@ -204,14 +211,14 @@ bool CriteriaMatches(const FindCriteria& criteria, const VARIANT& value) {
 
 std::optional<std::u16string> ValueKey(const VARIANT& value) {
     if (value.vt == VT_BSTR)
-        return u"s" + ToLower(std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal)));
+        return Key(u's', ToLower(std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal))));
     if (!IsNumericType(value.vt)) return std::nullopt;
     if (value.vt == VT_DECIMAL || value.vt == VT_I8 || value.vt == VT_UI8) {
         // Exact digits: a double would merge neighbouring 64-bit keys.
         Variant text;
         if (FAILED(VariantChangeType(text.Out(), &value, 0, VT_BSTR))) return std::nullopt;
         const std::u16string_view digits(text.get().bstrVal, SysStringLen(text.get().bstrVal));
-        if (digits.find_first_not_of(u"-0123456789") == std::u16string_view::npos) return u"n" + std::u16string(digits);
+        if (digits.find_first_not_of(u"-0123456789") == std::u16string_view::npos) return Key(u'n', digits);
     }
     const auto number = ValueNumber(value);
     if (!number) return std::nullopt;
@@ -219,13 +226,13 @@ std::optional<std::u16string> ValueKey(const VARIANT& value) {
 }
 
 std::optional<std::u16string> LiteralKey(const FindCriteria& criteria, VARTYPE valueType) {
-    if (valueType == VT_BSTR) return u"s" + ToLower(criteria.text);
+    if (valueType == VT_BSTR) return Key(u's', ToLower(criteria.text));
     if (!IsNumericType(valueType)) return std::nullopt;
     if (criteria.kind == FindCriteria::Kind::Number && criteria.text.find_first_not_of(u"-0123456789") == std::u16string::npos &&
         criteria.text.size() > 15) {
         std::u16string digits = criteria.text;
         while (digits.size() > 1 && digits[0] == u'0') digits.erase(0, 1);
-        return u"n" + digits;
+        return Key(u'n', digits);
     }
     const auto number = LiteralNumber(criteria, valueType);
     if (!number) return std::nullopt;

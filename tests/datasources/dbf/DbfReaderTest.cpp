@@ -123,7 +123,7 @@ TEST_F(DbfReaderTest, DescriptorRules) {
 
 TEST_F(DbfReaderTest, TooLongRecordIsRefused) {
     DbfSpec spec;
-    for (int i = 0; i < 260; ++i) spec.fields.push_back({"F" + std::to_string(i), 'C', 255, 0});
+    for (int i = 0; i < 260; ++i) spec.fields.push_back({std::string(1, 'F').append(std::to_string(i)), 'C', 255, 0});
     EXPECT_FALSE(OpenSpec(spec));
 }
 

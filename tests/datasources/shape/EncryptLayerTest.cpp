@@ -49,7 +49,8 @@ std::vector<std::string> Dump(IGeoDS* source) {
             for (int f = 0; f < record->GetFieldCount(); ++f) {
                 CIStr text;
                 record->GetString(f, &text);
-                row += "|" + ToUtf8(text.Text());
+                row += '|';
+                row += ToUtf8(text.Text());
             }
         }
         out.push_back(row);

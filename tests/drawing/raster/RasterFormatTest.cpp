@@ -95,7 +95,7 @@ protected:
         folder_ = new testsupport::TempFolder();
         const std::filesystem::path landsat = testsupport::RasterData("r-cran-stars/L7_ETMs.tif");
         if (landsat.empty() || std::system("command -v gdal_translate >/dev/null") != 0) return;
-        const std::string in = "'" + landsat.string() + "' ";
+        const std::string in = std::string(1, '\'').append(landsat.string()).append("' ");
         const std::string rgb = "-b 3 -b 2 -b 1 " + in;
         ready_ = Translate(rgb + Out("striped.tif")) &&
                  Translate(rgb + "-co TILED=YES -co BLOCKXSIZE=64 -co BLOCKYSIZE=32 " + Out("tiled.tif")) &&
@@ -116,7 +116,7 @@ protected:
     void SetUp() override {
         if (!ready_) GTEST_SKIP() << "needs gdal_translate and the r-cran-stars data (scripts/fetch-test-data)";
     }
-    static std::string Out(const std::string& name) { return "'" + Path(name) + "'"; }
+    static std::string Out(const std::string& name) { return std::string(1, '\'').append(Path(name)).append(1, '\''); }
     static std::string Path(const std::string& name) { return (folder_->Path() / name).string(); }
 
     static testsupport::TempFolder* folder_;

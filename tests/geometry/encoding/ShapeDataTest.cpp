@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvel;
 using namespace korvel::testsupport;
 
@@ -138,17 +140,18 @@ TEST(ShapeData, RefusesContentThatPromisesMoreThanItHolds) {
         return c;
     };
     auto written = [](int32_t code, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> blob(4);
+        std::vector<uint8_t> blob(4 + body.size());
         bytes::StoreI32(blob.data(), code);
-        blob.insert(blob.end(), body.begin(), body.end());
+        std::copy(body.begin(), body.end(), blob.begin() + 4);
         return blob;
     };
     auto record = [](int32_t code, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> blob = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> blob(12 + body.size());
+        blob[3] = 1;
         const uint32_t words = uint32_t(body.size() + 4) / 2;
         for (int i = 0; i < 4; ++i) blob[size_t(4 + i)] = uint8_t(words >> (24 - 8 * i));
         bytes::StoreI32(blob.data() + 8, code);
-        blob.insert(blob.end(), body.begin(), body.end());
+        std::copy(body.begin(), body.end(), blob.begin() + 12);
         return blob;
     };
     std::vector<uint8_t> multipoint(36 + 16, 0);

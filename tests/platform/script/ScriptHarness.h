@@ -179,7 +179,8 @@ inline std::string Describe(const VARIANT& v) {
                     VARIANT item;
                     VariantInit(&item);
                     SafeArrayGetElement(v.parray, &i, &item);
-                    out += (i > lower ? "|" : "") + text(item);
+                    if (i > lower) out += '|';
+                    out += text(item);
                     VariantClear(&item);
                 }
                 return out + ")";
