@@ -1,9 +1,9 @@
 // Routes found by the route list over small road layers: pieces, joins at a
 // shared node, turn restrictions, shapes, angles, directions and streets.
-#include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
 #include "routing/support/RoadLayer.h"
+#include "routing/support/TypeFieldNetwork.h"
 #include "routing/turns/CTurnRestrictionsImpl.h"
 #include "support/TempFolder.h"
 
@@ -27,14 +27,7 @@ protected:
     void Open(const std::vector<SRoad>& roads, const std::string& restrictions = "") {
         testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 12, 0}, {"TYPE", FTString, 6, 0}},
                                     roads);
-        // A TYPE of FT or TF makes a road one-way, X closes it.
-        CRouteNetBuilder builder;
-        builder.SetMapUnit(9001);
-        builder.SetOneWayRoadField(u"TYPE");
-        builder.SetFromToValue(u"FT");
-        builder.SetToFromValue(u"TF");
-        builder.SetClosedRoadValue(u"X");
-        ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
+        ASSERT_EQ(testsupport::BuildTypeFieldNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN")), 1);
         if (!restrictions.empty()) {
             folder.Write("t.xml", "<TurnRestrictions>" + restrictions + "</TurnRestrictions>");
             auto turns = ComPtr<CTurnRestrictionsImpl>::Adopt(new CTurnRestrictionsImpl());

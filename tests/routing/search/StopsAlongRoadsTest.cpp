@@ -4,11 +4,11 @@
 // on a road (the road split there), whole roads at their stored decimetres,
 // the pieces of split roads at their exact lengths, one-way roads one way,
 // closed roads left out.
-#include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
 #include "routing/support/PythonOracle.h"
 #include "routing/support/RoadLayer.h"
+#include "routing/support/TypeFieldNetwork.h"
 #include "support/TempFolder.h"
 
 #include <shapefil.h>
@@ -146,13 +146,7 @@ protected:
             roads.push_back(road);
         }
         testsupport::WriteRoadLayer(folder.Path() / "roads", {{"TYPE", FTString, 4, 0}}, roads);
-        CRouteNetBuilder builder;
-        builder.SetMapUnit(9001);
-        builder.SetOneWayRoadField(u"TYPE");
-        builder.SetFromToValue(u"FT");
-        builder.SetToFromValue(u"TF");
-        builder.SetClosedRoadValue(u"X");
-        ASSERT_EQ(builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr), 1);
+        ASSERT_EQ(testsupport::BuildTypeFieldNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN")), 1);
         ASSERT_EQ(loader.OpenNetwork(folder.Wide("roads.shp"), nullptr, u""), 1);
         ASSERT_EQ(CreateRouteList(loader, list.put()), 1);
         list->SetDistanceUnit(9001);
