@@ -5,7 +5,7 @@
 # render and each process's peak memory. Data: the world's countries
 # (naturalearth_lowres) filled and outlined; the same countries densified to
 # about a million vertices; their outlines as a dense line layer; 1,000
-# labelled points.
+# labelled points; and a city's road layer (West Oakland, projected lines).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -36,4 +36,5 @@ PY
 ogr2ogr -q "$work/points.shp" "$work/points.csv" -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y -a_srs EPSG:4326
 /usr/bin/python3 "$here/render_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" \
   "$work/naturalearth_lowres.shp" polygon "$work/dense.shp" polygon \
-  "$work/dense_lines.shp" line "$work/points.shp" points
+  "$work/dense_lines.shp" line "$work/points.shp" points \
+  "$data/routing/west-oakland/roads.shp" line
