@@ -7,6 +7,7 @@
 #include "datasources/files/CCachedFile.h"
 #include "datasources/files/CEncCachedFile.h"
 #include "geometry/common/Exceptions.h"
+#include "geometry/FiniteRect.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/common/PathHelpers.h"
 #include "geometry/shape/Bytes.h"
@@ -31,8 +32,7 @@ void ReadExactly(IFile& file, void* buffer, uint32_t count) {
 
 // Finite, and not inverted (a single point is a rectangle here).
 bool IsUsableBox(const DRect& box) {
-    return std::isfinite(box.xmin) && std::isfinite(box.xmax) && std::isfinite(box.ymin) && std::isfinite(box.ymax) &&
-           !box.IsEmpty();
+    return IsFiniteRect(box) && !box.IsEmpty();
 }
 
 }  // namespace
