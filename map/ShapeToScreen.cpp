@@ -1,6 +1,7 @@
 #include "map/ShapeToScreen.h"
 
 #include "drawing/IDrawer.h"
+#include "drawing/agg/CAggDC.h"
 #include "drawing/IScaler.h"
 #include "drawing/scaler/CScaler.h"
 #include "drawing/screen/CRectClipper.h"
@@ -34,10 +35,27 @@ int RemoveRepeats(POINT* points, int count) {
 // A buffer of at least `count` points; it only ever grows, so a warm buffer
 // costs nothing (no allocation, no filling) for shapes no larger than the
 // largest one seen.
-POINT* Reserve(std::vector<POINT>& buffer, size_t count) {
+template <class T>
+T* Reserve(std::vector<T>& buffer, size_t count) {
     if (buffer.size() < count) buffer.resize(std::max(count, buffer.size() * 3 / 2));
     return buffer.data();
 }
+
+// Lends the surface exact positions for the points of one draw.
+class ExactPointsLent {
+public:
+    ExactPointsLent(CAggDC* surface, const POINT* points, const double* exact, int count) : m_surface(surface) {
+        if (m_surface) m_surface->SetExactPoints(points, exact, count);
+    }
+    ~ExactPointsLent() {
+        if (m_surface) m_surface->SetExactPoints(nullptr, nullptr, 0);
+    }
+    ExactPointsLent(const ExactPointsLent&) = delete;
+    ExactPointsLent& operator=(const ExactPointsLent&) = delete;
+
+private:
+    CAggDC* m_surface;
+};
 
 enum class Placement { Inside, Outside, Crossing };
 
@@ -98,6 +116,17 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
         CScaler* direct = dynamic_cast<CScaler*>(scaler);
         const bool repeatsDropped = !IsPointKind(kind) && kind != 8 && kind != 9;
 
+        // An antialiased surface draws lines and polygons from their exact
+        // positions, kept beside the whole points through conversion and
+        // clipping.
+        CAggDC* smooth = nullptr;
+        if (direct && drawer && (kind == 1 || kind == 2)) {
+            smooth = dynamic_cast<CAggDC*>(surface);
+            if (smooth && !smooth->DrawsPartialPixels()) smooth = nullptr;
+        }
+        const int screenStart = screen ? screen->GetPointCount() : 0;
+        if (smooth) buffers.exactShape.clear();
+
         for (int part = 0; part < parts; ++part) {
             int count = 0;
             shape->GetPartPointCount(part, &count);
@@ -105,9 +134,19 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
             if (count <= 0 || !world) continue;
             // Room for the ring repairs below (up to three points, or the
             // closing point of a ring that needs no clipping).
-            POINT* points = Reserve(buffers.converted, static_cast<size_t>(std::max(count, 3)) + 1);
+            const size_t room = static_cast<size_t>(std::max(count, 3)) + 1;
+            POINT* points = Reserve(buffers.converted, room);
+            double* exact = smooth ? Reserve(buffers.exact, 2 * room) : nullptr;
+            // Point `to` becomes a copy of point `from`, exactly too.
+            const auto copyPoint = [&](int to, int from) {
+                points[to] = points[from];
+                if (exact) {
+                    exact[2 * to] = exact[2 * from];
+                    exact[2 * to + 1] = exact[2 * from + 1];
+                }
+            };
             if (repeatsDropped && direct) {
-                count = direct->WorldToDeviceDistinct(world, points, count);
+                count = direct->WorldToDeviceDistinct(world, points, count, exact);
             } else {
                 scaler->WorldToDevice(world, points, count);
                 if (repeatsDropped) count = RemoveRepeats(points, count);
@@ -129,9 +168,12 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                 CRectClipper clipper(clipRect, points, count, Reserve(buffers.clipped, capacity),
                                      static_cast<int>(capacity));
                 clipper.SetMergeBorderRuns(!options.keepOutsideParts);
+                double* cut = exact ? Reserve(buffers.exactClipped, 2 * capacity) : nullptr;
+                clipper.SetExactPoints(exact, cut);
                 int clipped = 0;
                 if (clipper.Clip(closed, &clipped) && clipped > 0) {
                     points = buffers.clipped.data();
+                    if (exact) exact = cut;
                     count = clipped;
                 }
             };
@@ -144,25 +186,28 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                 case 1: {
                     if (clip && count > 1 && placement != Placement::Inside) clipPart(0);
                     if (count == 1) {
-                        points[1] = points[0];
+                        copyPoint(1, 0);
                         count = 2;
                     }
-                    if (drawer) drawer->DrawPolyline(surface, points, count);
+                    if (drawer) {
+                        const ExactPointsLent lent(exact ? smooth : nullptr, points, exact, count);
+                        drawer->DrawPolyline(surface, points, count);
+                    }
                     break;
                 }
                 case 2:
                     if (count > 2 && clip) {
                         if (placement == Placement::Inside) {
-                            points[count++] = points[0];
+                            copyPoint(count++, 0);
                         } else {
                             clipPart(1);
                         }
                     }
                     if (count > 2) {
-                        points[count - 1] = points[0];
+                        copyPoint(count - 1, 0);
                     } else {
-                        points[1] = points[0];
-                        points[2] = points[0];
+                        copyPoint(1, 0);
+                        copyPoint(2, 0);
                         count = 3;
                     }
                     break;
@@ -180,10 +225,17 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                     break;
                 default: return false;
             }
-            if (screen) screen->SetPart(screen->BeginPart(), points, count);
+            if (screen) {
+                screen->SetPart(screen->BeginPart(), points, count);
+                if (exact) buffers.exactShape.insert(buffers.exactShape.end(), exact, exact + 2 * count);
+            }
         }
 
         if (kind == 2 && drawer && screen) {
+            const bool exactShape = smooth && screenStart == 0 &&
+                                    buffers.exactShape.size() == 2 * static_cast<size_t>(screen->GetPointCount());
+            const ExactPointsLent lent(exactShape ? smooth : nullptr, screen->GetPoints(), buffers.exactShape.data(),
+                                       screen->GetPointCount());
             const int drawn = screen->GetPartCount();
             if (drawn > 1) {
                 if (buffers.counts.size() < static_cast<size_t>(drawn)) buffers.counts.resize(static_cast<size_t>(drawn));

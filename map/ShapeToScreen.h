@@ -22,6 +22,12 @@ struct ScreenPointBuffers {
     std::vector<POINT> converted;
     std::vector<POINT> clipped;
     std::vector<int> counts;
+    // For a surface that draws partial pixels: the exact device positions
+    // (x, y pairs) beside the converted and the clipped points, and those
+    // of the whole screen shape.
+    std::vector<double> exact;
+    std::vector<double> exactClipped;
+    std::vector<double> exactShape;
 };
 
 // What the caller does with the screen shape besides drawing it.

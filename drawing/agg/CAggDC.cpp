@@ -4,6 +4,7 @@
 #include "platform/gdil/DrawState.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -137,7 +138,24 @@ bool CAggDC::PrepareCanvas() {
     return true;
 }
 
+void CAggDC::SetExactPoints(const POINT* points, const double* exact, int count) {
+    const bool valid = points && exact && count > 0;
+    m_exactPoints = valid ? points : nullptr;
+    m_exact = valid ? exact : nullptr;
+    m_exactCount = valid ? count : 0;
+}
+
 const double* CAggDC::Convert(const POINT* points, int count) {
+    if (m_exactPoints) {
+        // Compared as addresses: the figure may be any array at all.
+        const auto at = reinterpret_cast<std::uintptr_t>(points);
+        const auto base = reinterpret_cast<std::uintptr_t>(m_exactPoints);
+        if (at >= base && (at - base) % sizeof(POINT) == 0) {
+            const std::uintptr_t first = (at - base) / sizeof(POINT);
+            if (first + static_cast<std::uintptr_t>(count) <= static_cast<std::uintptr_t>(m_exactCount))
+                return m_exact + 2 * first;
+        }
+    }
     m_points.resize(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
         m_points[2 * i] = points[i].x;

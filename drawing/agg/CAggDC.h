@@ -51,6 +51,17 @@ public:
 
     MyAgg2D& GetCanvas() { return m_canvas; }
 
+    // Device points known more exactly than whole pixels, for the figures
+    // drawn next: while set, a polyline, polygon or set of rings whose
+    // points lie within `points`' `count` is drawn from the matching x, y
+    // pairs of `exact` instead, so that its edges keep their place within
+    // a pixel. Any other figure, and the fills the device context does,
+    // keep the whole points. Both arrays are borrowed; clear them (nulls)
+    // before they go.
+    void SetExactPoints(const POINT* points, const double* exact, int count);
+    // Whether the canvas draws (so exact points would be used).
+    bool DrawsPartialPixels() const { return m_canvas.attached(); }
+
 private:
     // Reads the pen or brush into the canvas.
     void ConfigurePen(HGDIOBJ pen);
@@ -61,7 +72,8 @@ private:
     // drawn at an offset into this surface lands where the context says.
     // False when the canvas cannot draw.
     bool PrepareCanvas();
-    // The points as doubles in the point buffer.
+    // The points as doubles: their exact positions where set, else the
+    // whole points in the point buffer.
     const double* Convert(const POINT* points, int count);
     // Fills the figure on the device context with the selected brush and
     // no outline, for brushes the canvas cannot paint.
@@ -70,6 +82,9 @@ private:
 
     MyAgg2D m_canvas;
     std::vector<double> m_points;
+    const POINT* m_exactPoints = nullptr;
+    const double* m_exact = nullptr;
+    int m_exactCount = 0;
     HPEN m_nullPen = nullptr;
     BOOL m_penActive = 1;
     BOOL m_solidBrush = 0;

@@ -63,6 +63,25 @@ POINT CScaler::ToDevice(const CPointFloat64& world) const {
     return TurnAboutCentre(x, y, m_m11, m_m12, m_m21, m_m22);
 }
 
+void CScaler::ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const {
+    double x = world.x * m_scale + static_cast<double>(m_offsetX);
+    double y = static_cast<double>(m_offsetY) - world.y * m_scale;
+    if (m_rotation != 0.0) {
+        const double dx = x - m_centerX;
+        const double dy = y - m_centerY;
+        x = m_centerX + dx * m_m11 + dy * m_m12;
+        y = m_centerY + dx * m_m21 + dy * m_m22;
+    }
+    constexpr double limit = static_cast<double>(kDeviceCoordinateLimit);
+    // NaN fails the test too.
+    if (!(std::fabs(x) < limit && std::fabs(y) < limit)) {
+        x = whole.x;
+        y = whole.y;
+    }
+    exact[0] = x;
+    exact[1] = y;
+}
+
 CPointFloat64 CScaler::ToWorld(POINT device) const {
     // Without a view there is no world position to give.
     if (m_scale == 0.0) return {};
@@ -125,23 +144,28 @@ void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count
     for (int i = 0; i < count; ++i) device[i] = convert(world[i]);
 }
 
-int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count) {
+int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact) {
     if (count <= 0) return 0;
     if (m_rotation != 0.0) {
         int kept = 0;
         for (int i = 0; i < count; ++i) {
             const POINT p = ToDevice(world[i]);
-            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) device[kept++] = p;
+            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) {
+                if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
+                device[kept++] = p;
+            }
         }
         return kept;
     }
     const CUnrotated convert(*this);
     POINT last = convert(world[0]);
     device[0] = last;
+    if (exact) ToDeviceExact(world[0], last, exact);
     int kept = 1;
     for (int i = 1; i < count; ++i) {
         const POINT p = convert(world[i]);
         if (p.x != last.x || p.y != last.y) {
+            if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
             device[kept++] = p;
             last = p;
         }

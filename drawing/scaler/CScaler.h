@@ -38,8 +38,12 @@ public:
     double GetRotation() override { return m_rotation; }
 
     // WorldToDevice that keeps only the points differing from the one kept
-    // before them (the first always); returns how many were kept.
-    int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count);
+    // before them (the first always); returns how many were kept. With
+    // `exact`, each kept point's device position before truncation goes
+    // there too (x, y pairs): what a surface that draws partial pixels
+    // places, so that an edge keeps its place within its pixel. A position
+    // beyond the device limit is given as the whole point.
+    int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact = nullptr);
 
     // One point either way.
     void ConvertPoint(CPointFloat64* world, POINT* device, int toDevice);
@@ -94,6 +98,7 @@ private:
     void ApplyZoomInLimit(DRect& extent, int deviceWidth, int deviceHeight) const;
     double InchesPerUnit(int unit) const;
     POINT ToDevice(const CPointFloat64& world) const;
+    void ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const;
     CPointFloat64 ToWorld(POINT device) const;
     POINT TurnAboutCentre(int64_t x, int64_t y, double m11, double m12, double m21, double m22) const;
 

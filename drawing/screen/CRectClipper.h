@@ -36,6 +36,17 @@ public:
     // ground with fewer points. Off by default.
     void SetMergeBorderRuns(bool merge) { m_mergeBorderRuns = merge; }
 
+    // Exact positions (x, y pairs) beside the input points, which may lie
+    // anywhere within their pixel: the clipper then writes beside each
+    // output point where it lies exactly, cuts on the exact segment and
+    // points moved onto the border keeping their exact position along it.
+    // The output takes 2 x capacity doubles. Nulls (the default) write
+    // nothing.
+    void SetExactPoints(const double* input, double* output) {
+        m_exactInput = input;
+        m_exactOutput = output;
+    }
+
     // Writes the clipped points to the output and their number to *count.
     // `closed` adds the segment from the last point back to the first.
     // 0 when the rectangle is empty, there are fewer than 2 input points,
@@ -51,6 +62,8 @@ private:
     int m_capacity = 0;
     RECT m_clip{0, 0, 0, 0};
     bool m_mergeBorderRuns = false;
+    const double* m_exactInput = nullptr;
+    double* m_exactOutput = nullptr;
 };
 
 }  // namespace korvel

@@ -184,10 +184,8 @@ TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
     ASSERT_FALSE(coverage.empty());
     ASSERT_EQ(burned.size(), coverage.size());
 
-    // An edge pixel in either picture. The scaler truncates map
-    // coordinates to whole device points, which moves an edge by up to a
-    // pixel: on a pixel border it then leaves no partial pixel of its own,
-    // and only the exact coverage marks it, partial or beside its opposite.
+    // An edge pixel in either picture: partial in either, or beside its
+    // opposite in the exact coverage (an edge on a pixel border).
     auto exact = [&](int x, int y) {
         x = std::clamp(x, 0, kWidth - 1);
         y = std::clamp(y, 0, kHeight - 1);
@@ -223,19 +221,17 @@ TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
     ASSERT_GT(theirs, 20000) << "the counties fill much of the picture";
     EXPECT_GT(ourEdges, 1000) << "the counties' edges are antialiased";
     EXPECT_EQ(disagreeing, 0);
-    // Vertices are truncated to whole device points: the areas agree within
-    // a fraction of the edge pixels.
+    // Neighbouring counties share their edges, and two half-covered pixels
+    // blend to three quarters, not to one: the areas agree within a
+    // fraction of the edge pixels.
     EXPECT_NEAR(ours, theirs, 0.15 * ourEdges);
 }
 
 // Against the exact coverage of each pixel, the antialiased counties are
-// measured beside Mapnik's over the same extent. Mapnik draws from
-// unrounded coordinates; the scaler truncates map coordinates to whole
-// device points, which moves every edge by up to a pixel (half a pixel on
-// average, towards larger device coordinates for this state's negative
-// longitudes), and that alone takes the error to about twice Mapnik's
-// (1677 against 756 over this picture). An antialiased surface that put
-// fills half a pixel out on top of that came to 2829.
+// measured beside Mapnik's over the same extent: the summed error may be no
+// larger. Drawn from device points truncated to whole pixels, every edge
+// moved by up to a pixel and the error came to 1677 against Mapnik's 756;
+// from the exact positions it is 747.
 TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
     if (std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-mapnik missing";
     constexpr int kWidth = 600, kHeight = 260;
@@ -266,7 +262,7 @@ TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
         area += exact[i];
     }
     ASSERT_GT(area, 20000) << "the counties fill much of the picture";
-    EXPECT_LT(ours, 2.5 * mapnik) << "summed edge error against the exact coverage";
+    EXPECT_LE(ours, mapnik) << "summed edge error against the exact coverage";
     RecordProperty("ours", std::to_string(ours));
     RecordProperty("mapnik", std::to_string(mapnik));
 }

@@ -1,6 +1,8 @@
 // Converting shapes to screen points: repeated points, degenerate lines
 // and rings, clipping, and points whose markers reach into view.
+#include "drawing/agg/CAggDC.h"
 #include "drawing/drawers/CCommonDrawer.h"
+#include "drawing/image/MapImage.h"
 #include "drawing/scaler/CFakeScaler.h"
 #include "drawing/scaler/CScaler.h"
 #include "drawing/screen/CRectClipper.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -259,6 +262,89 @@ TEST(ShapeToScreenScaler, TheMapScalerGivesWhatTheInterfaceGives) {
                 EXPECT_EQ(results[0][0].size(), 4u);
             }
         }
+}
+
+// Hands each figure straight to the surface, with whatever pen and brush
+// it has selected.
+class ForwardingDrawer final : public CCommonDrawer {
+public:
+    BOOL DrawPolyline(CDrawDC* dc, const POINT* p, int count) override { return dc->Polyline(p, count); }
+    BOOL DrawPolygon(CDrawDC* dc, const POINT* p, int count) override { return dc->Polygon(p, count); }
+    BOOL DrawPolyPolygon(CDrawDC* dc, const POINT* p, const int* counts, int parts) override {
+        return dc->PolyPolygon(p, counts, parts);
+    }
+};
+
+// How much of the pixel column [x, x + 1) the span [a, b) covers.
+double Overlap(double a, double b, int x) { return std::max(0.0, std::min(b, x + 1.0) - std::max(a, double(x))); }
+
+// One world unit a pixel, world y up: world (x, y) is device (x, 100 - y)
+// before truncation. Rings and lines drawn on the antialiased surface keep
+// their edges where the exact device positions put them, also when the
+// clipper has cut the ring at the device's edge and when a hole is cut out;
+// the screen shape still holds whole points.
+TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
+    struct Case {
+        double left, top, right, bottom;  // device, exact
+        const char* name;
+    } cases[] = {
+        {20, 30, 60, 80, "whole"},
+        {20.5, 30.5, 60.5, 80.5, "half"},
+        {20.25, 29.75, 60.25, 79.75, "quarter"},
+        {-30.25, 10.75, 60.75, 150.25, "cut by the device's edges"},
+    };
+    CScaler scaler;
+    scaler.SetView(RECT{0, 0, 100, 100}, DRect(0, 100, 100, 0));
+    const auto world = [](double x, double y) { return CPointFloat64{x, 100 - y}; };
+    for (const Case& k : cases) {
+        MapImage image(32);
+        ASSERT_TRUE(image.Create(100, 100));
+        CAggDC dc;
+        dc.AttachImage(&image);
+        const auto ink = [&](int x, int y) {
+            const uint8_t* p = image.GetPixels().RowFromTop(y) + x * 4;
+            return (255 - p[2]) / 255.0;
+        };
+        ComPtr<ForwardingDrawer> drawer(new ForwardingDrawer);
+        ComPtr<CShape32scr> screen(new CShape32scr);
+        ScreenPointBuffers buffers;
+        // The ring with a hole from x 40 to 50 (exact), filled.
+        HGDIOBJ pen = dc.SelectPen(GetStockObject(NULL_PEN));
+        HGDIOBJ brush = dc.SelectBrush(GetStockObject(BLACK_BRUSH));
+        const auto ring = Shape(2, {{world(k.left, k.top), world(k.right, k.top), world(k.right, k.bottom),
+                                     world(k.left, k.bottom), world(k.left, k.top)},
+                                    {world(40.5, 50), world(50.25, 50), world(50.25, 60), world(40.5, 60),
+                                     world(40.5, 50)}});
+        ASSERT_TRUE(ShapeToScreen(ring.get(), &dc, RECT{0, 0, 100, 100}, &scaler, drawer.get(), buffers, true,
+                                  screen.get()));
+        for (int x = 0; x < 100; ++x) {
+            const double expected =
+                Overlap(k.left, k.right, x) - Overlap(40.5, 50.25, x) * Overlap(50, 60, 55);
+            EXPECT_NEAR(ink(x, 55), expected * Overlap(k.top, k.bottom, 55), 0.01) << k.name << ", column " << x;
+        }
+        for (int y = 0; y < 100; ++y)
+            EXPECT_NEAR(ink(25, y), Overlap(std::max(k.top, 0.0), k.bottom, y), 0.01) << k.name << ", row " << y;
+        POINT first{};
+        screen->GetPoint(0, 0, &first);
+        if (k.left > 0) {
+            EXPECT_EQ(first.x, static_cast<LONG>(k.left)) << k.name << ": the screen shape is whole";
+        }
+
+        // A one-pixel line down the middle of a pixel column: its centre
+        // is half a pixel right of the exact position.
+        dc.SelectBrush(brush);
+        HPEN line = CreatePen(PS_SOLID, 1, 0);
+        dc.SelectPen(line);
+        const double x = k.right + 20;
+        const auto stroke = Shape(1, {world(x, -50), world(x, 150)});
+        screen->ResetParts();
+        ASSERT_TRUE(ShapeToScreen(stroke.get(), &dc, RECT{0, 0, 100, 100}, &scaler, drawer.get(), buffers, true,
+                                  screen.get()));
+        for (int column = 75; column < 85; ++column)
+            EXPECT_NEAR(ink(column, 50), Overlap(x, x + 1, column), 0.01) << k.name << " line, column " << column;
+        dc.SelectPen(pen);
+        DeleteObject(line);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "datasources/support/OgrOracle.h"
 #include "support/TempFolder.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 namespace korvel::test {
@@ -59,11 +61,20 @@ TEST(MapInfoLayer, TableDrawsWhereItsShapefileTwinDraws) {
             Draw(FromUtf8(original), c.view, shp, mode);
             Draw(FromUtf8(table), c.view, tab, mode);
             // MapInfo stores coordinates on a fixed grid: a few edge pixels
-            // may fall on the other side.
+            // may fall on the other side, and antialiased edges, drawn from
+            // exact positions, may shade a step or two apart.
+            const int tolerance = mode == 0 ? 0 : 24;
+            const auto differ = [&](uint32_t a, uint32_t b) {
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+                        tolerance)
+                        return true;
+                return false;
+            };
             int differing = 0, drawn = 0;
             for (int y = 0; y < 300; ++y) {
                 for (int x = 0; x < 600; ++x) {
-                    differing += shp.At(x, y) != tab.At(x, y);
+                    differing += differ(shp.At(x, y), tab.At(x, y));
                     drawn += shp.At(x, y) != 0xFFFFFF;
                 }
             }
