@@ -118,9 +118,11 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
 
         // An antialiased surface draws lines and polygons from their exact
         // positions, kept beside the whole points through conversion and
-        // clipping.
+        // clipping. Not for drawers of several passes: their later passes
+        // replay the screen shape's whole points, and the inner lines must
+        // lie where the casing does.
         CAggDC* smooth = nullptr;
-        if (direct && drawer && (kind == 1 || kind == 2)) {
+        if (direct && drawer && (kind == 1 || kind == 2) && drawer->GetPassCount() == 1) {
             smooth = dynamic_cast<CAggDC*>(surface);
             if (smooth && !smooth->DrawsPartialPixels()) smooth = nullptr;
         }

@@ -273,6 +273,8 @@ public:
     BOOL DrawPolyPolygon(CDrawDC* dc, const POINT* p, const int* counts, int parts) override {
         return dc->PolyPolygon(p, counts, parts);
     }
+    int GetPassCount() override { return passes; }
+    int passes = 1;
 };
 
 // How much of the pixel column [x, x + 1) the span [a, b) covers.
@@ -282,7 +284,8 @@ double Overlap(double a, double b, int x) { return std::max(0.0, std::min(b, x +
 // before truncation. Rings and lines drawn on the antialiased surface keep
 // their edges where the exact device positions put them, also when the
 // clipper has cut the ring at the device's edge and when a hole is cut out;
-// the screen shape still holds whole points.
+// the screen shape still holds whole points, and drawers of several passes
+// draw those.
 TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
     struct Case {
         double left, top, right, bottom;  // device, exact
@@ -342,6 +345,21 @@ TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
                                   screen.get()));
         for (int column = 75; column < 85; ++column)
             EXPECT_NEAR(ink(column, 50), Overlap(x, x + 1, column), 0.01) << k.name << " line, column " << column;
+        // A drawer of several passes replays the screen shape's whole
+        // points later, so its first pass draws them too.
+        drawer->passes = 2;
+        const double y = 90.25;
+        const auto across = Shape(1, {world(-50, y), world(150, y)});
+        screen->ResetParts();
+        ASSERT_TRUE(ShapeToScreen(across.get(), &dc, RECT{0, 0, 100, 100}, &scaler, drawer.get(), buffers, true,
+                                  screen.get()));
+        POINT whole{};
+        const CPointFloat64 on = world(5, y);
+        scaler.WorldToDevice(&on, &whole, 1);
+        ASSERT_NE(whole.y, 90) << "truncated, world y up: device 90.25 is the whole point 91";
+        for (int row = 86; row < 95; ++row)
+            EXPECT_NEAR(ink(95, row), Overlap(whole.y, whole.y + 1, row), 0.01)
+                << k.name << " line of two passes, row " << row;
         dc.SelectPen(pen);
         DeleteObject(line);
     }
