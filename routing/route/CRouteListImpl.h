@@ -158,10 +158,11 @@ private:
     bool BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end, int32_t startLink,
                   int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg);
     // The piece of `road` from where it joins `neighbour` to the point: 1
-    // with the piece, 2 when the point lies on the joining node (no piece),
-    // 3 when it lies on the road's other end (the whole road), 0 on failure.
+    // with the piece and its length in metres, 2 when the point lies on the
+    // joining node (no piece), 3 when it lies on the road's other end (the
+    // whole road), 0 on failure.
     int BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
-                        ComPtr<IShape>* piece, CPointFloat64* snapped);
+                        ComPtr<IShape>* piece, CPointFloat64* snapped, double* metres);
     void AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out);
     void ClearRouteUnlocked();
     bool SegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end);
