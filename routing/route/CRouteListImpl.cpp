@@ -202,9 +202,10 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     const bool forward = snap->link > 0;
     const auto points = index_.Points(record);
     const auto along = index_.Along(record);
-    CPointFloat64 nearest;
-    double position = 0;
-    const bool placed = NearestAlong(points, along, point, &nearest, &position);
+    snap->placed = NearestAlong(points, along, point, &snap->nearest, &snap->position);
+    const bool placed = snap->placed;
+    const CPointFloat64 nearest = snap->nearest;
+    const double position = snap->position;
     CPointFloat64 first, last;
     const bool chained = index_.ChainEnds(record, &first, &last);
     // On one of the road's end nodes the search starts or ends right there,
@@ -240,8 +241,9 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     return true;
 }
 
-int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
-                                    ComPtr<IShape>* piece, CPointFloat64* snapped, double* metres) {
+int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, ComPtr<IShape>* piece,
+                                    CPointFloat64* snapped, double* metres) {
+    const int32_t road = snap.link;
     CPointFloat64 rf, rl, nf, nl;
     if (!index_.ChainEnds(LinkIndexFromId(road), &rf, &rl) || !index_.ChainEnds(LinkIndexFromId(neighbour), &nf, &nl))
         return 0;
@@ -255,8 +257,9 @@ int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, in
     const CPointFloat64 join = joinAtFirst ? rf : rl;
     const auto points = index_.Points(LinkIndexFromId(road));
     const auto along = index_.Along(LinkIndexFromId(road));
-    double position = 0;
-    if (!NearestAlong(points, along, point, snapped, &position)) return 0;
+    if (!snap.placed) return 0;
+    *snapped = snap.nearest;
+    const double position = snap.position;
     if (AtPoint(*snapped, rf)) *snapped = rf;
     else if (AtPoint(*snapped, rl)) *snapped = rl;
     if (*snapped == join) return 2;
@@ -296,9 +299,10 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         std::vector<SRouteItem> leg;
         const auto points = index_.Points(LinkIndexFromId(from.link));
         const auto along = index_.Along(LinkIndexFromId(from.link));
-        CPointFloat64 a, b;
-        double pa = 0, pb = 0;
-        if (!NearestAlong(points, along, start, &a, &pa) || !NearestAlong(points, along, end, &b, &pb)) return false;
+        // Both snaps placed their points on this one road.
+        if (!from.placed || !to.placed) return false;
+        const CPointFloat64 a = from.nearest, b = to.nearest;
+        const double pa = from.position, pb = to.position;
         const bool direct = !network_->IsOneWay(from.link) || (from.link > 0 ? pb > pa : pb < pa);
         if (direct) {
             legStart_ = a;
@@ -340,8 +344,8 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     // Every end the two snaps allow is tried in one search, each with what
     // the piece to it costs; the cheapest route wins.
     int64_t startCosts[2] = {-1, -1}, endCosts[2] = {-1, -1};
-    for (int i = 0; i < from.sideCount; ++i) startCosts[from.sides[i]] = PieceCost(start, from.link, from.sides[i]);
-    for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(end, to.link, to.sides[i]);
+    for (int i = 0; i < from.sideCount; ++i) startCosts[from.sides[i]] = PieceCost(from, from.sides[i]);
+    for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(to, to.sides[i]);
     int32_t startSide = 0, endSide = 0;
     ComPtr<IRouteRes> result;
     if (!network_->FindRouteBetween(from.link, startCosts, to.link, endCosts, options, &startSide, &endSide,
@@ -349,7 +353,7 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         !result)
         return false;
     SLeg leg;
-    if (!BuildLeg(result.get(), start, end, from.link, startSide, to.link, endSide, &leg)) return false;
+    if (!BuildLeg(result.get(), from, startSide, to, endSide, &leg)) return false;
     legStart_ = leg.start;
     legEnd_ = leg.end;
     legDistance_ = leg.distance;
@@ -358,12 +362,13 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     return true;
 }
 
-int64_t CRouteListImpl::PieceCost(const CPointFloat64& point, int32_t link, int32_t side) {
+int64_t CRouteListImpl::PieceCost(const SSnap& snap, int32_t side) {
+    const int32_t link = snap.link;
     const auto points = index_.Points(LinkIndexFromId(link));
     const auto along = index_.Along(LinkIndexFromId(link));
-    CPointFloat64 nearest;
-    double position = 0;
-    if (!NearestAlong(points, along, point, &nearest, &position)) return 0;
+    if (!snap.placed) return 0;
+    const CPointFloat64 nearest = snap.nearest;
+    const double position = snap.position;
     // Side 1 is the edge's head: the first point, or the last point of a
     // reversed link.
     std::vector<CPointFloat64> line;
@@ -381,8 +386,9 @@ int64_t CRouteListImpl::PieceCost(const CPointFloat64& point, int32_t link, int3
     return int64_t(RoundHalfAway(std::trunc(metres) / speed));
 }
 
-bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end,
-                              int32_t startLink, int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg) {
+bool CRouteListImpl::BuildLeg(IRouteRes* result, const SSnap& from, int32_t startSide, const SSnap& to,
+                              int32_t endSide, SLeg* leg) {
+    const int32_t startLink = from.link, endLink = to.link;
     const int n = result->GetArcCount();
     std::vector<int32_t> arcs(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) arcs[size_t(i)] = result->GetArcLinkId(i);
@@ -399,8 +405,8 @@ bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, con
     }
     ComPtr<IShape> startPiece, endPiece;
     double startMetres = 0, endMetres = 0;
-    const int startKind = BuildRoutePiece(start, startLink, startSide, afterStart, &startPiece, &leg->start, &startMetres);
-    const int endKind = BuildRoutePiece(end, endLink, endSide, beforeEnd, &endPiece, &leg->end, &endMetres);
+    const int startKind = BuildRoutePiece(from, startSide, afterStart, &startPiece, &leg->start, &startMetres);
+    const int endKind = BuildRoutePiece(to, endSide, beforeEnd, &endPiece, &leg->end, &endMetres);
     if (!startKind || !endKind) return false;
     // A point on the far end of its road travels the whole road: the path's
     // own arc when it begins (or ends) with that road, else a whole-road
