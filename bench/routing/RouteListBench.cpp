@@ -26,6 +26,7 @@
 #include <shapefil.h>
 
 #include "BoostShortestPath.h"
+#include "StreetGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,20 +182,14 @@ int main(int argc, char** argv) {
     const int size = argc > 1 ? std::atoi(argv[1]) : 300;
     const int routes = argc > 2 ? std::atoi(argv[2]) : 1000;
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
     const fs::path folder = fs::temp_directory_path() / ("korvel-route-list-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::string base = (folder / "grid").string();
 
     // The grid as a line layer: one road between neighbouring nodes.
-    std::vector<CPointFloat64> points(size_t(size) * size);
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) points[size_t(j) * size + i] = {i * 100.0 + jitter(random), j * 100.0 + jitter(random)};
-    std::vector<std::pair<size_t, size_t>> roads;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i + 1 < size; ++i) roads.emplace_back(size_t(j) * size + i, size_t(j) * size + i + 1);
-    for (int j = 0; j + 1 < size; ++j)
-        for (int i = 0; i < size; ++i) roads.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
+    const bench::SStreetGrid grid = bench::MakeStreetGrid(size, random);
+    const std::vector<CPointFloat64>& points = grid.points;
+    const std::vector<std::pair<size_t, size_t>>& roads = grid.roads;
     {
         SHPHandle shp = SHPCreate(base.c_str(), SHPT_ARC);
         DBFHandle dbf = DBFCreate(base.c_str());
