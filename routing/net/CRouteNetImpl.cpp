@@ -340,21 +340,23 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
         graph = turns->Graph();
         search = &turns->Search();
     }
-    std::vector<CShortestPath::SEnd> sources, targets;
-    std::vector<int32_t> sourceSide, targetSide;
+    CShortestPath::SEnd sourceEnds[2], targetEnds[2];
+    int32_t sourceSide[2] = {0, 0}, targetSide[2] = {0, 0};
+    size_t sourceCount = 0, targetCount = 0;
     for (int side = 0; side < 2; ++side) {
         if (startCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(startNodes[side]);
-            sources.push_back({turns ? turns->DepartureNode(node) : node, startCosts[side]});
-            sourceSide.push_back(side);
+            sourceEnds[sourceCount] = {turns ? turns->DepartureNode(node) : node, startCosts[side]};
+            sourceSide[sourceCount++] = side;
         }
         if (endCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(endNodes[side]);
-            targets.push_back({turns ? turns->ArrivalNode(node) : node, endCosts[side]});
-            targetSide.push_back(side);
+            targetEnds[targetCount] = {turns ? turns->ArrivalNode(node) : node, endCosts[side]};
+            targetSide[targetCount++] = side;
         }
     }
-    if (sources.empty() || targets.empty()) return 0;
+    if (sourceCount == 0 || targetCount == 0) return 0;
+    const std::span<const CShortestPath::SEnd> sources(sourceEnds, sourceCount), targets(targetEnds, targetCount);
     // Where an end of the start link is an end of the end link, the route
     // may join its two pieces right there, when that turn is allowed. (On
     // the turn graph a split node's departure and arrival copies differ, so

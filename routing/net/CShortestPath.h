@@ -33,6 +33,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -76,7 +78,7 @@ public:
     // indexes of the source and target it joins, 0 when none is reachable,
     // or the library's negated error code.
     template <class Clip>
-    int FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+    int FindBetween(dglGraph_s* graph, std::span<const SEnd> sources, std::span<const SEnd> targets,
                     Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target);
 
 private:
@@ -174,6 +176,9 @@ private:
     // steps_[firstStep_[i + 1]].
     std::vector<uint32_t> firstStep_;
     std::vector<SStep> steps_;
+    // Node index and end, per source and target of FindBetween that lies on
+    // a node of the graph.
+    std::vector<std::pair<size_t, size_t>> targetAt_, sourceAt_;
     // The graph the arrays were made for.
     const dglByte_t* boundNodes_ = nullptr;
     const dglByte_t* boundEdges_ = nullptr;
@@ -314,13 +319,16 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
 }
 
 template <class Clip>
-int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+int CShortestPath::FindBetween(dglGraph_s* graph, std::span<const SEnd> sources, std::span<const SEnd> targets,
                                Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target) {
     path->clear();
     if (const int error = Prepare(graph); error != 0) return error;
     SWalk walk(graph);
     // Node index and end, per end that lies on a node of the graph.
-    std::vector<std::pair<size_t, size_t>> targetAt, sourceAt;
+    std::vector<std::pair<size_t, size_t>>& targetAt = targetAt_;
+    std::vector<std::pair<size_t, size_t>>& sourceAt = sourceAt_;
+    targetAt.clear();
+    sourceAt.clear();
     for (size_t t = 0; t < targets.size(); ++t)
         if (dglInt32_t* node = dglGetNode(graph, targets[t].node); node && !(node[1] & DGL_NS_ALONE))
             targetAt.emplace_back(walk.IndexOf(node), t);
