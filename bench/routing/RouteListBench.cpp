@@ -1,7 +1,12 @@
-// korvel_bench_route_list [SIZE] [ROUTES]: whole routes on a road layer, side
-// by side with Boost.Graph. A perturbed SIZE x SIZE street grid (300 by
-// default, 10% one-way) is written as a shapefile and its network built;
-// then ROUTES (1000) random pairs of points part-way along random roads:
+// korvel_bench_route_list [SIZE] [ROUTES]: whole routes on road layers, side
+// by side with Boost.Graph, on two layers:
+//   grid      a perturbed SIZE x SIZE street grid (300 by default, 10%
+//             one-way) written as a shapefile
+//   real      West Oakland's roads ($KORVEL_TEST_DATA/routing/west-oakland,
+//             one-way by the OSM "oneway" tag), copied to a work folder
+// Each layer's network is built, then ROUTES (1000; ten times as many on the
+// small real layer) random pairs of points part-way along random roads are
+// routed by
 //   korvel    the route list's FindRoute: both points snapped to the nearest
 //             road, the search from either end of the start road to either
 //             end of the end road, the pieces and segments of the route
@@ -21,6 +26,7 @@
 #include <shapefil.h>
 
 #include "BoostShortestPath.h"
+#include "StreetGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,12 +35,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace korvel;
+namespace fs = std::filesystem;
 
 using bench::BoostGraph;
 using bench::BoostShortestPath;
@@ -43,79 +51,68 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-}  // namespace
+struct STrip {
+    CPointFloat64 start, end;
+    int32_t startRoad, endRoad;  // record numbers
+};
 
-int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::atoi(argv[1]) : 300;
-    const int routes = argc > 2 ? std::atoi(argv[2]) : 1000;
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
-    const auto folder = std::filesystem::temp_directory_path() / ("korvel-route-list-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string base = (folder / "grid").string();
-
-    // The grid as a line layer: one road between neighbouring nodes.
-    std::vector<CPointFloat64> points(size_t(size) * size);
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) points[size_t(j) * size + i] = {i * 100.0 + jitter(random), j * 100.0 + jitter(random)};
-    std::vector<std::pair<size_t, size_t>> roads;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i + 1 < size; ++i) roads.emplace_back(size_t(j) * size + i, size_t(j) * size + i + 1);
-    for (int j = 0; j + 1 < size; ++j)
-        for (int i = 0; i < size; ++i) roads.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
-    {
-        SHPHandle shp = SHPCreate(base.c_str(), SHPT_ARC);
-        DBFHandle dbf = DBFCreate(base.c_str());
-        DBFAddField(dbf, "TYPE", FTString, 2, 0);
-        for (size_t r = 0; r < roads.size(); ++r) {
-            double x[2] = {points[roads[r].first].x, points[roads[r].second].x};
-            double y[2] = {points[roads[r].first].y, points[roads[r].second].y};
-            SHPObject* o = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
-            SHPWriteObject(shp, -1, o);
-            SHPDestroyObject(o);
-            DBFWriteStringAttribute(dbf, int(r), 0, random() % 10 == 0 ? "FT" : "");
-        }
-        SHPClose(shp);
-        DBFClose(dbf);
+// Random pairs of points part-way along random roads the network links.
+std::vector<STrip> RandomTrips(const std::string& layer, CRouteNetImpl* network, int count, std::mt19937& random) {
+    SHPHandle shp = SHPOpen(layer.c_str(), "rb");
+    if (!shp) return {};
+    int records = 0;
+    SHPGetInfo(shp, &records, nullptr, nullptr, nullptr);
+    std::vector<std::vector<CPointFloat64>> lines;
+    std::vector<int32_t> linked;
+    for (int r = 0; r < records; ++r) {
+        SHPObject* o = SHPReadObject(shp, r);
+        std::vector<CPointFloat64> line;
+        for (int i = 0; o && i < o->nVertices; ++i) line.push_back({o->padfX[i], o->padfY[i]});
+        SHPDestroyObject(o);
+        int64_t head = 0, tail = 0;
+        if (line.size() >= 2 && network->GetLinkNodes(r + 1, &head, &tail)) linked.push_back(r);
+        lines.push_back(std::move(line));
     }
-    const std::u16string layer = FromUtf8(base + ".shp");
-    CRouteNetBuilder builder;
-    builder.SetMapUnit(9001);
-    builder.SetOneWayRoadField(u"TYPE");
-    builder.SetFromToValue(u"FT");
-    if (builder.BuildNetwork(layer, FromUtf8(base + ".RTN"), nullptr) != 1) return 1;
-
-    // Random points part-way along random roads.
-    std::uniform_int_distribution<size_t> pick(0, roads.size() - 1);
-    std::uniform_real_distribution<double> along(0.1, 0.9);
-    struct STrip {
-        CPointFloat64 start, end;
-        size_t startRoad, endRoad;
-    };
+    SHPClose(shp);
     std::vector<STrip> trips;
-    auto pointOn = [&](size_t road) {
-        const CPointFloat64 a = points[roads[road].first], b = points[roads[road].second];
+    if (linked.empty()) return trips;
+    std::uniform_int_distribution<size_t> pick(0, linked.size() - 1);
+    std::uniform_real_distribution<double> along(0.1, 0.9);
+    auto pointOn = [&](int32_t road) {
+        const auto& line = lines[size_t(road)];
+        const size_t i = std::uniform_int_distribution<size_t>(1, line.size() - 1)(random);
         const double t = along(random);
-        return CPointFloat64{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        return CPointFloat64{line[i - 1].x + t * (line[i].x - line[i - 1].x),
+                             line[i - 1].y + t * (line[i].y - line[i - 1].y)};
     };
-    for (int q = 0; q < routes; ++q) {
-        const size_t a = pick(random), b = pick(random);
+    for (int q = 0; q < count; ++q) {
+        const int32_t a = linked[pick(random)], b = linked[pick(random)];
         trips.push_back({pointOn(a), pointOn(b), a, b});
     }
+    return trips;
+}
 
-    CRouteLoader loader;
-    if (!loader.OpenNetwork(layer, nullptr, u"")) return 1;
+// Routes the trips on the layer, bare and then with its ".stx", beside
+// Boost; false when the layer cannot be routed or most trips find nothing.
+bool RunLayer(const char* name, const std::string& layerPath, const std::vector<STrip>& trips, CRouteLoader& loader,
+              double maxDistance) {
+    const std::u16string layer = FromUtf8(layerPath);
     IRouteNet* network = loader.Network();
+    auto* net = static_cast<CRouteNetImpl*>(network);
 
     // Boost's graph: the network's nodes and decimetre costs.
-    auto* net = static_cast<CRouteNetImpl*>(network);
+    SHPHandle shp = SHPOpen(layerPath.c_str(), "rb");
+    if (!shp) return false;
+    int records = 0;
+    SHPGetInfo(shp, &records, nullptr, nullptr, nullptr);
+    SHPClose(shp);
     std::vector<std::pair<size_t, size_t>> ends;
     std::vector<int32_t> costs;
     int64_t nodeCount = 0;
-    for (size_t r = 0; r < roads.size(); ++r) {
-        const int32_t link = network->NormalizeLinkId(int32_t(r + 1));
+    for (int r = 0; r < records; ++r) {
+        const int32_t link = network->NormalizeLinkId(r + 1);
         int64_t head = 0, tail = 0;
-        if (!net->GetLinkNodes(link, &head, &tail)) return 1;
+        if (!net->GetLinkNodes(link, &head, &tail)) continue;
         nodeCount = std::max({nodeCount, head + 1, tail + 1});
         ends.emplace_back(size_t(head), size_t(tail));
         costs.push_back(network->GetLinkLength(link));
@@ -128,8 +125,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<size_t, size_t>> nodeTrips;
     for (const STrip& trip : trips) {
         int64_t headA = 0, tailA = 0, headB = 0, tailB = 0;
-        net->GetLinkNodes(int32_t(trip.startRoad + 1), &headA, &tailA);
-        net->GetLinkNodes(int32_t(trip.endRoad + 1), &headB, &tailB);
+        net->GetLinkNodes(trip.startRoad + 1, &headA, &tailA);
+        net->GetLinkNodes(trip.endRoad + 1, &headB, &tailB);
         nodeTrips.emplace_back(size_t(headA), size_t(headB));
     }
     std::vector<int64_t> distance(static_cast<size_t>(nodeCount));
@@ -138,16 +135,16 @@ int main(int argc, char** argv) {
         BoostShortestPath(graph, nodeTrips[q].first, nodeTrips[q].second, distance, predecessor);
     };
 
-    int status = 0;
+    bool ok = true;
     for (const bool withIndex : {false, true}) {
-        if (withIndex && BuildSpatialIndex(layer, 0) != 1) return 1;
+        if (withIndex && BuildSpatialIndex(layer, 0) != 1) return false;
         ComPtr<IRouteList> list;
         const auto openStart = std::chrono::steady_clock::now();
-        if (!CreateRouteList(loader, list.put())) return 1;
+        if (!CreateRouteList(loader, list.put())) return false;
         const double openSeconds = Seconds(openStart);
         list->SetDistanceUnit(9001);
-        list->SetMaxDistance(5);
-        int found = 0;
+        list->SetMaxDistance(maxDistance);
+        size_t found = 0;
         auto searchOurs = [&](size_t q) {
             if (list->FindRoute(trips[q].start, trips[q].end)) ++found;
         };
@@ -165,11 +162,88 @@ int main(int argc, char** argv) {
             oursSeconds += timeBlock(searchOurs, first, last);
             boostSeconds += timeBlock(searchBoost, first, last);
         }
-        std::printf("grid %dx%d, %zu roads, %s: %d of %d routes found, route list opened in %.3f s\n", size, size,
-                    roads.size(), withIndex ? "with .stx" : "without .stx", found, routes, openSeconds);
+        std::printf("%s, %d roads, %s: %zu of %zu routes found, route list opened in %.3f s\n", name, records,
+                    withIndex ? "with .stx" : "without .stx", found, trips.size(), openSeconds);
         std::printf("korvel %.3f s  boost %.3f s  ratio %.2f\n", oursSeconds, boostSeconds, oursSeconds / boostSeconds);
-        if (found < routes / 2) status = 1;
+        if (found < trips.size() / 2) ok = false;
     }
-    std::filesystem::remove_all(folder);
+    return ok;
+}
+
+fs::path TestDataFolder() {
+    const char* root = std::getenv("KORVEL_TEST_DATA");
+    const char* home = std::getenv("HOME");
+    return root && *root ? fs::path(root) : fs::path(home ? home : "/root") / ".cache/korvel-test-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int size = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int routes = argc > 2 ? std::atoi(argv[2]) : 1000;
+    std::mt19937 random(7);
+    const fs::path folder = fs::temp_directory_path() / ("korvel-route-list-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string base = (folder / "grid").string();
+
+    // The grid as a line layer: one road between neighbouring nodes.
+    const bench::SStreetGrid grid = bench::MakeStreetGrid(size, random);
+    const std::vector<CPointFloat64>& points = grid.points;
+    const std::vector<std::pair<size_t, size_t>>& roads = grid.roads;
+    {
+        SHPHandle shp = SHPCreate(base.c_str(), SHPT_ARC);
+        DBFHandle dbf = DBFCreate(base.c_str());
+        DBFAddField(dbf, "TYPE", FTString, 2, 0);
+        for (size_t r = 0; r < roads.size(); ++r) {
+            double x[2] = {points[roads[r].first].x, points[roads[r].second].x};
+            double y[2] = {points[roads[r].first].y, points[roads[r].second].y};
+            SHPObject* o = SHPCreateSimpleObject(SHPT_ARC, 2, x, y, nullptr);
+            SHPWriteObject(shp, -1, o);
+            SHPDestroyObject(o);
+            DBFWriteStringAttribute(dbf, int(r), 0, random() % 10 == 0 ? "FT" : "");
+        }
+        SHPClose(shp);
+        DBFClose(dbf);
+    }
+    int status = 0;
+    {
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        builder.SetOneWayRoadField(u"TYPE");
+        builder.SetFromToValue(u"FT");
+        CRouteLoader loader;
+        if (builder.BuildNetwork(FromUtf8(base + ".shp"), FromUtf8(base + ".RTN"), nullptr) != 1 ||
+            !loader.OpenNetwork(FromUtf8(base + ".shp"), nullptr, u""))
+            return 1;
+        const auto trips = RandomTrips(base + ".shp", static_cast<CRouteNetImpl*>(loader.Network()), routes, random);
+        const std::string name = "grid " + std::to_string(size) + "x" + std::to_string(size);
+        if (!RunLayer(name.c_str(), base + ".shp", trips, loader, 5)) status = 1;
+    }
+
+    // The real layer, copied so that its ".stx" is made in the work folder.
+    const fs::path real = TestDataFolder() / "routing/west-oakland/roads.shp";
+    if (fs::exists(real)) {
+        const fs::path copy = folder / "west-oakland.shp";
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
+            fs::path from = real, to = copy;
+            from.replace_extension(extension);
+            to.replace_extension(extension);
+            if (fs::exists(from)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        }
+        CRouteNetBuilder builder;
+        builder.SetMapUnit(9001);
+        builder.SetOneWayRoadField(u"oneway");
+        builder.SetFromToValue(u"yes");
+        builder.SetToFromValue(u"-1");
+        CRouteLoader loader;
+        if (builder.BuildNetwork(FromUtf8(copy.string()), FromUtf8((folder / "west-oakland.RTN").string()), nullptr) != 1 ||
+            !loader.OpenNetwork(FromUtf8(copy.string()), nullptr, u""))
+            return 1;
+        const auto trips = RandomTrips(copy.string(), static_cast<CRouteNetImpl*>(loader.Network()), routes * 10, random);
+        if (!RunLayer("West Oakland", copy.string(), trips, loader, 50)) status = 1;
+    } else {
+        std::printf("West Oakland: no roads at %s (scripts/fetch-test-data)\n", real.string().c_str());
+    }
+    fs::remove_all(folder);
     return status;
 }

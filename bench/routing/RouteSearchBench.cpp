@@ -14,6 +14,7 @@
 #include "routing/net/CRouteNetImpl.h"
 
 #include "BoostShortestPath.h"
+#include "StreetGrid.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,17 +42,11 @@ int main(int argc, char** argv) {
     const int size = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int queries = argc > 2 ? std::atoi(argv[2]) : 1000;
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
 
     // The grid: nodes at about 100 m spacing, links between neighbours.
-    std::vector<CPointFloat64> points(size_t(size) * size);
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) points[size_t(j) * size + i] = {i * 100.0 + jitter(random), j * 100.0 + jitter(random)};
-    std::vector<std::pair<size_t, size_t>> pairs;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i + 1 < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j) * size + i + 1);
-    for (int j = 0; j + 1 < size; ++j)
-        for (int i = 0; i < size; ++i) pairs.emplace_back(size_t(j) * size + i, size_t(j + 1) * size + i);
+    const bench::SStreetGrid grid = bench::MakeStreetGrid(size, random);
+    const std::vector<CPointFloat64>& points = grid.points;
+    const std::vector<std::pair<size_t, size_t>>& pairs = grid.roads;
 
     const auto buildStart = std::chrono::steady_clock::now();
     auto network = ComPtr<CRouteNetImpl>(new CRouteNetImpl());

@@ -162,6 +162,16 @@ double ShapeLengthMetres(IShape* shape, int32_t mapUnit) {
     return metres;
 }
 
+double LineLengthMetres(std::span<const CPointFloat64> points, int32_t mapUnit) {
+    if (mapUnit == kUnitDegree) {
+        double metres = 0;
+        for (size_t i = 1; i < points.size(); ++i) metres += DistanceInUnits(points[i - 1], points[i], kMetreDistanceIndex);
+        return metres;
+    }
+    const double length = points.empty() ? 0.0 : PolylineLength(points.data(), int(points.size()));
+    return ConvertUnits(length, mapUnit, kUnitMetre, nullptr);
+}
+
 int CRouteNetBuilder::GetOneWayKind(IShapeAttr* attributes, const SFields& fields) const {
     if (fields.oneWay < 0) return 1;
     std::u16string text;

@@ -15,6 +15,7 @@
 #include "routing/IRouteProgress.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -96,6 +97,8 @@ bool GetChainEnds(IShape* shape, CPointFloat64* first, CPointFloat64* last);
 // The length of a line in metres: summed on the sphere for a network in
 // degrees, else the planar length converted from the map unit.
 double ShapeLengthMetres(IShape* shape, int32_t mapUnit);
+// The same for the points of a one-part line, to the last bit.
+double LineLengthMetres(std::span<const CPointFloat64> points, int32_t mapUnit);
 
 }  // namespace korvel
 

@@ -21,7 +21,8 @@ CRouteNetImpl::~CRouteNetImpl() { Clear(); }
 void CRouteNetImpl::Clear() {
     std::lock_guard lock(graphLock_);
     nodes_.Clear();
-    if (loaded_ || building_) ReleaseGraph(&graph_);
+    links_ = {};
+    if (loaded_) ReleaseGraph(&graph_);
     loaded_ = false;
     building_ = false;
     speeds_.clear();
@@ -34,8 +35,7 @@ void CRouteNetImpl::BeginBuild(int32_t recordCount) {
     Clear();
     std::lock_guard lock(graphLock_);
     if (speedTableEnabled_) speeds_.assign(size_t(std::max(recordCount, 0)), SLinkInfo{});
-    dglInt32_t opaque[16] = {};
-    if (dglInitialize(&graph_, 3, 0, 0, opaque) != 0) throw CMemoryException();
+    links_.reserve(size_t(std::max(recordCount, 0)));
     building_ = true;
 }
 
@@ -49,23 +49,21 @@ void CRouteNetImpl::AddLink(const SNetLink& link) {
     const int32_t head = nodes_.Find(link.first);
     const int32_t tail = nodes_.Find(link.last);
     if (head < 0 || tail < 0 || !building_) throw CUserException();
-    std::lock_guard lock(graphLock_);
-    const int added = dglAddEdgeX(&graph_, head, tail, link.length, link.linkId, nullptr, nullptr, nullptr,
-                                  link.directed ? kDglEdgeDirected : 0);
-    // Asked for a directed edge, the library stores it, then also tries the
-    // reverse under the same id and refuses that: the edge is in the graph.
-    if (added != 0 && !(link.directed && added == kDglEdgeAlreadyExists)) throw CMemoryException();
     if (speedTableEnabled_) {
         const int32_t index = LinkIndexFromId(link.linkId);
         if (index < 0 || size_t(index) >= speeds_.size()) throw CInvalidArgException();
         speeds_[size_t(index)].speed = link.speed;
     }
+    links_.push_back({head, tail, link.length, link.linkId, link.directed != 0});
 }
 
 void CRouteNetImpl::EndBuild() {
     nodes_.Clear();
     std::lock_guard lock(graphLock_);
-    if (!building_ || FlattenGraph(&graph_) != 0) throw CMemoryException();
+    // The flat graph the library would make of the links, added in this
+    // order; two links of one id fail the build.
+    if (!building_ || MakeFlatGraph(&graph_, links_) != 0) throw CMemoryException();
+    links_ = {};
     building_ = false;
     loaded_ = true;
 }
@@ -342,21 +340,23 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
         graph = turns->Graph();
         search = &turns->Search();
     }
-    std::vector<CShortestPath::SEnd> sources, targets;
-    std::vector<int32_t> sourceSide, targetSide;
+    CShortestPath::SEnd sourceEnds[2], targetEnds[2];
+    int32_t sourceSide[2] = {0, 0}, targetSide[2] = {0, 0};
+    size_t sourceCount = 0, targetCount = 0;
     for (int side = 0; side < 2; ++side) {
         if (startCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(startNodes[side]);
-            sources.push_back({turns ? turns->DepartureNode(node) : node, startCosts[side]});
-            sourceSide.push_back(side);
+            sourceEnds[sourceCount] = {turns ? turns->DepartureNode(node) : node, startCosts[side]};
+            sourceSide[sourceCount++] = side;
         }
         if (endCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(endNodes[side]);
-            targets.push_back({turns ? turns->ArrivalNode(node) : node, endCosts[side]});
-            targetSide.push_back(side);
+            targetEnds[targetCount] = {turns ? turns->ArrivalNode(node) : node, endCosts[side]};
+            targetSide[targetCount++] = side;
         }
     }
-    if (sources.empty() || targets.empty()) return 0;
+    if (sourceCount == 0 || targetCount == 0) return 0;
+    const std::span<const CShortestPath::SEnd> sources(sourceEnds, sourceCount), targets(targetEnds, targetCount);
     // Where an end of the start link is an end of the end link, the route
     // may join its two pieces right there, when that turn is allowed. (On
     // the turn graph a split node's departure and arrival copies differ, so

@@ -111,6 +111,8 @@ private:
 
     std::mutex graphLock_;
     CNodePool nodes_;
+    // The links while the network is built, in the order they came.
+    std::vector<SDglEdge> links_;
     int32_t mapUnit_ = 9093;
     bool building_ = false;
     bool loaded_ = false;

@@ -18,10 +18,14 @@
 //    greater);
 //  - the search stops when the destination is settled.
 //
-// Nodes are numbered by their record's place in the node buffer. Distances,
-// predecessors and settled marks live in one array per graph, stamped with
-// the search's generation, so a warm search allocates nothing and clears
-// nothing. Not thread-safe: the owner of the graph serialises searches.
+// Nodes are numbered by their record's place in the node buffer. The first
+// search on a graph copies its edges into a compact table, each node's
+// leaving edges side by side in the order above with the node they lead to
+// and their cost, so that a search reads neither the library's scattered
+// edge sets nor its edge records. Distances, predecessors and settled marks
+// live in one array per graph, stamped with the search's generation, so a
+// warm search allocates nothing and clears nothing. Not thread-safe: the
+// owner of the graph serialises searches.
 #ifndef KORVEL_ROUTING_NET_CSHORTESTPATH_H
 #define KORVEL_ROUTING_NET_CSHORTESTPATH_H
 
@@ -29,6 +33,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -43,8 +49,8 @@ public:
         dglInt32_t distance;   // from the start node to `to`, after clipping
     };
 
-    // Drops the working arrays; call when the graph they were sized for is
-    // released.
+    // Drops the working arrays and the edge table; call when the graph they
+    // were made for is released or changed.
     void Reset();
 
     // Searches `graph` (flat, version 2 or 3, no node attributes, as the
@@ -72,7 +78,7 @@ public:
     // indexes of the source and target it joins, 0 when none is reachable,
     // or the library's negated error code.
     template <class Clip>
-    int FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+    int FindBetween(dglGraph_s* graph, std::span<const SEnd> sources, std::span<const SEnd> targets,
                     Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target);
 
 private:
@@ -82,7 +88,6 @@ private:
     // records.
     struct SWalk {
         dglByte_t* nodeBuffer;
-        dglByte_t* edgeBuffer;
         dglInt32_t* edgeWords;
         bool undirected;
         bool badEdge = false;
@@ -90,7 +95,6 @@ private:
         dglSPClipOutput_s out{};
         explicit SWalk(dglGraph_s* graph)
             : nodeBuffer(graph->pNodeBuffer),
-              edgeBuffer(graph->pEdgeBuffer),
               edgeWords(reinterpret_cast<dglInt32_t*>(graph->pEdgeBuffer)),
               undirected(graph->Version == 3) {}
         [[nodiscard]] size_t IndexOf(const dglInt32_t* node) const {
@@ -106,15 +110,29 @@ private:
             return reinterpret_cast<dglInt32_t*>(nodeBuffer + edge[1]);
         }
     };
-    // Tries one edge leaving `node`: `reversed` when it is an undirected
-    // edge of the in-set. At the start node (`first`) a distance is kept
-    // only when it is set and not longer, as the library does.
+    // One edge leaving a node: the node it leads to (kBadStep on a
+    // version-2 graph when that node is no tail), its cost, and its word
+    // index in the edge buffer times two, plus one when it is an undirected
+    // edge of the in-set, travelled from tail to head.
+    struct SStep {
+        uint32_t to;
+        int32_t cost;
+        uint32_t edge;
+    };
+    static constexpr uint32_t kBadStep = UINT32_MAX;
+
+    // Tries one edge leaving the node at `from`. At the start node (`first`)
+    // a distance is kept only when it is set and not longer, as the library
+    // does.
     template <class Clip>
-    void Relax(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* edge, bool reversed, dglInt32_t* previous,
+    void Relax(SWalk& walk, Clip& clip, size_t from, const SStep& step, dglInt32_t* previous,
                dglInt64_t fromDistance, bool first);
-    // Tries every edge leaving `node`, arrived at by `previous`.
+    // Tries every edge leaving the node at `index`, arrived at by `previous`.
     template <class Clip>
-    void Expand(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance, bool first);
+    void Expand(SWalk& walk, Clip& clip, size_t index, dglInt32_t* previous, dglInt64_t fromDistance, bool first);
+    // Fills the edge table from the graph's buffers; negative error code
+    // when an edge does not fit it.
+    int BuildSteps(dglGraph_s* graph);
     // The path back along the predecessors from `index` to the first node
     // `stop` accepts, in travel order; false when the chain breaks.
     template <class Stop>
@@ -139,6 +157,14 @@ private:
     int Prepare(dglGraph_s* graph);
     void Push(dglInt64_t key, size_t node);
     SHeapItem Pop();
+    // The heap's top is most often the next node settled: its state and
+    // edges are fetched while this node's edges are tried.
+    void PrefetchTop() const {
+        if (heap_.size() < 2) return;
+        const size_t next = heap_[1].node;
+        __builtin_prefetch(&nodes_[next]);
+        __builtin_prefetch(steps_.data() + firstStep_[next]);
+    }
     [[nodiscard]] bool Reached(const SNode& node) const { return node.stamp >> 2 == generation_; }
     [[nodiscard]] bool Settled(const SNode& node) const { return Reached(node) && (node.stamp & 1); }
     [[nodiscard]] static bool Reversed(const SNode& node) { return node.stamp & 2; }
@@ -146,7 +172,18 @@ private:
     std::vector<SNode> nodes_;
     std::vector<SHeapItem> heap_;  // 1-based, heap_[0] unused
     uint32_t generation_ = 0;
+    // The edge table: node i's edges are steps_[firstStep_[i]] up to
+    // steps_[firstStep_[i + 1]].
+    std::vector<uint32_t> firstStep_;
+    std::vector<SStep> steps_;
+    // Node index and end, per source and target of FindBetween that lies on
+    // a node of the graph.
+    std::vector<std::pair<size_t, size_t>> targetAt_, sourceAt_;
+    // The graph the arrays were made for.
     const dglByte_t* boundNodes_ = nullptr;
+    const dglByte_t* boundEdges_ = nullptr;
+    dglInt32_t boundEdgeCount_ = -1;
+    dglInt64_t boundCost_ = 0;
 };
 
 inline void CShortestPath::Push(dglInt64_t key, size_t node) {
@@ -176,23 +213,23 @@ inline CShortestPath::SHeapItem CShortestPath::Pop() {
 }
 
 template <class Clip>
-void CShortestPath::Relax(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* edge, bool reversed,
-                          dglInt32_t* previous, dglInt64_t fromDistance, bool first) {
-    dglInt32_t* next = reversed ? walk.HeadOf(edge) : walk.TailOf(edge);
-    if (!walk.undirected && !(next[1] & DGL_NS_TAIL)) {
+void CShortestPath::Relax(SWalk& walk, Clip& clip, size_t from, const SStep& step, dglInt32_t* previous,
+                          dglInt64_t fromDistance, bool first) {
+    if (step.to == kBadStep) {
         walk.badEdge = true;
         return;
     }
-    walk.out.nEdgeCost = edge[3];
+    dglInt32_t* edge = walk.edgeWords + (step.edge >> 1);
+    const bool reversed = step.edge & 1;
+    walk.out.nEdgeCost = step.cost;
     walk.in.pnPrevEdge = previous;
-    walk.in.pnNodeFrom = node;
+    walk.in.pnNodeFrom = walk.NodeAt(from);
     walk.in.pnEdge = edge;
-    walk.in.pnNodeTo = next;
+    walk.in.pnNodeTo = walk.NodeAt(step.to);
     walk.in.nFromDistance = fromDistance;
     if (clip(walk.in, walk.out)) return;
     const dglInt64_t distance = fromDistance + walk.out.nEdgeCost;
-    const size_t index = walk.IndexOf(next);
-    SNode& state = nodes_[index];
+    SNode& state = nodes_[step.to];
     if (Reached(state)) {
         if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;
         state.stamp = (state.stamp & ~2u) | (reversed ? 2u : 0u);
@@ -200,37 +237,21 @@ void CShortestPath::Relax(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t*
         state.stamp = generation_ * 4 | (reversed ? 2u : 0u);
     }
     state.distance = distance;
-    state.edge = uint32_t(edge - walk.edgeWords);
-    Push(distance, index);
+    state.edge = step.edge >> 1;
+    Push(distance, step.to);
 }
 
 template <class Clip>
-void CShortestPath::Expand(SWalk& walk, Clip& clip, dglInt32_t* node, dglInt32_t* previous, dglInt64_t fromDistance,
+void CShortestPath::Expand(SWalk& walk, Clip& clip, size_t index, dglInt32_t* previous, dglInt64_t fromDistance,
                            bool first) {
-    dglByte_t* const edgeBuffer = walk.edgeBuffer;
-    dglInt32_t* outSet = reinterpret_cast<dglInt32_t*>(edgeBuffer + node[2]);
-    const dglInt32_t outCount = outSet[0];
-    // The edge records lie apart in the edge buffer, and the nodes they
-    // lead to apart in the arrays: ask for all of them before the first
-    // is needed.
-    const dglInt32_t setWords = walk.undirected ? outCount + 2 + outSet[outCount + 1] : outCount + 1;
-    for (dglInt32_t i = 1; i < setWords; ++i)
-        if (i != outCount + 1) __builtin_prefetch(edgeBuffer + outSet[i]);
-    for (dglInt32_t i = 1; i < setWords; ++i) {
-        if (i == outCount + 1) continue;
-        const dglInt32_t* edge = reinterpret_cast<const dglInt32_t*>(edgeBuffer + outSet[i]);
-        __builtin_prefetch(&nodes_[walk.IndexOf(i <= outCount ? walk.TailOf(edge) : walk.HeadOf(edge))]);
-    }
-    for (dglInt32_t i = 1; i <= outCount && !walk.badEdge; ++i)
-        Relax(walk, clip, node, reinterpret_cast<dglInt32_t*>(edgeBuffer + outSet[i]), false, previous, fromDistance,
-              first);
-    if (!walk.undirected) return;
-    dglInt32_t* inSet = outSet + 1 + outCount;
-    const dglInt32_t inCount = inSet[0];
-    for (dglInt32_t i = 1; i <= inCount && !walk.badEdge; ++i) {
-        dglInt32_t* edge = reinterpret_cast<dglInt32_t*>(edgeBuffer + inSet[i]);
-        if (!(edge[2] & DGL_ES_DIRECTED)) Relax(walk, clip, node, edge, true, previous, fromDistance, first);
-    }
+    const SStep* const begin = steps_.data() + firstStep_[index];
+    const SStep* const end = steps_.data() + firstStep_[index + 1];
+    // The nodes the edges lead to lie apart in the array: ask for all of
+    // them before the first is needed.
+    for (const SStep* step = begin; step < end; ++step)
+        if (step->to != kBadStep) __builtin_prefetch(&nodes_[step->to]);
+    for (const SStep* step = begin; step < end && !walk.badEdge; ++step)
+        Relax(walk, clip, index, *step, previous, fromDistance, first);
 }
 
 template <class Stop>
@@ -265,27 +286,17 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
     const size_t startIndex = walk.IndexOf(start);
     const size_t destinationIndex = walk.IndexOf(destination);
 
-    Expand(walk, clip, start, nullptr, 0, true);
+    Expand(walk, clip, startIndex, nullptr, 0, true);
     while (!walk.badEdge && heap_.size() > 1) {
         const size_t index = Pop().node;
-        // The heap's top is most often the next node settled, and its
-        // children the one after: their records, and the next node's edge
-        // sets, are fetched while this node's edges are tried.
-        if (heap_.size() > 1) {
-            const dglInt32_t* next = walk.NodeAt(heap_[1].node);
-            __builtin_prefetch(&nodes_[heap_[1].node]);
-            __builtin_prefetch(walk.edgeBuffer + next[2]);
-            for (size_t child = 2; child <= 3 && child < heap_.size(); ++child)
-                __builtin_prefetch(walk.NodeAt(heap_[child].node));
-        }
+        PrefetchTop();
         SNode& state = nodes_[index];
         if (Settled(state)) continue;
         state.stamp |= 1;
         if (index == destinationIndex) break;
-        dglInt32_t* node = walk.NodeAt(index);
-        if (status(node) & DGL_NS_ALONE) continue;
-        if (!walk.undirected && !(status(node) & DGL_NS_HEAD)) continue;
-        Expand(walk, clip, node, walk.edgeWords + state.edge, state.distance, false);
+        // A lone node, and on a version-2 graph a node that is no head, has
+        // no edges in the table.
+        Expand(walk, clip, index, walk.edgeWords + state.edge, state.distance, false);
     }
     heap_.resize(1);
     if (walk.badEdge) return -DGL_ERR_BadEdge;
@@ -308,13 +319,16 @@ int CShortestPath::Find(dglGraph_s* graph, dglInt32_t from, dglInt32_t to, Clip&
 }
 
 template <class Clip>
-int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sources, const std::vector<SEnd>& targets,
+int CShortestPath::FindBetween(dglGraph_s* graph, std::span<const SEnd> sources, std::span<const SEnd> targets,
                                Clip&& clip, std::vector<SArc>* path, size_t* source, size_t* target) {
     path->clear();
     if (const int error = Prepare(graph); error != 0) return error;
     SWalk walk(graph);
     // Node index and end, per end that lies on a node of the graph.
-    std::vector<std::pair<size_t, size_t>> targetAt, sourceAt;
+    std::vector<std::pair<size_t, size_t>>& targetAt = targetAt_;
+    std::vector<std::pair<size_t, size_t>>& sourceAt = sourceAt_;
+    targetAt.clear();
+    sourceAt.clear();
     for (size_t t = 0; t < targets.size(); ++t)
         if (dglInt32_t* node = dglGetNode(graph, targets[t].node); node && !(node[1] & DGL_NS_ALONE))
             targetAt.emplace_back(walk.IndexOf(node), t);
@@ -333,6 +347,7 @@ int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sourc
     size_t bestTarget = 0, settledTargets = 0;
     while (!walk.badEdge && heap_.size() > 1) {
         const SHeapItem item = Pop();
+        PrefetchTop();
         if (best >= 0 && item.key >= best) break;
         SNode& state = nodes_[item.node];
         if (Settled(state)) continue;
@@ -347,9 +362,8 @@ int CShortestPath::FindBetween(dglGraph_s* graph, const std::vector<SEnd>& sourc
             }
         }
         if (settledTargets == targetAt.size()) break;
-        dglInt32_t* node = walk.NodeAt(item.node);
-        if (!walk.undirected && !(node[1] & DGL_NS_HEAD)) continue;
-        Expand(walk, clip, node, state.edge == kSeeded ? nullptr : walk.edgeWords + state.edge, state.distance, false);
+        Expand(walk, clip, item.node, state.edge == kSeeded ? nullptr : walk.edgeWords + state.edge, state.distance,
+               false);
     }
     heap_.resize(1);
     if (walk.badEdge) return -DGL_ERR_BadEdge;

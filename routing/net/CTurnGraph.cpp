@@ -71,30 +71,25 @@ void CTurnGraph::Build(dglGraph_s* network, const std::unordered_set<int32_t>& f
         arrival_[node] = next++;
     }
 
-    dglInt32_t opaque[16] = {};
-    if (dglInitialize(&graph_, 3, 0, 0, opaque) != 0) throw CMemoryException();
-    built_ = true;
-    auto add = [this](dglInt32_t from, dglInt32_t to, dglInt32_t cost, int32_t link) {
+    std::vector<SDglEdge> edges;
+    auto add = [this, &edges](dglInt32_t from, dglInt32_t to, dglInt32_t cost, int32_t link) {
         links_.push_back(link);
-        const int added = dglAddEdgeX(&graph_, from, to, cost, dglInt32_t(links_.size()), nullptr, nullptr, nullptr,
-                                      kDglEdgeDirected);
-        if (added != 0 && added != kDglEdgeAlreadyExists) throw CMemoryException();
+        edges.push_back({from, to, cost, dglInt32_t(links_.size()), true});
     };
-    try {
-        for (size_t a = 0; a < arcs.size(); ++a) {
-            const SArc& arc = arcs[a];
-            const dglInt32_t to = copyOf[a] >= 0 ? copyOf[a] : arc.to;
-            add(arc.from, to, arc.cost, arc.link);
-            if (!isSplit(arc.from)) continue;
-            for (size_t b : arriving[arc.from]) add(copyOf[b], to, arc.cost, arc.link);
-        }
-        for (size_t a = 0; a < arcs.size(); ++a)
-            if (copyOf[a] >= 0) add(copyOf[a], arrival_[arcs[a].to], 0, 0);
-        if (FlattenGraph(&graph_) != 0) throw CMemoryException();
-    } catch (...) {
-        Release();
-        throw;
+    for (size_t a = 0; a < arcs.size(); ++a) {
+        const SArc& arc = arcs[a];
+        const dglInt32_t to = copyOf[a] >= 0 ? copyOf[a] : arc.to;
+        add(arc.from, to, arc.cost, arc.link);
+        if (!isSplit(arc.from)) continue;
+        for (size_t b : arriving[arc.from]) add(copyOf[b], to, arc.cost, arc.link);
     }
+    for (size_t a = 0; a < arcs.size(); ++a)
+        if (copyOf[a] >= 0) add(copyOf[a], arrival_[arcs[a].to], 0, 0);
+    if (MakeFlatGraph(&graph_, edges) != 0) {
+        Release();
+        throw CMemoryException();
+    }
+    built_ = true;
 }
 
 }  // namespace korvel

@@ -245,28 +245,16 @@ int ReadGraphStream(dglGraph_s* graph, const GraphStreamReader& read, int64_t by
         }
     }
 
-    // An empty graph flattened by the library gives the flat state its own
-    // bookkeeping; its buffers are then replaced by the ones read.
-    dglInt32_t opaque[16] = {};
-    if (const int error = dglInitialize(graph, version, 0, 0, opaque); error != 0)
-        return error < 0 ? -error : error;
-    if (FlattenGraph(graph) != 0) {
-        ReleaseGraph(graph);
-        return GraphStreamError::MemoryExhausted;
-    }
-    std::free(graph->pNodeBuffer);
-    std::free(graph->pEdgeBuffer);
-    graph->pNodeBuffer = nodeBuffer.release();
-    graph->iNodeBuffer = dglInt32_t(nodeBytes) * kWideFactor;
-    graph->pEdgeBuffer = edgeBuffer.release();
-    graph->iEdgeBuffer = dglInt32_t(edgeBytes) * kWideFactor;
-    graph->cNode = nodeCount;
-    graph->cHead = headCount;
-    graph->cTail = tailCount;
-    graph->cAlone = aloneCount;
-    graph->cEdge = edgeCount;
-    graph->nnCost = cost;
-    graph->Flags |= DGL_GS_FLAT;
+    SFlatCounts counts;
+    counts.nodes = nodeCount;
+    counts.heads = headCount;
+    counts.tails = tailCount;
+    counts.alone = aloneCount;
+    counts.edges = edgeCount;
+    counts.cost = cost;
+    const int error = AdoptFlatBuffers(graph, version, nodeBuffer.release(), dglInt32_t(nodeBytes) * kWideFactor,
+                                       edgeBuffer.release(), dglInt32_t(edgeBytes) * kWideFactor, counts);
+    if (error != 0) return error;
     return GraphStreamError::None;
 }
 

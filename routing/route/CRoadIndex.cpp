@@ -47,6 +47,9 @@ bool CRoadIndex::Build(IRecset* cursor) {
                 road.xmax = std::max(road.xmax, p[i].x);
                 road.ymin = std::min(road.ymin, p[i].y);
                 road.ymax = std::max(road.ymax, p[i].y);
+                const bool firstOfRoad = points_.size() == parts_[road.firstPart];
+                const CPointFloat64 previous = firstOfRoad ? p[i] : points_.back();
+                along_.push_back(firstOfRoad ? 0.0 : along_.back() + std::hypot(p[i].x - previous.x, p[i].y - previous.y));
                 points_.push_back(p[i]);
             }
         }
@@ -114,17 +117,19 @@ const CRoadIndex::SRoad* CRoadIndex::Find(int32_t record) const {
     return record >= 0 && size_t(record) < roads_.size() ? &roads_[size_t(record)] : nullptr;
 }
 
-void CRoadIndex::Near(const CPointFloat64& p, double radius, std::vector<int32_t>* records) {
+double CRoadIndex::Nearest(const CPointFloat64& p, double radius, std::vector<int32_t>* records) {
     records->clear();
-    if (columns_ == 0 || !(radius >= 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    if (columns_ == 0 || !(radius >= 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
     // Past the grid on any side: the edge cells hold every road out there.
     if (p.x + radius < originX_ || p.y + radius < originY_ || p.x - radius > originX_ + double(columns_) * cellSize_ ||
         p.y - radius > originY_ + double(rows_) * cellSize_)
-        return;
+        return -1;
     if (++query_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
     }
+    // The roads whose boxes come within the radius, nearest box first.
+    candidates_.clear();
     for (int64_t y = CellY(p.y - radius); y <= CellY(p.y + radius); ++y) {
         for (int64_t x = CellX(p.x - radius); x <= CellX(p.x + radius); ++x) {
             const size_t cell = size_t(y * columns_ + x);
@@ -136,12 +141,27 @@ void CRoadIndex::Near(const CPointFloat64& p, double radius, std::vector<int32_t
                 if (p.x + radius < road.xmin || p.x - radius > road.xmax || p.y + radius < road.ymin ||
                     p.y - radius > road.ymax)
                     continue;
-                const double d = Distance(record, p);
-                if (d >= 0 && d <= radius) records->push_back(record);
+                // No nearer than the box on either axis.
+                candidates_.emplace_back(std::max({road.xmin - p.x, p.x - road.xmax, road.ymin - p.y,
+                                                   p.y - road.ymax, 0.0}),
+                                         record);
             }
         }
     }
+    std::sort(candidates_.begin(), candidates_.end());
+    // A line is no nearer than its box; the margin keeps a road whose
+    // distance rounds below its box's in play.
+    double best = -1;
+    for (const auto& [boxDistance, record] : candidates_) {
+        if (best >= 0 && boxDistance * (1 - 1e-9) - 1e-9 > best) break;
+        const double d = Distance(record, p);
+        if (d < 0 || d > radius || (best >= 0 && d > best)) continue;
+        if (best < 0 || d < best) records->clear();
+        best = d;
+        records->push_back(record);
+    }
     std::sort(records->begin(), records->end());
+    return best;
 }
 
 double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
@@ -155,6 +175,12 @@ double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
         }
     }
     return best;
+}
+
+std::span<const double> CRoadIndex::Along(int32_t record) const {
+    const auto points = Points(record);
+    if (points.empty()) return {};
+    return {along_.data() + (points.data() - points_.data()), points.size()};
 }
 
 std::span<const CPointFloat64> CRoadIndex::Points(int32_t record) const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -21,14 +22,17 @@ public:
     bool Build(IRecset* cursor);
     void Clear();
 
-    // The records whose lines come within `radius` of `p` (distance not
-    // greater than the radius), in record order.
-    void Near(const CPointFloat64& p, double radius, std::vector<int32_t>* records);
+    // The records whose lines come nearest to `p`, not farther than
+    // `radius`: all those at that one shortest distance, in record order.
+    // Answers the distance, -1 when no line comes that near.
+    double Nearest(const CPointFloat64& p, double radius, std::vector<int32_t>* records);
     // The shortest distance from `p` to the record's segments; -1 for a
     // record without a line.
     [[nodiscard]] double Distance(int32_t record, const CPointFloat64& p) const;
     // Every point of the record, parts one after another; empty when none.
     [[nodiscard]] std::span<const CPointFloat64> Points(int32_t record) const;
+    // The distance along those points from the first to each.
+    [[nodiscard]] std::span<const double> Along(int32_t record) const;
     // The first and last point of a line whose parts chain (each starts
     // where the previous one ended); false otherwise.
     bool ChainEnds(int32_t record, CPointFloat64* first, CPointFloat64* last) const;
@@ -45,6 +49,7 @@ private:
     [[nodiscard]] int64_t CellY(double y) const;
 
     std::vector<CPointFloat64> points_;
+    std::vector<double> along_;  // by point, from its road's first point
     std::vector<uint32_t> parts_;  // first point of each part, then one past the last
     std::vector<SRoad> roads_;     // by record number
     // The grid: cells_ of columns_ x rows_ over the roads' extent, each a
@@ -53,9 +58,11 @@ private:
     int64_t columns_ = 0, rows_ = 0;
     std::vector<uint32_t> cellStart_;
     std::vector<int32_t> cellRoads_;
-    // Marks of the roads already collected by the current query.
+    // Marks of the roads already collected by the current query, and its
+    // candidates with the distance to their boxes.
     std::vector<uint32_t> seen_;
     uint32_t query_ = 0;
+    std::vector<std::pair<double, int32_t>> candidates_;
 };
 
 }  // namespace korvel

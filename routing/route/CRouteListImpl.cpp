@@ -36,17 +36,9 @@ std::vector<CPointFloat64> AllPoints(IShape* shape) {
     return points;
 }
 
-// The running distance along the points to each point.
-std::vector<double> Chainage(std::span<const CPointFloat64> points) {
-    std::vector<double> along(points.size(), 0.0);
-    for (size_t i = 1; i < points.size(); ++i)
-        along[i] = along[i - 1] + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    return along;
-}
-
 // The position on the polyline nearest to `p` (the first segment wins
 // ties) and its distance along the points; false for fewer than two points.
-bool NearestAlong(std::span<const CPointFloat64> points, const std::vector<double>& along, const CPointFloat64& p,
+bool NearestAlong(std::span<const CPointFloat64> points, std::span<const double> along, const CPointFloat64& p,
                   CPointFloat64* nearest, double* position) {
     if (points.size() < 2) return false;
     double best = -1;
@@ -187,24 +179,18 @@ bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attri
 
 bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
     const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
-    index_.Near(point, radius, &near_);
-    double best = -1;
-    bool bestLinked = false;
-    int32_t record = -1;
+    if (index_.Nearest(point, radius, &near_) < 0 || near_.empty()) return false;
+    // Among equally near roads the first one the network can travel wins,
+    // else the first one.
+    int32_t record = near_.front();
     for (const int32_t candidate : near_) {
-        const double d = index_.Distance(candidate, point);
-        // Among equally near roads the first one the network can travel
-        // wins, else the first one.
-        if (d < 0 || (best >= 0 && (d > best || (d == best && bestLinked)))) continue;
-        if (candidate == INT32_MAX) return false;
-        const bool linked = IsLinked(candidate + 1);
-        if (best >= 0 && d == best && !linked) continue;
-        record = candidate;
-        best = d;
-        bestLinked = linked;
+        if (candidate == INT32_MAX) return false;  // no link id
+        if (IsLinked(candidate + 1)) {
+            record = candidate;
+            break;
+        }
     }
-    if (best < 0) return false;
-    return SideOfSnap(point, record, start, snap);
+    return record != INT32_MAX && SideOfSnap(point, record, start, snap);
 }
 
 bool CRouteListImpl::IsLinked(int32_t linkId) {
@@ -215,10 +201,11 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     snap->link = network_->NormalizeLinkId(record + 1);
     const bool forward = snap->link > 0;
     const auto points = index_.Points(record);
-    const std::vector<double> along = Chainage(points);
-    CPointFloat64 nearest;
-    double position = 0;
-    const bool placed = NearestAlong(points, along, point, &nearest, &position);
+    const auto along = index_.Along(record);
+    snap->placed = NearestAlong(points, along, point, &snap->nearest, &snap->position);
+    const bool placed = snap->placed;
+    const CPointFloat64 nearest = snap->nearest;
+    const double position = snap->position;
     CPointFloat64 first, last;
     const bool chained = index_.ChainEnds(record, &first, &last);
     // On one of the road's end nodes the search starts or ends right there,
@@ -254,8 +241,9 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     return true;
 }
 
-int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
-                                    ComPtr<IShape>* piece, CPointFloat64* snapped) {
+int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, ComPtr<IShape>* piece,
+                                    CPointFloat64* snapped, double* metres) {
+    const int32_t road = snap.link;
     CPointFloat64 rf, rl, nf, nl;
     if (!index_.ChainEnds(LinkIndexFromId(road), &rf, &rl) || !index_.ChainEnds(LinkIndexFromId(neighbour), &nf, &nl))
         return 0;
@@ -268,9 +256,10 @@ int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, in
     else return 0;
     const CPointFloat64 join = joinAtFirst ? rf : rl;
     const auto points = index_.Points(LinkIndexFromId(road));
-    const std::vector<double> along = Chainage(points);
-    double position = 0;
-    if (!NearestAlong(points, along, point, snapped, &position)) return 0;
+    const auto along = index_.Along(LinkIndexFromId(road));
+    if (!snap.placed) return 0;
+    *snapped = snap.nearest;
+    const double position = snap.position;
     if (AtPoint(*snapped, rf)) *snapped = rf;
     else if (AtPoint(*snapped, rl)) *snapped = rl;
     if (*snapped == join) return 2;
@@ -284,6 +273,7 @@ int CRouteListImpl::BuildRoutePiece(const CPointFloat64& point, int32_t road, in
     }
     PushDistinct(&line, *snapped);
     *piece = OnePartLine(line);
+    *metres = LineLengthMetres(line, network_->GetMapUnit());
     return 1;
 }
 
@@ -308,10 +298,11 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     if (from.link == to.link) {
         std::vector<SRouteItem> leg;
         const auto points = index_.Points(LinkIndexFromId(from.link));
-        const std::vector<double> along = Chainage(points);
-        CPointFloat64 a, b;
-        double pa = 0, pb = 0;
-        if (!NearestAlong(points, along, start, &a, &pa) || !NearestAlong(points, along, end, &b, &pb)) return false;
+        const auto along = index_.Along(LinkIndexFromId(from.link));
+        // Both snaps placed their points on this one road.
+        if (!from.placed || !to.placed) return false;
+        const CPointFloat64 a = from.nearest, b = to.nearest;
+        const double pa = from.position, pb = to.position;
         const bool direct = !network_->IsOneWay(from.link) || (from.link > 0 ? pb > pa : pb < pa);
         if (direct) {
             legStart_ = a;
@@ -324,8 +315,7 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
                 if (along[i] > low && along[i] < high) PushDistinct(&line, points[i]);
             PushDistinct(&line, forward ? b : a);
             if (line.size() < 2) line.push_back(line.back());
-            ComPtr<IShape> piece = OnePartLine(line);
-            AppendSegment(piece, from.link, ShapeLengthMetres(piece.get(), mapUnit), &leg);
+            AppendSegment(OnePartLine(line), from.link, LineLengthMetres(line, mapUnit), &leg);
             legDistance_ = leg[0].distance;
             legTime_ = leg[0].time;
             for (auto& item : leg) segments_.push_back(std::move(item));
@@ -354,8 +344,8 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     // Every end the two snaps allow is tried in one search, each with what
     // the piece to it costs; the cheapest route wins.
     int64_t startCosts[2] = {-1, -1}, endCosts[2] = {-1, -1};
-    for (int i = 0; i < from.sideCount; ++i) startCosts[from.sides[i]] = PieceCost(start, from.link, from.sides[i]);
-    for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(end, to.link, to.sides[i]);
+    for (int i = 0; i < from.sideCount; ++i) startCosts[from.sides[i]] = PieceCost(from, from.sides[i]);
+    for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(to, to.sides[i]);
     int32_t startSide = 0, endSide = 0;
     ComPtr<IRouteRes> result;
     if (!network_->FindRouteBetween(from.link, startCosts, to.link, endCosts, options, &startSide, &endSide,
@@ -363,7 +353,7 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         !result)
         return false;
     SLeg leg;
-    if (!BuildLeg(result.get(), start, end, from.link, startSide, to.link, endSide, &leg)) return false;
+    if (!BuildLeg(result.get(), from, startSide, to, endSide, &leg)) return false;
     legStart_ = leg.start;
     legEnd_ = leg.end;
     legDistance_ = leg.distance;
@@ -372,12 +362,13 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     return true;
 }
 
-int64_t CRouteListImpl::PieceCost(const CPointFloat64& point, int32_t link, int32_t side) {
+int64_t CRouteListImpl::PieceCost(const SSnap& snap, int32_t side) {
+    const int32_t link = snap.link;
     const auto points = index_.Points(LinkIndexFromId(link));
-    const std::vector<double> along = Chainage(points);
-    CPointFloat64 nearest;
-    double position = 0;
-    if (!NearestAlong(points, along, point, &nearest, &position)) return 0;
+    const auto along = index_.Along(LinkIndexFromId(link));
+    if (!snap.placed) return 0;
+    const CPointFloat64 nearest = snap.nearest;
+    const double position = snap.position;
     // Side 1 is the edge's head: the first point, or the last point of a
     // reversed link.
     std::vector<CPointFloat64> line;
@@ -388,16 +379,16 @@ int64_t CRouteListImpl::PieceCost(const CPointFloat64& point, int32_t link, int3
     }
     PushDistinct(&line, nearest);
     if (line.size() < 2) return 0;
-    const double metres = ShapeLengthMetres(OnePartLine(line).get(), network_->GetMapUnit());
+    const double metres = LineLengthMetres(line, network_->GetMapUnit());
     if (routeType_ != 1) return int64_t(std::llround(metres * 10));
     uint16_t speed = network_->GetLinkSpeed(link);
     if (speed == 0) speed = 1;
     return int64_t(RoundHalfAway(std::trunc(metres) / speed));
 }
 
-bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end,
-                              int32_t startLink, int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg) {
-    const int32_t mapUnit = network_->GetMapUnit();
+bool CRouteListImpl::BuildLeg(IRouteRes* result, const SSnap& from, int32_t startSide, const SSnap& to,
+                              int32_t endSide, SLeg* leg) {
+    const int32_t startLink = from.link, endLink = to.link;
     const int n = result->GetArcCount();
     std::vector<int32_t> arcs(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) arcs[size_t(i)] = result->GetArcLinkId(i);
@@ -413,8 +404,9 @@ bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, con
         beforeEnd = n < 2 || arcs[size_t(n - 2)] == arcs[size_t(n - 1)] ? startLink : arcs[size_t(n - 2)];
     }
     ComPtr<IShape> startPiece, endPiece;
-    const int startKind = BuildRoutePiece(start, startLink, startSide, afterStart, &startPiece, &leg->start);
-    const int endKind = BuildRoutePiece(end, endLink, endSide, beforeEnd, &endPiece, &leg->end);
+    double startMetres = 0, endMetres = 0;
+    const int startKind = BuildRoutePiece(from, startSide, afterStart, &startPiece, &leg->start, &startMetres);
+    const int endKind = BuildRoutePiece(to, endSide, beforeEnd, &endPiece, &leg->end, &endMetres);
     if (!startKind || !endKind) return false;
     // A point on the far end of its road travels the whole road: the path's
     // own arc when it begins (or ends) with that road, else a whole-road
@@ -424,8 +416,6 @@ bool CRouteListImpl::BuildLeg(IRouteRes* result, const CPointFloat64& start, con
     if (startKind == 3) firstArc = 0;
     if (endKind == 3) lastArc = n - 1;
     // A piece of no length (the point on the joining node) is left out.
-    const double startMetres = startKind == 1 ? ShapeLengthMetres(startPiece.get(), mapUnit) : 0;
-    const double endMetres = endKind == 1 ? ShapeLengthMetres(endPiece.get(), mapUnit) : 0;
     const bool keepStart = startMetres > 0, keepEnd = endMetres > 0;
     std::vector<SRouteItem>& segments = leg->segments;
     // The stored length, not cut to whole metres: sums stay exact.

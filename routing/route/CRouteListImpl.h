@@ -136,6 +136,11 @@ private:
         int32_t link = 0;
         int32_t sides[2] = {0, 0};
         int sideCount = 0;
+        // The nearest position on the road and its distance along the
+        // road's points; `placed` is false for a road of fewer than two.
+        bool placed = false;
+        CPointFloat64 nearest;
+        double position = 0;
     };
     // One way of joining two snapped roads through the graph.
     struct SLeg {
@@ -151,17 +156,17 @@ private:
     // whose parts do not chain have none).
     bool IsLinked(int32_t linkId);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
-    // What the piece of the link from the point to its side costs in the
-    // search's unit (decimetres, or seconds for quickest routes).
-    int64_t PieceCost(const CPointFloat64& point, int32_t link, int32_t side);
+    // What the piece of the snapped link from the point to its side costs in
+    // the search's unit (decimetres, or seconds for quickest routes).
+    int64_t PieceCost(const SSnap& snap, int32_t side);
     // The segments of a leg along a found path between the snapped links.
-    bool BuildLeg(IRouteRes* result, const CPointFloat64& start, const CPointFloat64& end, int32_t startLink,
-                  int32_t startSide, int32_t endLink, int32_t endSide, SLeg* leg);
-    // The piece of `road` from where it joins `neighbour` to the point: 1
-    // with the piece, 2 when the point lies on the joining node (no piece),
-    // 3 when it lies on the road's other end (the whole road), 0 on failure.
-    int BuildRoutePiece(const CPointFloat64& point, int32_t road, int32_t side, int32_t neighbour,
-                        ComPtr<IShape>* piece, CPointFloat64* snapped);
+    bool BuildLeg(IRouteRes* result, const SSnap& from, int32_t startSide, const SSnap& to, int32_t endSide, SLeg* leg);
+    // The piece of the snapped road from where it joins `neighbour` to the
+    // point: 1 with the piece and its length in metres, 2 when the point
+    // lies on the joining node (no piece), 3 when it lies on the road's other
+    // end (the whole road), 0 on failure.
+    int BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, ComPtr<IShape>* piece,
+                        CPointFloat64* snapped, double* metres);
     void AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out);
     void ClearRouteUnlocked();
     bool SegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end);

@@ -110,7 +110,7 @@ TEST(ShortestPath, AgreesArcForArcWithTheLibrarysSearch) {
         {25, 90, 20, ClipKind::TurnsAndCosts}, // exclusions by the arriving edge
     };
     std::mt19937 random(21);
-    CShortestPath search;  // one workspace for graphs of every size
+    CShortestPath search;  // one workspace for graphs of every size, reset as each goes
     for (const Case& c : cases) {
         for (int round = 0; round < 4; ++round) {
             CFlatGraph graph;
@@ -130,6 +130,7 @@ TEST(ShortestPath, AgreesArcForArcWithTheLibrarysSearch) {
                     found += int(expected[0]);
                 }
             EXPECT_GT(found, c.nodes) << c.nodes;
+            search.Reset();
         }
     }
 }
