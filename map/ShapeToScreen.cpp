@@ -1,8 +1,8 @@
 #include "map/ShapeToScreen.h"
 
 #include "drawing/IDrawer.h"
-#include "drawing/agg/CAggDC.h"
 #include "drawing/IScaler.h"
+#include "drawing/agg/CAggDC.h"
 #include "drawing/scaler/CScaler.h"
 #include "drawing/screen/CRectClipper.h"
 #include "drawing/screen/CShape32scr.h"

@@ -146,6 +146,17 @@ int32_t CRouteNetBuilder::LinkLength(IShape* shape) const {
     return decimetres <= 0 ? 0 : int32_t(decimetres);
 }
 
+namespace {
+
+// `metres` with the length on the sphere of each segment of the points
+// added in turn.
+double AddSphereMetres(double metres, const CPointFloat64* points, size_t count) {
+    for (size_t i = 1; i < count; ++i) metres += DistanceInUnits(points[i - 1], points[i], kMetreDistanceIndex);
+    return metres;
+}
+
+}  // namespace
+
 double ShapeLengthMetres(IShape* shape, int32_t mapUnit) {
     double metres = 0;
     if (mapUnit == kUnitDegree) {
@@ -153,8 +164,8 @@ double ShapeLengthMetres(IShape* shape, int32_t mapUnit) {
         for (int part = 0; part < parts; ++part) {
             int count = 0;
             const CPointFloat64* points = shape->GetPartPoints(part);
-            if (!points || !shape->GetPartPointCount(part, &count)) continue;
-            for (int i = 1; i < count; ++i) metres += DistanceInUnits(points[i - 1], points[i], kMetreDistanceIndex);
+            if (!points || !shape->GetPartPointCount(part, &count) || count < 0) continue;
+            metres = AddSphereMetres(metres, points, size_t(count));
         }
     } else {
         metres = ConvertUnits(ShapeTotalLength(shape), mapUnit, kUnitMetre, nullptr);
@@ -163,11 +174,7 @@ double ShapeLengthMetres(IShape* shape, int32_t mapUnit) {
 }
 
 double LineLengthMetres(std::span<const CPointFloat64> points, int32_t mapUnit) {
-    if (mapUnit == kUnitDegree) {
-        double metres = 0;
-        for (size_t i = 1; i < points.size(); ++i) metres += DistanceInUnits(points[i - 1], points[i], kMetreDistanceIndex);
-        return metres;
-    }
+    if (mapUnit == kUnitDegree) return AddSphereMetres(0, points.data(), points.size());
     const double length = points.empty() ? 0.0 : PolylineLength(points.data(), int(points.size()));
     return ConvertUnits(length, mapUnit, kUnitMetre, nullptr);
 }

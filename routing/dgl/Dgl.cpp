@@ -44,21 +44,31 @@ void ReleaseGraph(dglGraph_s* graph) {
     FreeAll(sets);
 }
 
+namespace {
+
+// The library's own empty flat graph: 0, or its positive error code with
+// the graph left released.
+int MakeEmptyFlatGraph(dglGraph_s* graph, int version) {
+    dglInt32_t opaque[16] = {};
+    if (const int error = dglInitialize(graph, dglByte_t(version), 0, 0, opaque); error != 0)
+        return error < 0 ? -error : error;
+    if (FlattenGraph(graph) != 0) {
+        ReleaseGraph(graph);
+        return DGL_ERR_MemoryExhausted;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int AdoptFlatBuffers(dglGraph_s* graph, int version, dglByte_t* nodeBuffer, dglInt32_t nodeBytes,
                      dglByte_t* edgeBuffer, dglInt32_t edgeBytes, const SFlatCounts& counts) {
     // An empty graph flattened by the library gives the flat state its own
     // bookkeeping; its buffers are then replaced.
-    dglInt32_t opaque[16] = {};
-    if (const int error = dglInitialize(graph, dglByte_t(version), 0, 0, opaque); error != 0) {
+    if (const int error = MakeEmptyFlatGraph(graph, version); error != 0) {
         std::free(nodeBuffer);
         std::free(edgeBuffer);
-        return error < 0 ? -error : error;
-    }
-    if (FlattenGraph(graph) != 0) {
-        ReleaseGraph(graph);
-        std::free(nodeBuffer);
-        std::free(edgeBuffer);
-        return DGL_ERR_MemoryExhausted;
+        return error;
     }
     std::free(graph->pNodeBuffer);
     std::free(graph->pEdgeBuffer);
@@ -81,16 +91,7 @@ int MakeFlatGraph(dglGraph_s* graph, const std::vector<SDglEdge>& edges) {
     constexpr dglInt32_t kNodeBytes = kDglNodeWords * kWord;
     constexpr dglInt32_t kEdgeBytes = kDglEdgeWords * kWord;
     const size_t count = edges.size();
-    if (count == 0) {
-        // The library's own empty graph.
-        dglInt32_t opaque[16] = {};
-        if (const int error = dglInitialize(graph, 3, 0, 0, opaque); error != 0) return error < 0 ? -error : error;
-        if (FlattenGraph(graph) != 0) {
-            ReleaseGraph(graph);
-            return DGL_ERR_MemoryExhausted;
-        }
-        return 0;
-    }
+    if (count == 0) return MakeEmptyFlatGraph(graph, 3);
     if (count > size_t(INT32_MAX) / 2) return DGL_ERR_MemoryExhausted;
 
     // Every node id an edge names, numbered in id order: the place of its

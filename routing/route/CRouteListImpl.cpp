@@ -190,7 +190,7 @@ bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool st
             break;
         }
     }
-    return record != INT32_MAX && SideOfSnap(point, record, start, snap);
+    return SideOfSnap(point, record, start, snap);
 }
 
 bool CRouteListImpl::IsLinked(int32_t linkId) {
