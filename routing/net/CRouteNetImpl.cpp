@@ -7,6 +7,7 @@
 #include "routing/net/GraphStream.h"
 #include "routing/turns/CTurnRestrictionsImpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +23,7 @@ void CRouteNetImpl::Clear() {
     std::lock_guard lock(graphLock_);
     nodes_.Clear();
     links_ = {};
+    linkEdges_ = {};
     if (loaded_) ReleaseGraph(&graph_);
     loaded_ = false;
     building_ = false;
@@ -66,6 +68,7 @@ void CRouteNetImpl::EndBuild() {
     links_ = {};
     building_ = false;
     loaded_ = true;
+    IndexLinks();
 }
 
 int CRouteNetImpl::Save(std::u16string_view path) {
@@ -140,6 +143,7 @@ int CRouteNetImpl::Load(std::u16string_view path) {
         defaultSpeed_ = header.defaultSpeed;
         speeds_ = std::move(speeds);
         loaded_ = true;
+        IndexLinks();
         return 1;
     } catch (...) {
         file.Abort();
@@ -147,8 +151,45 @@ int CRouteNetImpl::Load(std::u16string_view path) {
     }
 }
 
+void CRouteNetImpl::IndexLinks() {
+    linkEdges_ = {};
+    if (!loaded_ || graph_.EdgeAttrSize != 0 || graph_.cEdge <= 0) return;
+    const auto* words = reinterpret_cast<const dglInt32_t*>(graph_.pEdgeBuffer);
+    const size_t count = size_t(graph_.cEdge);
+    if (size_t(graph_.iEdgeBuffer) < count * kDglEdgeWords * sizeof(dglInt32_t) ||
+        count * kDglEdgeWords >= kBothSigns)
+        return;
+    int64_t highest = -1;
+    for (size_t e = 0; e < count; ++e) {
+        const dglInt32_t id = words[e * kDglEdgeWords + 4];
+        if (id < INT32_MIN || id > INT32_MAX) return;
+        highest = std::max<int64_t>(highest, LinkIndexFromId(int32_t(id)));
+    }
+    // Ids far sparser than the edges would make a table mostly empty.
+    if (highest < 0 || uint64_t(highest) > 4 * uint64_t(count) + 1024) return;
+    try {
+        std::vector<uint32_t> table(size_t(highest) + 1, kNoEdge);
+        for (size_t e = 0; e < count; ++e) {
+            const int32_t index = LinkIndexFromId(int32_t(words[e * kDglEdgeWords + 4]));
+            if (index < 0) continue;
+            uint32_t& entry = table[size_t(index)];
+            entry = entry == kNoEdge ? uint32_t(e * kDglEdgeWords) : kBothSigns;
+        }
+        linkEdges_ = std::move(table);
+    } catch (const std::bad_alloc&) {
+        linkEdges_ = {};
+    }
+}
+
 dglInt32_t* CRouteNetImpl::FindEdge(int32_t linkId) {
     if (!loaded_) return nullptr;
+    const int32_t index = LinkIndexFromId(linkId);
+    if (index >= 0 && !linkEdges_.empty()) {
+        if (size_t(index) >= linkEdges_.size()) return nullptr;
+        const uint32_t entry = linkEdges_[size_t(index)];
+        if (entry == kNoEdge) return nullptr;
+        if (entry != kBothSigns) return reinterpret_cast<dglInt32_t*>(graph_.pEdgeBuffer) + entry;
+    }
     if (dglInt32_t* edge = dglGetEdge(&graph_, linkId)) return edge;
     return dglGetEdge(&graph_, -dglInt32_t(linkId));
 }
@@ -177,6 +218,13 @@ int CRouteNetImpl::IsOneWay(int32_t linkId) {
 int32_t CRouteNetImpl::NormalizeLinkId(int32_t linkId) {
     std::lock_guard lock(graphLock_);
     if (!loaded_) return 0;
+    // With one edge for the link, its stored id is the answer.
+    if (const int32_t index = LinkIndexFromId(linkId); index >= 0 && size_t(index) < linkEdges_.size()) {
+        const uint32_t entry = linkEdges_[size_t(index)];
+        if (entry == kNoEdge) return linkId;
+        if (entry != kBothSigns)
+            return int32_t(reinterpret_cast<const dglInt32_t*>(graph_.pEdgeBuffer)[entry + 4]);
+    }
     if (dglGetEdge(&graph_, linkId)) return linkId;
     if (linkId != INT32_MIN && dglGetEdge(&graph_, -linkId)) return -linkId;
     return linkId;
@@ -324,11 +372,17 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
                                     int32_t* endSide, IRouteRes** result) {
     if (!startCosts || !endCosts || !startSide || !endSide || !result) return 0;
     *result = nullptr;
-    int64_t startNodes[2] = {}, endNodes[2] = {};  // tail, head
-    if (!GetLinkNodes(startLink, &startNodes[1], &startNodes[0]) || !GetLinkNodes(endLink, &endNodes[1], &endNodes[0]))
-        return 0;
     std::lock_guard lock(graphLock_);
-    if (!loaded_) return 0;
+    const dglInt32_t* startEdge = FindEdge(startLink);
+    const dglInt32_t* endEdge = FindEdge(endLink);
+    if (!startEdge || !endEdge || !(graph_.Flags & DGL_GS_FLAT)) return 0;
+    // Tail, head: the node records and their ids.
+    dglInt32_t* startRecords[2] = {reinterpret_cast<dglInt32_t*>(graph_.pNodeBuffer + startEdge[1]),
+                                   reinterpret_cast<dglInt32_t*>(graph_.pNodeBuffer + startEdge[0])};
+    dglInt32_t* endRecords[2] = {reinterpret_cast<dglInt32_t*>(graph_.pNodeBuffer + endEdge[1]),
+                                 reinterpret_cast<dglInt32_t*>(graph_.pNodeBuffer + endEdge[0])};
+    const int64_t startNodes[2] = {startRecords[0][0], startRecords[1][0]};
+    const int64_t endNodes[2] = {endRecords[0][0], endRecords[1][0]};
     const bool checkTurns = restrictions_ && options.restrictionsEnabled;
     SClipContext context{this, nullptr, checkTurns ? restrictions_.get() : nullptr, &options, startLink, false,
                          endLink};
@@ -346,12 +400,14 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
     for (int side = 0; side < 2; ++side) {
         if (startCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(startNodes[side]);
-            sourceEnds[sourceCount] = {turns ? turns->DepartureNode(node) : node, startCosts[side]};
+            sourceEnds[sourceCount] = turns ? CShortestPath::SEnd{turns->DepartureNode(node), startCosts[side]}
+                                            : CShortestPath::SEnd{node, startCosts[side], startRecords[side]};
             sourceSide[sourceCount++] = side;
         }
         if (endCosts[side] >= 0) {
             const dglInt32_t node = dglInt32_t(endNodes[side]);
-            targetEnds[targetCount] = {turns ? turns->ArrivalNode(node) : node, endCosts[side]};
+            targetEnds[targetCount] = turns ? CShortestPath::SEnd{turns->ArrivalNode(node), endCosts[side]}
+                                            : CShortestPath::SEnd{node, endCosts[side], endRecords[side]};
             targetSide[targetCount++] = side;
         }
     }

@@ -106,6 +106,8 @@ public:
 private:
     // The edge with this id, else with the negated id; null when neither.
     dglInt32_t* FindEdge(int32_t linkId);
+    // Fills linkEdges_ from the loaded graph's edge buffer.
+    void IndexLinks();
     // The graph a search with turn checks runs on, built on first use.
     CTurnGraph& TurnGraph();
 
@@ -120,6 +122,12 @@ private:
     bool speedTableEnabled_ = true;
     std::vector<SLinkInfo> speeds_;
     uint16_t defaultSpeed_ = 1;
+    // By link index: the word offset of its edge in the edge buffer, or
+    // kNoEdge, or kBothSigns when the graph holds an edge under each sign
+    // of the id (looked up in the library). Empty when the graph's ids are
+    // too sparse for a table; every lookup then goes to the library.
+    static constexpr uint32_t kNoEdge = UINT32_MAX, kBothSigns = UINT32_MAX - 1;
+    std::vector<uint32_t> linkEdges_;
     ComPtr<ITurnRestrictions> restrictions_;
     CTurnGraph turnGraph_;
     // Searches on graph_, and the path of the last one.

@@ -65,10 +65,12 @@ public:
 
     // One end of a search between several nodes: a node id and the cost
     // already spent on reaching it (a source) or still to spend after it
-    // (a target).
+    // (a target); the node's record in the graph's node buffer when the
+    // caller has it, else it is looked up.
     struct SEnd {
         dglInt32_t node;
         dglInt64_t cost;
+        dglInt32_t* record = nullptr;
     };
 
     // The cheapest path from any source to any target, counting both ends'
@@ -330,10 +332,11 @@ int CShortestPath::FindBetween(dglGraph_s* graph, std::span<const SEnd> sources,
     targetAt.clear();
     sourceAt.clear();
     for (size_t t = 0; t < targets.size(); ++t)
-        if (dglInt32_t* node = dglGetNode(graph, targets[t].node); node && !(node[1] & DGL_NS_ALONE))
+        if (dglInt32_t* node = targets[t].record ? targets[t].record : dglGetNode(graph, targets[t].node);
+            node && !(node[1] & DGL_NS_ALONE))
             targetAt.emplace_back(walk.IndexOf(node), t);
     for (size_t s = 0; s < sources.size(); ++s) {
-        dglInt32_t* node = dglGetNode(graph, sources[s].node);
+        dglInt32_t* node = sources[s].record ? sources[s].record : dglGetNode(graph, sources[s].node);
         if (!node || (node[1] & DGL_NS_ALONE)) continue;
         const size_t index = walk.IndexOf(node);
         SNode& state = nodes_[index];
@@ -345,15 +348,26 @@ int CShortestPath::FindBetween(dglGraph_s* graph, std::span<const SEnd> sources,
 
     dglInt64_t best = -1;
     size_t bestTarget = 0, settledTargets = 0;
+    // The least cost still to spend after a target not yet settled: every
+    // path through one costs at least the key popped plus this.
+    dglInt64_t pending = 0;
+    auto leastPending = [&] {
+        pending = -1;
+        for (const auto& [index, t] : targetAt)
+            if (!Settled(nodes_[index]) && (pending < 0 || targets[t].cost < pending)) pending = targets[t].cost;
+    };
+    leastPending();
     while (!walk.badEdge && heap_.size() > 1) {
         const SHeapItem item = Pop();
         PrefetchTop();
-        if (best >= 0 && item.key >= best) break;
+        if (best >= 0 && item.key + pending >= best) break;
         SNode& state = nodes_[item.node];
         if (Settled(state)) continue;
         state.stamp |= 1;
+        bool target = false;
         for (const auto& [index, t] : targetAt) {
             if (index != item.node) continue;
+            target = true;
             ++settledTargets;
             const dglInt64_t total = state.distance + targets[t].cost;
             if (best < 0 || total < best) {
@@ -362,6 +376,7 @@ int CShortestPath::FindBetween(dglGraph_s* graph, std::span<const SEnd> sources,
             }
         }
         if (settledTargets == targetAt.size()) break;
+        if (target) leastPending();
         Expand(walk, clip, item.node, state.edge == kSeeded ? nullptr : walk.edgeWords + state.edge, state.distance,
                false);
     }

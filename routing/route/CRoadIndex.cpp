@@ -2,7 +2,6 @@
 
 #include "datasources/IRecset.h"
 #include "geometry/IShape.h"
-#include "geometry/planar/Distances.h"
 #include "platform/comrt/ComPtr.h"
 
 #include <algorithm>
@@ -65,44 +64,71 @@ bool CRoadIndex::Build(IRecset* cursor) {
     // Each road's parts end where the next stored part begins, the last
     // one here.
     parts_.push_back(uint32_t(points_.size()));
+    // The distance to each road's last point, summed from that end.
+    behind_.assign(points_.size(), 0.0);
+    for (const SRoad& road : roads_) {
+        if (road.partCount == 0) continue;
+        const uint32_t first = parts_[road.firstPart], end = parts_[road.firstPart + road.partCount];
+        for (uint32_t i = end - 1; i-- > first;)
+            behind_[i] = behind_[i + 1] + std::hypot(points_[i].x - points_[i + 1].x, points_[i].y - points_[i + 1].y);
+    }
     seen_.assign(roads_.size(), 0);
 
-    // About one road per cell over the extent of all boxes.
+    // About one segment per cell over the extent of all boxes.
     double xmin = 0, ymin = 0, xmax = -1, ymax = -1;
-    size_t boxes = 0;
+    size_t boxes = 0, segments = 0;
     for (const SRoad& road : roads_) {
-        if (road.xmax < road.xmin || !std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax)) continue;
+        if (!Indexed(road)) continue;
         if (boxes++ == 0) {
             xmin = road.xmin, xmax = road.xmax, ymin = road.ymin, ymax = road.ymax;
         }
         xmin = std::min(xmin, road.xmin), xmax = std::max(xmax, road.xmax);
         ymin = std::min(ymin, road.ymin), ymax = std::max(ymax, road.ymax);
+        for (uint32_t part = road.firstPart; part < road.firstPart + road.partCount; ++part)
+            segments += parts_[part + 1] - parts_[part] - 1;
     }
     if (boxes == 0) return true;
     const double side = std::max(xmax - xmin, ymax - ymin);
-    const double perSide = std::max(1.0, std::floor(std::sqrt(double(boxes))));
+    const double perSide = std::max(1.0, std::floor(std::sqrt(double(std::max(boxes, segments)))));
     cellSize_ = side > 0 ? side / perSide : 1.0;
     originX_ = xmin;
     originY_ = ymin;
     columns_ = std::max<int64_t>(1, int64_t((xmax - xmin) / cellSize_) + 1);
     rows_ = std::max<int64_t>(1, int64_t((ymax - ymin) / cellSize_) + 1);
-    std::vector<uint32_t> counts(size_t(columns_ * rows_) + 1, 0);
-    auto eachCell = [this](const SRoad& road, auto&& visit) {
-        for (int64_t y = CellY(road.ymin); y <= CellY(road.ymax); ++y)
-            for (int64_t x = CellX(road.xmin); x <= CellX(road.xmax); ++x) visit(size_t(y * columns_ + x));
+    // A road is listed in every cell one of its segments' boxes meets, once.
+    const size_t cellCount = size_t(columns_ * rows_);
+    std::vector<uint32_t> counts(cellCount + 1, 0);
+    std::vector<int32_t> lastRoad(cellCount, -1);
+    auto eachCell = [&](int32_t record, auto&& visit) {
+        const SRoad& road = roads_[size_t(record)];
+        for (uint32_t part = road.firstPart; part < road.firstPart + road.partCount; ++part) {
+            for (uint32_t i = parts_[part] + 1; i < parts_[part + 1]; ++i) {
+                const CPointFloat64& a = points_[i - 1];
+                const CPointFloat64& b = points_[i];
+                for (int64_t y = CellY(std::min(a.y, b.y)); y <= CellY(std::max(a.y, b.y)); ++y) {
+                    for (int64_t x = CellX(std::min(a.x, b.x)); x <= CellX(std::max(a.x, b.x)); ++x) {
+                        const size_t cell = size_t(y * columns_ + x);
+                        if (lastRoad[cell] == record) continue;
+                        lastRoad[cell] = record;
+                        visit(cell);
+                    }
+                }
+            }
+        }
     };
-    for (const SRoad& road : roads_)
-        if (road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax))
-            eachCell(road, [&counts](size_t cell) { ++counts[cell + 1]; });
+    for (size_t r = 0; r < roads_.size(); ++r)
+        if (Indexed(roads_[r])) eachCell(int32_t(r), [&counts](size_t cell) { ++counts[cell + 1]; });
     for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     cellStart_ = counts;
     cellRoads_.assign(counts.back(), 0);
-    for (size_t r = 0; r < roads_.size(); ++r) {
-        const SRoad& road = roads_[r];
-        if (road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax))
-            eachCell(road, [&](size_t cell) { cellRoads_[counts[cell]++] = int32_t(r); });
-    }
+    std::fill(lastRoad.begin(), lastRoad.end(), -1);
+    for (size_t r = 0; r < roads_.size(); ++r)
+        if (Indexed(roads_[r])) eachCell(int32_t(r), [&](size_t cell) { cellRoads_[counts[cell]++] = int32_t(r); });
     return true;
+}
+
+bool CRoadIndex::Indexed(const SRoad& road) {
+    return road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax);
 }
 
 int64_t CRoadIndex::CellX(double x) const {
@@ -128,41 +154,67 @@ double CRoadIndex::Nearest(const CPointFloat64& p, double radius, std::vector<in
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
     }
-    // The roads whose boxes come within the radius, nearest box first.
-    candidates_.clear();
+    // Every road whose box comes within the radius, starting with the cell
+    // that holds the point so that the best distance falls early; a road
+    // whose box is farther than the best so far is not measured. A line is
+    // no nearer than its box; the margin keeps a road whose distance rounds
+    // below its box's in play.
+    double best = -1;
+    auto visit = [&](int64_t x, int64_t y) {
+        const size_t cell = size_t(y * columns_ + x);
+        for (uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
+            const int32_t record = cellRoads_[i];
+            if (seen_[size_t(record)] == query_) continue;
+            seen_[size_t(record)] = query_;
+            const SRoad& road = roads_[size_t(record)];
+            // No nearer than the box on either axis.
+            const double boxDistance =
+                std::max({road.xmin - p.x, p.x - road.xmax, road.ymin - p.y, p.y - road.ymax, 0.0});
+            if (boxDistance > radius || (best >= 0 && boxDistance * (1 - 1e-9) - 1e-9 > best)) continue;
+            const double d = Distance(record, p);
+            if (d < 0 || d > radius || (best >= 0 && d > best)) continue;
+            if (best < 0 || d < best) records->clear();
+            best = d;
+            records->push_back(record);
+        }
+    };
+    // Then the other cells within the radius, but none that lies farther
+    // than the best so far (its edges counted generously against rounding).
+    const int64_t cx = CellX(p.x), cy = CellY(p.y);
+    visit(cx, cy);
+    const double slack = 1e-6 * cellSize_ + 1e-9 * (std::fabs(originX_) + std::fabs(originY_));
     for (int64_t y = CellY(p.y - radius); y <= CellY(p.y + radius); ++y) {
         for (int64_t x = CellX(p.x - radius); x <= CellX(p.x + radius); ++x) {
-            const size_t cell = size_t(y * columns_ + x);
-            for (uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
-                const int32_t record = cellRoads_[i];
-                if (seen_[size_t(record)] == query_) continue;
-                seen_[size_t(record)] = query_;
-                const SRoad& road = roads_[size_t(record)];
-                if (p.x + radius < road.xmin || p.x - radius > road.xmax || p.y + radius < road.ymin ||
-                    p.y - radius > road.ymax)
-                    continue;
-                // No nearer than the box on either axis.
-                candidates_.emplace_back(std::max({road.xmin - p.x, p.x - road.xmax, road.ymin - p.y,
-                                                   p.y - road.ymax, 0.0}),
-                                         record);
-            }
+            if (x == cx && y == cy) continue;
+            const double left = originX_ + double(x) * cellSize_, bottom = originY_ + double(y) * cellSize_;
+            const double cellDistance = std::max({left - slack - p.x, p.x - (left + cellSize_ + slack),
+                                                  bottom - slack - p.y, p.y - (bottom + cellSize_ + slack), 0.0});
+            if (best >= 0 && cellDistance > best) continue;
+            visit(x, y);
         }
-    }
-    std::sort(candidates_.begin(), candidates_.end());
-    // A line is no nearer than its box; the margin keeps a road whose
-    // distance rounds below its box's in play.
-    double best = -1;
-    for (const auto& [boxDistance, record] : candidates_) {
-        if (best >= 0 && boxDistance * (1 - 1e-9) - 1e-9 > best) break;
-        const double d = Distance(record, p);
-        if (d < 0 || d > radius || (best >= 0 && d > best)) continue;
-        if (best < 0 || d < best) records->clear();
-        best = d;
-        records->push_back(record);
     }
     std::sort(records->begin(), records->end());
     return best;
 }
+
+namespace {
+
+// The square of the distance from `p` to the segment ab.
+double SquaredDistanceToSegment(const CPointFloat64& p, const CPointFloat64& a, const CPointFloat64& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double ax = p.x - a.x, ay = p.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double dot = ax * dx + ay * dy;
+    if (length2 == 0 || dot <= 0) return ax * ax + ay * ay;
+    if (dot >= length2) {
+        const double bx = p.x - b.x, by = p.y - b.y;
+        return bx * bx + by * by;
+    }
+    const double cross = dx * ay - dy * ax;
+    return cross * cross / length2;
+}
+
+}  // namespace
 
 double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
     const SRoad* road = Find(record);
@@ -170,17 +222,23 @@ double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
     double best = -1;
     for (uint32_t part = road->firstPart; part < road->firstPart + road->partCount; ++part) {
         for (uint32_t i = parts_[part] + 1; i < parts_[part + 1]; ++i) {
-            const double d = PointToSegmentDistance(p, points_[i - 1], points_[i]);
+            const double d = SquaredDistanceToSegment(p, points_[i - 1], points_[i]);
             if (best < 0 || d < best) best = d;
         }
     }
-    return best;
+    return best < 0 ? -1 : std::sqrt(best);
 }
 
 std::span<const double> CRoadIndex::Along(int32_t record) const {
     const auto points = Points(record);
     if (points.empty()) return {};
     return {along_.data() + (points.data() - points_.data()), points.size()};
+}
+
+std::span<const double> CRoadIndex::Behind(int32_t record) const {
+    const auto points = Points(record);
+    if (points.empty()) return {};
+    return {behind_.data() + (points.data() - points_.data()), points.size()};
 }
 
 std::span<const CPointFloat64> CRoadIndex::Points(int32_t record) const {

@@ -31,8 +31,12 @@ public:
     [[nodiscard]] double Distance(int32_t record, const CPointFloat64& p) const;
     // Every point of the record, parts one after another; empty when none.
     [[nodiscard]] std::span<const CPointFloat64> Points(int32_t record) const;
-    // The distance along those points from the first to each.
+    // The distance along those points from the first to each, summed from
+    // the first point.
     [[nodiscard]] std::span<const double> Along(int32_t record) const;
+    // The distance along those points from each to the last, summed from
+    // the last point.
+    [[nodiscard]] std::span<const double> Behind(int32_t record) const;
     // The first and last point of a line whose parts chain (each starts
     // where the previous one ended); false otherwise.
     bool ChainEnds(int32_t record, CPointFloat64* first, CPointFloat64* last) const;
@@ -45,24 +49,25 @@ private:
         bool chained = false;
     };
     [[nodiscard]] const SRoad* Find(int32_t record) const;
+    // Whether the road has a finite box, and so is in the grid.
+    [[nodiscard]] static bool Indexed(const SRoad& road);
     [[nodiscard]] int64_t CellX(double x) const;
     [[nodiscard]] int64_t CellY(double y) const;
 
     std::vector<CPointFloat64> points_;
-    std::vector<double> along_;  // by point, from its road's first point
+    std::vector<double> along_;   // by point, from its road's first point
+    std::vector<double> behind_;  // by point, to its road's last point
     std::vector<uint32_t> parts_;  // first point of each part, then one past the last
     std::vector<SRoad> roads_;     // by record number
-    // The grid: cells_ of columns_ x rows_ over the roads' extent, each a
-    // range of cellRoads_.
+    // The grid: columns_ x rows_ cells over the roads' extent, each a range
+    // of cellRoads_: the roads with a segment whose box meets the cell.
     double originX_ = 0, originY_ = 0, cellSize_ = 1;
     int64_t columns_ = 0, rows_ = 0;
     std::vector<uint32_t> cellStart_;
     std::vector<int32_t> cellRoads_;
-    // Marks of the roads already collected by the current query, and its
-    // candidates with the distance to their boxes.
+    // Marks of the roads already met by the current query.
     std::vector<uint32_t> seen_;
     uint32_t query_ = 0;
-    std::vector<std::pair<double, int32_t>> candidates_;
 };
 
 }  // namespace korvel

@@ -19,6 +19,7 @@ namespace korvel {
 namespace {
 
 constexpr int32_t kUnitMetre = 9001;
+constexpr int32_t kUnitDegree = 9102;  // lengths measured on the sphere
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -54,6 +55,37 @@ bool NearestAlong(std::span<const CPointFloat64> points, std::span<const double>
     return true;
 }
 
+// How many of a road's points lie on the piece between one end and the
+// distance `position` along it: its first points before that distance, or
+// its last ones beyond it.
+uint32_t PiecePointCount(std::span<const double> along, double position, bool fromFirst) {
+    uint32_t count = 0;
+    if (fromFirst) {
+        while (count < along.size() && along[count] < position) ++count;
+    } else {
+        while (count < along.size() && along[along.size() - 1 - count] > position) ++count;
+    }
+    return count;
+}
+
+void PushDistinct(std::vector<CPointFloat64>* points, const CPointFloat64& p) {
+    if (points->empty() || !(points->back() == p)) points->push_back(p);
+}
+
+// The piece's line: the road's first `count` points (its last ones, from
+// the last, when `fromLast`), then `end`, without repeated points.
+std::vector<CPointFloat64> PieceLine(std::span<const CPointFloat64> points, uint32_t count, bool fromLast,
+                                     const CPointFloat64& end) {
+    std::vector<CPointFloat64> line;
+    if (fromLast) {
+        for (size_t i = points.size(); i-- > points.size() - count;) PushDistinct(&line, points[i]);
+    } else {
+        for (size_t i = 0; i < count; ++i) PushDistinct(&line, points[i]);
+    }
+    PushDistinct(&line, end);
+    return line;
+}
+
 ComPtr<IShape> OnePartLine(const std::vector<CPointFloat64>& points) {
     ComPtr<CGenericShape> line(new CGenericShape(ShapeKind::Line));
     line->AddPart();
@@ -67,10 +99,6 @@ bool AtPoint(const CPointFloat64& p, const CPointFloat64& q) {
     if (p == q) return true;
     const double tolerance = 1e-12 * std::max({1.0, std::fabs(q.x), std::fabs(q.y)});
     return std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance;
-}
-
-void PushDistinct(std::vector<CPointFloat64>* points, const CPointFloat64& p) {
-    if (points->empty() || !(points->back() == p)) points->push_back(p);
 }
 
 }  // namespace
@@ -203,6 +231,10 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     const auto points = index_.Points(record);
     const auto along = index_.Along(record);
     snap->placed = NearestAlong(points, along, point, &snap->nearest, &snap->position);
+    if (snap->placed) {
+        snap->metres[0] = PieceMetres(*snap, false);
+        snap->metres[1] = PieceMetres(*snap, true);
+    }
     const bool placed = snap->placed;
     const CPointFloat64 nearest = snap->nearest;
     const double position = snap->position;
@@ -241,7 +273,26 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
     return true;
 }
 
-int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, ComPtr<IShape>* piece,
+double CRouteListImpl::PieceMetres(const SSnap& snap, bool fromFirst) {
+    const int32_t record = LinkIndexFromId(snap.link);
+    const auto points = index_.Points(record);
+    const uint32_t count = PiecePointCount(index_.Along(record), snap.position, fromFirst);
+    if (count == 0) return 0.0;
+    const int32_t mapUnit = network_->GetMapUnit();
+    if (mapUnit == kUnitDegree) {
+        const std::vector<CPointFloat64> line = PieceLine(points, count, !fromFirst, snap.nearest);
+        return line.size() < 2 ? 0.0 : LineLengthMetres(line, mapUnit);
+    }
+    // The length of the piece's line is the road's running sum from that
+    // end to the piece's last road point, plus the step to the point, added
+    // in the line's own order.
+    const size_t last = fromFirst ? count - 1 : points.size() - count;
+    const double walked = fromFirst ? index_.Along(record)[last] : index_.Behind(record)[last];
+    const double length = walked + std::hypot(snap.nearest.x - points[last].x, snap.nearest.y - points[last].y);
+    return ConvertUnits(length, mapUnit, kUnitMetre, nullptr);
+}
+
+int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, SPiece* piece,
                                     CPointFloat64* snapped, double* metres) {
     const int32_t road = snap.link;
     CPointFloat64 rf, rl, nf, nl;
@@ -265,27 +316,20 @@ int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t nei
     if (*snapped == join) return 2;
     // On the road's other end: the whole road.
     if (*snapped == (joinAtFirst ? rl : rf)) return 3;
-    std::vector<CPointFloat64> line;
-    if (joinAtFirst) {
-        for (size_t i = 0; i < points.size() && along[i] < position; ++i) PushDistinct(&line, points[i]);
-    } else {
-        for (size_t i = points.size(); i-- > 0 && along[i] > position;) PushDistinct(&line, points[i]);
-    }
-    PushDistinct(&line, *snapped);
-    *piece = OnePartLine(line);
-    *metres = LineLengthMetres(line, network_->GetMapUnit());
+    *piece = {PiecePointCount(along, position, joinAtFirst), !joinAtFirst, *snapped};
+    *metres = snap.metres[joinAtFirst ? 1 : 0];
     return 1;
 }
 
-void CRouteListImpl::AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out) {
-    SRouteItem item;
+SRouteItem& CRouteListImpl::AppendSegment(ComPtr<IShape> piece, int32_t link, double metres) {
+    SRouteItem& item = segments_.emplace_back();
     item.piece = std::move(piece);
     item.linkIndex = LinkIndexFromId(link);
     item.distance = metres;
     uint16_t speed = network_->GetLinkSpeed(link);
     if (speed == 0) speed = 1;  // a stored 0 m/s is driven at the slowest speed
     item.time = int32_t(RoundHalfAway(std::trunc(metres) / speed));
-    out->push_back(std::move(item));
+    return item;
 }
 
 bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end) {
@@ -296,7 +340,6 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     if (!SnapToLink(start, &from, true) || !SnapToLink(end, &to, false)) return false;
     const int32_t mapUnit = network_->GetMapUnit();
     if (from.link == to.link) {
-        std::vector<SRouteItem> leg;
         const auto points = index_.Points(LinkIndexFromId(from.link));
         const auto along = index_.Along(LinkIndexFromId(from.link));
         // Both snaps placed their points on this one road.
@@ -315,10 +358,9 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
                 if (along[i] > low && along[i] < high) PushDistinct(&line, points[i]);
             PushDistinct(&line, forward ? b : a);
             if (line.size() < 2) line.push_back(line.back());
-            AppendSegment(OnePartLine(line), from.link, LineLengthMetres(line, mapUnit), &leg);
-            legDistance_ = leg[0].distance;
-            legTime_ = leg[0].time;
-            for (auto& item : leg) segments_.push_back(std::move(item));
+            const SRouteItem& item = AppendSegment(OnePartLine(line), from.link, LineLengthMetres(line, mapUnit));
+            legDistance_ = item.distance;
+            legTime_ = item.time;
             return true;
         }
     }
@@ -358,28 +400,15 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     legEnd_ = leg.end;
     legDistance_ = leg.distance;
     legTime_ = leg.time;
-    for (auto& item : leg.segments) segments_.push_back(std::move(item));
     return true;
 }
 
 int64_t CRouteListImpl::PieceCost(const SSnap& snap, int32_t side) {
     const int32_t link = snap.link;
-    const auto points = index_.Points(LinkIndexFromId(link));
-    const auto along = index_.Along(LinkIndexFromId(link));
     if (!snap.placed) return 0;
-    const CPointFloat64 nearest = snap.nearest;
-    const double position = snap.position;
     // Side 1 is the edge's head: the first point, or the last point of a
     // reversed link.
-    std::vector<CPointFloat64> line;
-    if ((side == 1) == (link > 0)) {
-        for (size_t i = 0; i < points.size() && along[i] < position; ++i) PushDistinct(&line, points[i]);
-    } else {
-        for (size_t i = points.size(); i-- > 0 && along[i] > position;) PushDistinct(&line, points[i]);
-    }
-    PushDistinct(&line, nearest);
-    if (line.size() < 2) return 0;
-    const double metres = LineLengthMetres(line, network_->GetMapUnit());
+    const double metres = snap.metres[(side == 1) == (link > 0) ? 1 : 0];
     if (routeType_ != 1) return int64_t(std::llround(metres * 10));
     uint16_t speed = network_->GetLinkSpeed(link);
     if (speed == 0) speed = 1;
@@ -390,20 +419,22 @@ bool CRouteListImpl::BuildLeg(IRouteRes* result, const SSnap& from, int32_t star
                               int32_t endSide, SLeg* leg) {
     const int32_t startLink = from.link, endLink = to.link;
     const int n = result->GetArcCount();
-    std::vector<int32_t> arcs(size_t(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) arcs[size_t(i)] = result->GetArcLinkId(i);
+    std::vector<std::pair<int32_t, int32_t>>& arcs = arcs_;
+    arcs.clear();
+    for (int i = 0; i < n; ++i) arcs.emplace_back(result->GetArcLinkId(i), result->GetArcLength(i));
+    const auto arc = [&arcs](int i) { return arcs[size_t(i)].first; };
     int firstArc = 0, lastArc = n - 1;
-    int32_t afterStart = n > 0 ? arcs[0] : endLink;
-    if (n > 0 && arcs[0] == startLink) {
+    int32_t afterStart = n > 0 ? arc(0) : endLink;
+    if (n > 0 && arc(0) == startLink) {
         firstArc = 1;
-        afterStart = n < 2 || arcs[1] == arcs[0] ? endLink : arcs[1];
+        afterStart = n < 2 || arc(1) == arc(0) ? endLink : arc(1);
     }
-    int32_t beforeEnd = n > 0 ? arcs[size_t(n - 1)] : startLink;
-    if (n > 0 && arcs[size_t(n - 1)] == endLink) {
+    int32_t beforeEnd = n > 0 ? arc(n - 1) : startLink;
+    if (n > 0 && arc(n - 1) == endLink) {
         lastArc = n - 2;
-        beforeEnd = n < 2 || arcs[size_t(n - 2)] == arcs[size_t(n - 1)] ? startLink : arcs[size_t(n - 2)];
+        beforeEnd = n < 2 || arc(n - 2) == arc(n - 1) ? startLink : arc(n - 2);
     }
-    ComPtr<IShape> startPiece, endPiece;
+    SPiece startPiece, endPiece;
     double startMetres = 0, endMetres = 0;
     const int startKind = BuildRoutePiece(from, startSide, afterStart, &startPiece, &leg->start, &startMetres);
     const int endKind = BuildRoutePiece(to, endSide, beforeEnd, &endPiece, &leg->end, &endMetres);
@@ -417,21 +448,27 @@ bool CRouteListImpl::BuildLeg(IRouteRes* result, const SSnap& from, int32_t star
     if (endKind == 3) lastArc = n - 1;
     // A piece of no length (the point on the joining node) is left out.
     const bool keepStart = startMetres > 0, keepEnd = endMetres > 0;
-    std::vector<SRouteItem>& segments = leg->segments;
+    const size_t first = segments_.size();
     // The stored length, not cut to whole metres: sums stay exact.
-    const auto whole = [&](int32_t link) { AppendSegment(nullptr, link, network_->GetLinkLength(link) * 0.1, &segments); };
-    if (keepStart) AppendSegment(startPiece, startLink, startMetres, &segments);
-    if (wholeStart) whole(startLink);
+    const auto whole = [&](int32_t link, int32_t decimetres) { AppendSegment(nullptr, link, decimetres * 0.1); };
+    const auto piece = [&](int32_t link, double metres, const SPiece& made) {
+        SRouteItem& item = AppendSegment(nullptr, link, metres);
+        item.pieceCount = made.count;
+        item.pieceFromLast = made.fromLast;
+        item.pieceEnd = made.end;
+    };
+    if (keepStart) piece(startLink, startMetres, startPiece);
+    if (wholeStart) whole(startLink, network_->GetLinkLength(startLink));
     for (int i = firstArc; i <= lastArc; ++i) {
-        const int32_t arc = arcs[size_t(i)];
-        if ((keepStart && arc == startLink) || (keepEnd && arc == endLink)) continue;
-        whole(arc);
+        const int32_t link = arc(i);
+        if ((keepStart && link == startLink) || (keepEnd && link == endLink)) continue;
+        whole(link, arcs[size_t(i)].second);
     }
-    if (wholeEnd) whole(endLink);
-    if (keepEnd) AppendSegment(endPiece, endLink, endMetres, &segments);
-    for (const SRouteItem& item : segments) {
-        leg->distance += item.distance;
-        leg->time += item.time;
+    if (wholeEnd) whole(endLink, network_->GetLinkLength(endLink));
+    if (keepEnd) piece(endLink, endMetres, endPiece);
+    for (size_t i = first; i < segments_.size(); ++i) {
+        leg->distance += segments_[i].distance;
+        leg->time += segments_[i].time;
     }
     return true;
 }
@@ -497,6 +534,11 @@ int CRouteListImpl::GetSegmentCount() {
 bool CRouteListImpl::SegmentShape(int segment, ComPtr<IShape>* shape) {
     if (!ValidSegment(segment)) return false;
     SRouteItem& item = segments_[size_t(segment)];
+    if (!item.piece && item.pieceCount > 0) {
+        const auto points = index_.Points(item.linkIndex);
+        if (item.pieceCount > points.size()) return false;
+        item.piece = OnePartLine(PieceLine(points, item.pieceCount, item.pieceFromLast, item.pieceEnd));
+    }
     if (item.piece) {
         *shape = item.piece;
         return true;

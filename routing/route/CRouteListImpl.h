@@ -27,13 +27,19 @@ int CompassDirection(double degrees);
 
 // One segment of a route: a piece of a road (partial roads) or a whole road.
 struct SRouteItem {
-    ComPtr<IShape> piece;      // set for partial pieces only
+    ComPtr<IShape> piece;      // a partial road's shape, once made
     int32_t linkIndex = -1;    // the road's record number
     double distance = -1.0;    // metres
     double turnAngle = 999.0;  // cache, 999 = not computed
     int32_t direction = -1;    // cache, -1 = not computed
     int32_t time = 0;          // seconds
     ComPtr<IShape> road;       // a whole road's shape once read
+    // A partial road whose shape is made when first asked for: the road's
+    // first `pieceCount` points (its last ones, from the last, when
+    // `pieceFromLast`), then `pieceEnd`. 0 when the item has no such piece.
+    uint32_t pieceCount = 0;
+    bool pieceFromLast = false;
+    CPointFloat64 pieceEnd;
 };
 
 struct SStreetItem {
@@ -141,13 +147,24 @@ private:
         bool placed = false;
         CPointFloat64 nearest;
         double position = 0;
+        // Metres of the road's piece between the point and its last point
+        // [0] or its first point [1], once placed.
+        double metres[2] = {0, 0};
     };
-    // One way of joining two snapped roads through the graph.
+    // One way of joining two snapped roads through the graph: its segments
+    // are appended to the route's.
     struct SLeg {
-        std::vector<SRouteItem> segments;
         CPointFloat64 start, end;
         double distance = 0;
         int64_t time = 0;
+    };
+    // The piece of a snapped road between one of its ends and the point:
+    // the road's first `count` points, or its last ones from the last, then
+    // the point.
+    struct SPiece {
+        uint32_t count = 0;
+        bool fromLast = false;
+        CPointFloat64 end;
     };
     bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
     bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
@@ -156,18 +173,22 @@ private:
     // whose parts do not chain have none).
     bool IsLinked(int32_t linkId);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    // The metres of the placed snap's piece between its point and the
+    // road's first point (or its last), as the piece's own line measures.
+    double PieceMetres(const SSnap& snap, bool fromFirst);
     // What the piece of the snapped link from the point to its side costs in
     // the search's unit (decimetres, or seconds for quickest routes).
     int64_t PieceCost(const SSnap& snap, int32_t side);
-    // The segments of a leg along a found path between the snapped links.
+    // Appends the segments of a leg along a found path between the snapped
+    // links to the route's; false (appending nothing) on failure.
     bool BuildLeg(IRouteRes* result, const SSnap& from, int32_t startSide, const SSnap& to, int32_t endSide, SLeg* leg);
     // The piece of the snapped road from where it joins `neighbour` to the
     // point: 1 with the piece and its length in metres, 2 when the point
     // lies on the joining node (no piece), 3 when it lies on the road's other
     // end (the whole road), 0 on failure.
-    int BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, ComPtr<IShape>* piece,
-                        CPointFloat64* snapped, double* metres);
-    void AppendSegment(ComPtr<IShape> piece, int32_t link, double metres, std::vector<SRouteItem>* out);
+    int BuildRoutePiece(const SSnap& snap, int32_t side, int32_t neighbour, SPiece* piece, CPointFloat64* snapped,
+                        double* metres);
+    SRouteItem& AppendSegment(ComPtr<IShape> piece, int32_t link, double metres);
     void ClearRouteUnlocked();
     bool SegmentEnds(int segment, CPointFloat64* start, CPointFloat64* end);
     bool SegmentShape(int segment, ComPtr<IShape>* shape);
@@ -195,6 +216,8 @@ private:
     // The roads' lines, read once at Open, for snapping and cutting pieces.
     CRoadIndex index_;
     std::vector<int32_t> near_;
+    // The arcs of the path a leg is built along: link id and stored length.
+    std::vector<std::pair<int32_t, int32_t>> arcs_;
     // The route.
     std::vector<SRouteItem> segments_;
     std::vector<SStreetItem> streets_;

@@ -164,6 +164,77 @@ TEST(NetworkFile, LinkQueries) {
     EXPECT_EQ(empty->IsOneWay(2), 0);
 }
 
+// Link lookups answer from a table by record number: they must answer what
+// the library's own lookup of the id, then of its negation, answers, for
+// ids of both signs, a link stored under both signs, and ids too sparse for
+// a table.
+TEST(NetworkFile, LinkQueriesAgreeWithTheLibrarysLookup) {
+    for (const int32_t spread : {1, 3, 100000}) {
+        SCOPED_TRACE(spread);
+        std::mt19937 random{unsigned(spread)};
+        auto net = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
+        net->SetSpeedTableEnabled(false);
+        net->BeginBuild(0);
+        std::vector<CPointFloat64> nodes;
+        for (int i = 0; i < 30; ++i) nodes.push_back({double(i % 6), double(i / 6)});
+        net->ReserveNodes(int64_t(nodes.size()));
+        for (const auto& p : nodes) net->AddNodePoint(p);
+        net->SortNodes();
+        std::vector<int32_t> ids;
+        for (int32_t k = 0; k < 40; ++k) {
+            if (random() % 4 == 0) continue;
+            const int32_t id = (k * spread + 1) * (random() % 3 == 0 ? -1 : 1);
+            ids.push_back(id);
+        }
+        ids.push_back(40 * spread + 1);
+        ids.push_back(-(40 * spread + 1));  // both signs of one link
+        for (const int32_t id : ids) {
+            const CPointFloat64 a = nodes[random() % nodes.size()], b = nodes[random() % nodes.size()];
+            net->AddLink({a, b, int32_t(random() % 1000 + 1), id, int32_t(random() % 2), 1});
+        }
+        net->EndBuild();
+
+        std::vector<int32_t> queries = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+        for (const int32_t id : ids)
+            for (const int32_t q : {id, -id, id + 1, id - 1}) queries.push_back(q);
+        struct SAnswer {
+            int32_t length = 0, oneWay = 0, normalized = 0;
+            int64_t head = -1, tail = -1;
+            bool operator==(const SAnswer&) const = default;
+        };
+        std::vector<SAnswer> expected;
+        net->WithGraph([&](dglGraph_s* graph) {
+            for (const int32_t q : queries) {
+                SAnswer answer;
+                dglInt32_t* edge = dglGetEdge(graph, q);
+                const dglInt32_t* negated = dglGetEdge(graph, -dglInt32_t(q));
+                answer.normalized = edge ? q : negated ? -q : q;
+                if (!edge) edge = dglGetEdge(graph, -dglInt32_t(q));
+                if (edge) {
+                    answer.length = int32_t(dglEdgeGet_Cost(graph, edge));
+                    answer.oneWay = edge[2] & kDglEdgeDirected ? 1 : 0;
+                    answer.head = dglNodeGet_Id(graph, dglEdgeGet_Head(graph, edge));
+                    answer.tail = dglNodeGet_Id(graph, dglEdgeGet_Tail(graph, edge));
+                }
+                expected.push_back(answer);
+            }
+            return 1;
+        });
+        ASSERT_EQ(expected.size(), queries.size());
+        int found = 0;
+        for (size_t i = 0; i < queries.size(); ++i) {
+            SAnswer answer;
+            answer.length = net->GetLinkLength(queries[i]);
+            answer.oneWay = net->IsOneWay(queries[i]);
+            answer.normalized = net->NormalizeLinkId(queries[i]);
+            if (!net->GetLinkNodes(queries[i], &answer.head, &answer.tail)) answer.head = answer.tail = -1;
+            EXPECT_TRUE(answer == expected[i]) << "link " << queries[i];
+            found += expected[i].head >= 0;
+        }
+        EXPECT_GT(found, 40);
+    }
+}
+
 TEST(NetworkFile, WithoutASpeedTableEveryLinkHasTheDefaultSpeed) {
     auto net = ComPtr<CRouteNetImpl>(new CRouteNetImpl());
     net->SetSpeedTableEnabled(false);

@@ -4,6 +4,7 @@
 // on a road (the road split there), whole roads at their stored decimetres,
 // the pieces of split roads at their exact lengths, one-way roads one way,
 // closed roads left out.
+#include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
 #include "routing/support/PythonOracle.h"
@@ -254,6 +255,35 @@ TEST_F(StopsAlongRoads, WestOaklandWithClosedRoads) {
     for (size_t r = 0; r < layer.kinds.size(); r += 5) layer.kinds[r] = 9;
     Open(layer);
     CompareWithNetworkx(5, 200, true);
+}
+
+// The piece of a road at either end of a route measures the line it is
+// drawn with, to the last bit, on a layer in metres.
+TEST_F(StopsAlongRoads, PiecesMeasureTheLinesTheyAreDrawnWith) {
+    const auto roads = TestLayer("routing/west-oakland/roads.shp");
+    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    Open(ReadLayer(roads, "oneway"));
+    std::mt19937 random(11);
+    int pieces = 0;
+    for (int q = 0; q < 300; ++q) {
+        const SStop from = RandomStop(random, false), to = RandomStop(random, false);
+        if (!list->FindRoute(from.at, to.at)) continue;
+        const int last = list->GetSegmentCount() - 1;
+        for (const int s : {0, last}) {
+            ComPtr<IShape> shape;
+            ASSERT_EQ(list->GetSegmentShape(s, shape.put()), 1);
+            int count = 0;
+            ASSERT_EQ(shape->GetPartCount(), 1);
+            ASSERT_TRUE(shape->GetPartPointCount(0, &count));
+            const CPointFloat64* p = shape->GetPartPoints(0);
+            const std::vector<CPointFloat64> line(p, p + count);
+            // A piece ends at its stop; a whole road does not.
+            if (!(line.back() == (s == 0 ? list->GetStartPoint() : list->GetEndPoint()))) continue;
+            EXPECT_EQ(list->GetSegmentDistance(s), LineLengthMetres(line, 9001)) << "route " << q << " segment " << s;
+            ++pieces;
+        }
+    }
+    EXPECT_GT(pieces, 200);
 }
 
 TEST_F(StopsAlongRoads, PgRoutingSample) {
