@@ -28,6 +28,14 @@ struct SLinkInfo {
     return linkId < 0 ? -(linkId + 1) : linkId - 1;
 }
 
+// What a route asks of one link: NormalizeLinkId, GetLinkLength and
+// IsOneWay together.
+struct SLinkFacts {
+    int32_t storedId = 0;
+    int32_t length = 0;
+    bool oneWay = false;
+};
+
 struct IRouteRes : IUnknown {
     // 0 when there is no path.
     virtual int GetArcCount() = 0;
@@ -50,6 +58,8 @@ struct IRouteNet : IUnknown {
     // The id with the sign the graph stores; the id itself when the graph
     // has neither sign; 0 when not loaded.
     virtual int32_t NormalizeLinkId(int32_t linkId) = 0;
+    // The three answers above for one link, at once.
+    virtual SLinkFacts GetLinkFacts(int32_t linkId) = 0;
     // EPSG unit code of the road layer's coordinates.
     virtual int32_t GetMapUnit() = 0;
     // Keeps a counted reference; null or the object already held changes

@@ -71,16 +71,9 @@ double DistanceToShape(const CPointFloat64& p, IShape* shape) {
     }
 }
 
-double NearestPointOnSegment(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& p,
-                             CPointFloat64* nearest) {
-    if (p == a || p == b) {
-        *nearest = p;
-        return 0.0;
-    }
-    if (a == b) {
-        *nearest = a;
-        return Distance(p, a);
-    }
+CPointFloat64 FootOnSegment(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& p) {
+    if (p == a || p == b) return p;
+    if (a == b) return a;
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
@@ -98,8 +91,13 @@ double NearestPointOnSegment(const CPointFloat64& a, const CPointFloat64& b, con
         if (foot.y < low.y) foot = low;
         else if (foot.y > high.y) foot = high;
     }
-    *nearest = foot;
-    return Distance(p, foot);
+    return foot;
+}
+
+double NearestPointOnSegment(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& p,
+                             CPointFloat64* nearest) {
+    *nearest = FootOnSegment(a, b, p);
+    return Distance(p, *nearest);
 }
 
 int NearestPointOnPolyline(const CPointFloat64& p, const CPointFloat64* points, int count, CPointFloat64* nearest,

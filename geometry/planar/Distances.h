@@ -24,7 +24,9 @@ namespace korvel {
 // DistanceToPolygon; −1 for other kinds.
 [[nodiscard]] double DistanceToShape(const CPointFloat64& p, IShape* shape);
 
-// The point of segment a-b nearest to p, and its distance from p.
+// The point of segment a-b nearest to p.
+[[nodiscard]] CPointFloat64 FootOnSegment(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& p);
+// The same, and its distance from p.
 double NearestPointOnSegment(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& p,
                              CPointFloat64* nearest);
 // The nearest point over the segments in order (the first wins ties), the

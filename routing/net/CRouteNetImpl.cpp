@@ -217,6 +217,21 @@ int CRouteNetImpl::IsOneWay(int32_t linkId) {
 
 int32_t CRouteNetImpl::NormalizeLinkId(int32_t linkId) {
     std::lock_guard lock(graphLock_);
+    return StoredId(linkId);
+}
+
+SLinkFacts CRouteNetImpl::GetLinkFacts(int32_t linkId) {
+    std::lock_guard lock(graphLock_);
+    SLinkFacts facts;
+    facts.storedId = StoredId(linkId);
+    if (dglInt32_t* edge = FindEdge(linkId)) {
+        facts.length = int32_t(dglEdgeGet_Cost(&graph_, edge));
+        facts.oneWay = edge[2] & kDglEdgeDirected;
+    }
+    return facts;
+}
+
+int32_t CRouteNetImpl::StoredId(int32_t linkId) {
     if (!loaded_) return 0;
     // With one edge for the link, its stored id is the answer.
     if (const int32_t index = LinkIndexFromId(linkId); index >= 0 && size_t(index) < linkEdges_.size()) {
@@ -357,8 +372,7 @@ int CRouteNetImpl::FindRoute(int32_t* startLink, int32_t* startSide, int32_t* en
                 },
                 &path_);
         else
-            found = search->Find(
-                graph, source, target, [](dglSPClipInput_s&, dglSPClipOutput_s&) { return 0; }, &path_);
+            found = search->Find(graph, source, target, CShortestPath::SNoClip(), &path_);
     } catch (const std::bad_alloc&) {
         found = 0;
     }
@@ -447,9 +461,7 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
                 },
                 &path_, &source, &target);
         else
-            found = search->FindBetween(
-                graph, sources, targets, [](dglSPClipInput_s&, dglSPClipOutput_s&) { return 0; }, &path_, &source,
-                &target);
+            found = search->FindBetween(graph, sources, targets, CShortestPath::SNoClip(), &path_, &source, &target);
     } catch (const std::bad_alloc&) {
         found = 0;
     }

@@ -46,6 +46,7 @@ public:
     uint16_t GetLinkSpeed(int32_t linkId) override;
     int IsOneWay(int32_t linkId) override;
     int32_t NormalizeLinkId(int32_t linkId) override;
+    SLinkFacts GetLinkFacts(int32_t linkId) override;
     int32_t GetMapUnit() override { return mapUnit_; }
     void SetTurnRestrictions(ITurnRestrictions* restrictions) override;
     int GetTurnRestrictions(ITurnRestrictions** restrictions) override;
@@ -106,6 +107,8 @@ public:
 private:
     // The edge with this id, else with the negated id; null when neither.
     dglInt32_t* FindEdge(int32_t linkId);
+    // NormalizeLinkId under the caller's lock.
+    int32_t StoredId(int32_t linkId);
     // Fills linkEdges_ from the loaded graph's edge buffer.
     void IndexLinks();
     // The graph a search with turn checks runs on, built on first use.

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,12 @@ namespace korvel {
 
 class CShortestPath {
 public:
+    // The clip function of a search that keeps every edge at its cost; the
+    // search then skips the clip records.
+    struct SNoClip {
+        int operator()(dglSPClipInput_s&, dglSPClipOutput_s&) const { return 0; }
+    };
+
     // One edge of a path, in travel order.
     struct SArc {
         dglInt32_t* edge;      // the edge record in the graph's edge buffer
@@ -221,16 +228,19 @@ void CShortestPath::Relax(SWalk& walk, Clip& clip, size_t from, const SStep& ste
         walk.badEdge = true;
         return;
     }
-    dglInt32_t* edge = walk.edgeWords + (step.edge >> 1);
     const bool reversed = step.edge & 1;
-    walk.out.nEdgeCost = step.cost;
-    walk.in.pnPrevEdge = previous;
-    walk.in.pnNodeFrom = walk.NodeAt(from);
-    walk.in.pnEdge = edge;
-    walk.in.pnNodeTo = walk.NodeAt(step.to);
-    walk.in.nFromDistance = fromDistance;
-    if (clip(walk.in, walk.out)) return;
-    const dglInt64_t distance = fromDistance + walk.out.nEdgeCost;
+    dglInt64_t cost = step.cost;
+    if constexpr (!std::is_same_v<std::decay_t<Clip>, SNoClip>) {
+        walk.out.nEdgeCost = step.cost;
+        walk.in.pnPrevEdge = previous;
+        walk.in.pnNodeFrom = walk.NodeAt(from);
+        walk.in.pnEdge = walk.edgeWords + (step.edge >> 1);
+        walk.in.pnNodeTo = walk.NodeAt(step.to);
+        walk.in.nFromDistance = fromDistance;
+        if (clip(walk.in, walk.out)) return;
+        cost = walk.out.nEdgeCost;
+    }
+    const dglInt64_t distance = fromDistance + cost;
     SNode& state = nodes_[step.to];
     if (Reached(state)) {
         if (first ? state.distance >= 0 && state.distance <= distance : state.distance <= distance) return;

@@ -9,6 +9,25 @@
 
 namespace korvel {
 
+namespace {
+
+// The square of the distance from `p` to the segment ab.
+double SquaredDistanceToSegment(const CPointFloat64& p, const CPointFloat64& a, const CPointFloat64& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double ax = p.x - a.x, ay = p.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double dot = ax * dx + ay * dy;
+    if (length2 == 0 || dot <= 0) return ax * ax + ay * ay;
+    if (dot >= length2) {
+        const double bx = p.x - b.x, by = p.y - b.y;
+        return bx * bx + by * by;
+    }
+    const double cross = dx * ay - dy * ax;
+    return cross * cross / length2;
+}
+
+}  // namespace
+
 void CRoadIndex::Clear() { *this = CRoadIndex(); }
 
 bool CRoadIndex::Build(IRecset* cursor) {
@@ -72,7 +91,6 @@ bool CRoadIndex::Build(IRecset* cursor) {
         for (uint32_t i = end - 1; i-- > first;)
             behind_[i] = behind_[i + 1] + std::hypot(points_[i].x - points_[i + 1].x, points_[i].y - points_[i + 1].y);
     }
-    seen_.assign(roads_.size(), 0);
 
     // About one segment per cell over the extent of all boxes.
     double xmin = 0, ymin = 0, xmax = -1, ymax = -1;
@@ -95,49 +113,71 @@ bool CRoadIndex::Build(IRecset* cursor) {
     originY_ = ymin;
     columns_ = std::max<int64_t>(1, int64_t((xmax - xmin) / cellSize_) + 1);
     rows_ = std::max<int64_t>(1, int64_t((ymax - ymin) / cellSize_) + 1);
-    // A road is listed in every cell one of its segments' boxes meets, once.
+    // Each segment is listed in every cell it may cross: cut into steps no
+    // longer than a cell, each step's box padded against rounding.
     const size_t cellCount = size_t(columns_ * rows_);
     std::vector<uint32_t> counts(cellCount + 1, 0);
-    std::vector<int32_t> lastRoad(cellCount, -1);
-    auto eachCell = [&](int32_t record, auto&& visit) {
-        const SRoad& road = roads_[size_t(record)];
+    std::vector<uint32_t> lastSegment(cellCount, 0);  // the segment's end point + 1
+    const double slack = Slack();
+    auto eachCell = [&](const SRoad& road, auto&& visit) {
         for (uint32_t part = road.firstPart; part < road.firstPart + road.partCount; ++part) {
             for (uint32_t i = parts_[part] + 1; i < parts_[part + 1]; ++i) {
                 const CPointFloat64& a = points_[i - 1];
                 const CPointFloat64& b = points_[i];
-                for (int64_t y = CellY(std::min(a.y, b.y)); y <= CellY(std::max(a.y, b.y)); ++y) {
-                    for (int64_t x = CellX(std::min(a.x, b.x)); x <= CellX(std::max(a.x, b.x)); ++x) {
-                        const size_t cell = size_t(y * columns_ + x);
-                        if (lastRoad[cell] == record) continue;
-                        lastRoad[cell] = record;
-                        visit(cell);
+                const double steps = std::ceil(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)) / cellSize_);
+                const size_t count = size_t(std::max(1.0, steps));
+                for (size_t k = 0; k < count; ++k) {
+                    const double t0 = double(k) / double(count), t1 = double(k + 1) / double(count);
+                    const double x0 = a.x + t0 * (b.x - a.x), x1 = k + 1 == count ? b.x : a.x + t1 * (b.x - a.x);
+                    const double y0 = a.y + t0 * (b.y - a.y), y1 = k + 1 == count ? b.y : a.y + t1 * (b.y - a.y);
+                    for (int64_t y = CellY(std::min(y0, y1) - slack); y <= CellY(std::max(y0, y1) + slack); ++y) {
+                        for (int64_t x = CellX(std::min(x0, x1) - slack); x <= CellX(std::max(x0, x1) + slack); ++x) {
+                            const size_t cell = size_t(y * columns_ + x);
+                            if (lastSegment[cell] == i + 1) continue;
+                            lastSegment[cell] = i + 1;
+                            visit(cell, i);
+                        }
                     }
                 }
             }
         }
     };
-    for (size_t r = 0; r < roads_.size(); ++r)
-        if (Indexed(roads_[r])) eachCell(int32_t(r), [&counts](size_t cell) { ++counts[cell + 1]; });
+    for (const SRoad& road : roads_)
+        if (Indexed(road)) eachCell(road, [&counts](size_t cell, uint32_t) { ++counts[cell + 1]; });
     for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     cellStart_ = counts;
-    cellRoads_.assign(counts.back(), 0);
-    std::fill(lastRoad.begin(), lastRoad.end(), -1);
+    cellSegments_.assign(counts.back(), SCellSegment{});
+    std::fill(lastSegment.begin(), lastSegment.end(), 0);
     for (size_t r = 0; r < roads_.size(); ++r)
-        if (Indexed(roads_[r])) eachCell(int32_t(r), [&](size_t cell) { cellRoads_[counts[cell]++] = int32_t(r); });
+        if (Indexed(roads_[r]))
+            eachCell(roads_[r], [&](size_t cell, uint32_t point) {
+                cellSegments_[counts[cell]++] = {int32_t(r), point};
+            });
     return true;
 }
+
+double CRoadIndex::Slack() const { return 1e-6 * cellSize_ + 1e-9 * (std::fabs(originX_) + std::fabs(originY_)); }
 
 bool CRoadIndex::Indexed(const SRoad& road) {
     return road.xmax >= road.xmin && std::isfinite(road.xmin + road.xmax + road.ymin + road.ymax);
 }
 
-int64_t CRoadIndex::CellX(double x) const {
-    return std::clamp<int64_t>(int64_t(std::floor((x - originX_) / cellSize_)), 0, columns_ - 1);
+namespace {
+
+// The cell of a coordinate `steps` cells from the grid's origin, held within
+// the grid; whole cells are counted before converting, so that no distance
+// is too far for an integer.
+int64_t CellOf(double steps, int64_t cells) {
+    if (!(steps > 0)) return 0;
+    if (steps >= double(cells - 1)) return cells - 1;
+    return int64_t(steps);
 }
 
-int64_t CRoadIndex::CellY(double y) const {
-    return std::clamp<int64_t>(int64_t(std::floor((y - originY_) / cellSize_)), 0, rows_ - 1);
-}
+}  // namespace
+
+int64_t CRoadIndex::CellX(double x) const { return CellOf((x - originX_) / cellSize_, columns_); }
+
+int64_t CRoadIndex::CellY(double y) const { return CellOf((y - originY_) / cellSize_, rows_); }
 
 const CRoadIndex::SRoad* CRoadIndex::Find(int32_t record) const {
     return record >= 0 && size_t(record) < roads_.size() ? &roads_[size_t(record)] : nullptr;
@@ -150,71 +190,61 @@ double CRoadIndex::Nearest(const CPointFloat64& p, double radius, std::vector<in
     if (p.x + radius < originX_ || p.y + radius < originY_ || p.x - radius > originX_ + double(columns_) * cellSize_ ||
         p.y - radius > originY_ + double(rows_) * cellSize_)
         return -1;
-    if (++query_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        query_ = 1;
-    }
-    // Every road whose box comes within the radius, starting with the cell
-    // that holds the point so that the best distance falls early; a road
-    // whose box is farther than the best so far is not measured. A line is
-    // no nearer than its box; the margin keeps a road whose distance rounds
-    // below its box's in play.
-    double best = -1;
+    // The cells in rings outward from the one that holds the point, within
+    // the radius, skipping any cell farther than the best so far (its edges
+    // counted generously against rounding) and stopping at the first ring
+    // that lies wholly farther. Roads tie when their distances are equal;
+    // squares that differ in the last bits can have one root, so a square
+    // is rooted whenever it is that close to the best.
+    constexpr double kClose = 1 + 1e-14;
+    const double radius2 = radius * radius;
+    double best = -1, best2 = -1;
     auto visit = [&](int64_t x, int64_t y) {
         const size_t cell = size_t(y * columns_ + x);
         for (uint32_t i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
-            const int32_t record = cellRoads_[i];
-            if (seen_[size_t(record)] == query_) continue;
-            seen_[size_t(record)] = query_;
-            const SRoad& road = roads_[size_t(record)];
-            // No nearer than the box on either axis.
-            const double boxDistance =
-                std::max({road.xmin - p.x, p.x - road.xmax, road.ymin - p.y, p.y - road.ymax, 0.0});
-            if (boxDistance > radius || (best >= 0 && boxDistance * (1 - 1e-9) - 1e-9 > best)) continue;
-            const double d = Distance(record, p);
-            if (d < 0 || d > radius || (best >= 0 && d > best)) continue;
-            if (best < 0 || d < best) records->clear();
-            best = d;
-            records->push_back(record);
+            const SCellSegment& entry = cellSegments_[i];
+            const double d2 = SquaredDistanceToSegment(p, points_[entry.point - 1], points_[entry.point]);
+            if (d2 > radius2 * kClose || (best >= 0 && d2 > best2 * kClose)) continue;
+            const double d = std::sqrt(d2);
+            if (d > radius || (best >= 0 && d > best)) continue;
+            if (best < 0 || d < best) {
+                records->clear();
+                best = d;
+                best2 = d2;
+            } else {
+                best2 = std::min(best2, d2);
+                if (std::find(records->begin(), records->end(), entry.record) != records->end()) continue;
+            }
+            records->push_back(entry.record);
         }
     };
-    // Then the other cells within the radius, but none that lies farther
-    // than the best so far (its edges counted generously against rounding).
+    const double slack = Slack();
     const int64_t cx = CellX(p.x), cy = CellY(p.y);
+    const int64_t x0 = CellX(p.x - radius), x1 = CellX(p.x + radius);
+    const int64_t y0 = CellY(p.y - radius), y1 = CellY(p.y + radius);
+    auto near = [&](int64_t x, int64_t y) {
+        if (best < 0) return true;
+        const double left = originX_ + double(x) * cellSize_, bottom = originY_ + double(y) * cellSize_;
+        return std::max({left - slack - p.x, p.x - (left + cellSize_ + slack), bottom - slack - p.y,
+                         p.y - (bottom + cellSize_ + slack), 0.0}) <= best;
+    };
     visit(cx, cy);
-    const double slack = 1e-6 * cellSize_ + 1e-9 * (std::fabs(originX_) + std::fabs(originY_));
-    for (int64_t y = CellY(p.y - radius); y <= CellY(p.y + radius); ++y) {
-        for (int64_t x = CellX(p.x - radius); x <= CellX(p.x + radius); ++x) {
-            if (x == cx && y == cy) continue;
-            const double left = originX_ + double(x) * cellSize_, bottom = originY_ + double(y) * cellSize_;
-            const double cellDistance = std::max({left - slack - p.x, p.x - (left + cellSize_ + slack),
-                                                  bottom - slack - p.y, p.y - (bottom + cellSize_ + slack), 0.0});
-            if (best >= 0 && cellDistance > best) continue;
-            visit(x, y);
+    for (int64_t ring = 1; cx - ring >= x0 || cx + ring <= x1 || cy - ring >= y0 || cy + ring <= y1; ++ring) {
+        // Every cell of a ring is at least ring - 1 cells from the point.
+        if (best >= 0 && double(ring - 1) * cellSize_ - slack > best) break;
+        for (int64_t y = std::max(cy - ring, y0); y <= std::min(cy + ring, y1); ++y) {
+            if (y == cy - ring || y == cy + ring) {
+                for (int64_t x = std::max(cx - ring, x0); x <= std::min(cx + ring, x1); ++x)
+                    if (near(x, y)) visit(x, y);
+                continue;
+            }
+            if (cx - ring >= x0 && near(cx - ring, y)) visit(cx - ring, y);
+            if (cx + ring <= x1 && near(cx + ring, y)) visit(cx + ring, y);
         }
     }
     std::sort(records->begin(), records->end());
     return best;
 }
-
-namespace {
-
-// The square of the distance from `p` to the segment ab.
-double SquaredDistanceToSegment(const CPointFloat64& p, const CPointFloat64& a, const CPointFloat64& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double ax = p.x - a.x, ay = p.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    const double dot = ax * dx + ay * dy;
-    if (length2 == 0 || dot <= 0) return ax * ax + ay * ay;
-    if (dot >= length2) {
-        const double bx = p.x - b.x, by = p.y - b.y;
-        return bx * bx + by * by;
-    }
-    const double cross = dx * ay - dy * ax;
-    return cross * cross / length2;
-}
-
-}  // namespace
 
 double CRoadIndex::Distance(int32_t record, const CPointFloat64& p) const {
     const SRoad* road = Find(record);

@@ -49,6 +49,8 @@ private:
         bool chained = false;
     };
     [[nodiscard]] const SRoad* Find(int32_t record) const;
+    // A margin that covers rounding in placing coordinates in cells.
+    [[nodiscard]] double Slack() const;
     // Whether the road has a finite box, and so is in the grid.
     [[nodiscard]] static bool Indexed(const SRoad& road);
     [[nodiscard]] int64_t CellX(double x) const;
@@ -60,14 +62,15 @@ private:
     std::vector<uint32_t> parts_;  // first point of each part, then one past the last
     std::vector<SRoad> roads_;     // by record number
     // The grid: columns_ x rows_ cells over the roads' extent, each a range
-    // of cellRoads_: the roads with a segment whose box meets the cell.
+    // of cellSegments_: the segments that may cross the cell.
     double originX_ = 0, originY_ = 0, cellSize_ = 1;
     int64_t columns_ = 0, rows_ = 0;
     std::vector<uint32_t> cellStart_;
-    std::vector<int32_t> cellRoads_;
-    // Marks of the roads already met by the current query.
-    std::vector<uint32_t> seen_;
-    uint32_t query_ = 0;
+    struct SCellSegment {
+        int32_t record;
+        uint32_t point;  // the segment's end in points_
+    };
+    std::vector<SCellSegment> cellSegments_;
 };
 
 }  // namespace korvel

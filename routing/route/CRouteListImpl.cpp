@@ -44,8 +44,9 @@ bool NearestAlong(std::span<const CPointFloat64> points, std::span<const double>
     if (points.size() < 2) return false;
     double best = -1;
     for (size_t i = 1; i < points.size(); ++i) {
-        CPointFloat64 candidate;
-        const double d = NearestPointOnSegment(points[i - 1], points[i], p, &candidate);
+        const CPointFloat64 candidate = FootOnSegment(points[i - 1], points[i], p);
+        const double dx = candidate.x - p.x, dy = candidate.y - p.y;
+        const double d = dx * dx + dy * dy;  // squared
         if (best < 0 || d < best) {
             best = d;
             *nearest = candidate;
@@ -208,25 +209,31 @@ bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attri
 bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
     const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
     if (index_.Nearest(point, radius, &near_) < 0 || near_.empty()) return false;
-    // Among equally near roads the first one the network can travel wins,
-    // else the first one.
-    int32_t record = near_.front();
+    // Among equally near roads the first one the network can travel (it
+    // has an edge for it; closed roads and roads whose parts do not chain
+    // have none) wins, else the first one.
+    int32_t record = -1;
+    SLinkFacts facts, firstFacts;
     for (const int32_t candidate : near_) {
         if (candidate == INT32_MAX) return false;  // no link id
-        if (IsLinked(candidate + 1)) {
+        facts = network_->GetLinkFacts(candidate + 1);
+        if (facts.length > 0 || facts.oneWay) {
             record = candidate;
             break;
         }
+        if (candidate == near_.front()) firstFacts = facts;
     }
-    return SideOfSnap(point, record, start, snap);
+    if (record < 0) {
+        record = near_.front();
+        facts = firstFacts;
+    }
+    return SideOfSnap(point, record, facts, start, snap);
 }
 
-bool CRouteListImpl::IsLinked(int32_t linkId) {
-    return network_->GetLinkLength(linkId) > 0 || network_->IsOneWay(linkId);
-}
-
-bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool start, SSnap* snap) {
-    snap->link = network_->NormalizeLinkId(record + 1);
+bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start,
+                                SSnap* snap) {
+    snap->link = facts.storedId;
+    snap->oneWay = facts.oneWay;
     const bool forward = snap->link > 0;
     const auto points = index_.Points(record);
     const auto along = index_.Along(record);
@@ -249,7 +256,7 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, bool
         snap->sideCount = 1;
         return true;
     }
-    if (network_->IsOneWay(snap->link)) {
+    if (snap->oneWay) {
         // Travel runs from the edge's head to its tail whatever the sign:
         // the search leaves from the tail and arrives at the head.
         snap->sides[0] = start ? 0 : 1;
@@ -346,7 +353,7 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         if (!from.placed || !to.placed) return false;
         const CPointFloat64 a = from.nearest, b = to.nearest;
         const double pa = from.position, pb = to.position;
-        const bool direct = !network_->IsOneWay(from.link) || (from.link > 0 ? pb > pa : pb < pa);
+        const bool direct = !from.oneWay || (from.link > 0 ? pb > pa : pb < pa);
         if (direct) {
             legStart_ = a;
             legEnd_ = b;
@@ -489,10 +496,13 @@ void CRouteListImpl::ClearRoute() {
 }
 
 int CRouteListImpl::FindRoute(const CPointFloat64& start, const CPointFloat64& end) {
-    return FindMultipointRoute({start, end});
+    const CPointFloat64 points[2] = {start, end};
+    return FindRouteThrough(points);
 }
 
-int CRouteListImpl::FindMultipointRoute(const std::vector<CPointFloat64>& points) {
+int CRouteListImpl::FindMultipointRoute(const std::vector<CPointFloat64>& points) { return FindRouteThrough(points); }
+
+int CRouteListImpl::FindRouteThrough(std::span<const CPointFloat64> points) {
     Lock lock(lock_);
     ClearRouteUnlocked();
     try {

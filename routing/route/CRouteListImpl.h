@@ -18,6 +18,7 @@
 #include "routing/route/CRoadIndex.h"
 
 #include <mutex>
+#include <span>
 
 namespace korvel {
 
@@ -140,6 +141,7 @@ private:
     // legal end; a point on the road's end node uses that node.
     struct SSnap {
         int32_t link = 0;
+        bool oneWay = false;
         int32_t sides[2] = {0, 0};
         int sideCount = 0;
         // The nearest position on the road and its distance along the
@@ -168,11 +170,10 @@ private:
     };
     bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
     bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
-    bool SideOfSnap(const CPointFloat64& point, int32_t record, bool start, SSnap* snap);
-    // Whether the network has an edge for the link (closed roads and roads
-    // whose parts do not chain have none).
-    bool IsLinked(int32_t linkId);
+    bool SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start, SSnap* snap);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    // A route through the points in turn, as FindMultipointRoute.
+    int FindRouteThrough(std::span<const CPointFloat64> points);
     // The metres of the placed snap's piece between its point and the
     // road's first point (or its last), as the piece's own line measures.
     double PieceMetres(const SSnap& snap, bool fromFirst);

@@ -61,6 +61,14 @@ void CheckLayer(const std::filesystem::path& layer, double radius, int points) {
             if (i > 0) running += std::hypot(all[i].x - all[i - 1].x, all[i].y - all[i - 1].y);
             EXPECT_EQ(along[i], running) << r << " " << i;
         }
+        // And summed from the last point, as a line drawn backwards adds it.
+        const auto behind = index.Behind(int32_t(r));
+        ASSERT_EQ(behind.size(), all.size()) << r;
+        running = 0;
+        for (size_t i = all.size(); i-- > 0;) {
+            if (i + 1 < all.size()) running += std::hypot(all[i].x - all[i + 1].x, all[i].y - all[i + 1].y);
+            EXPECT_EQ(behind[i], running) << r << " " << i;
+        }
     }
 
     // Points on vertices (junctions, where roads tie), part-way along
