@@ -30,7 +30,7 @@ public:
     int32_t GetArcLength(int index) override;
 
 private:
-    void AddArc(dglGraph_s* graph, dglInt32_t* edge, const CTurnGraph* turns);
+    void AddArc(const dglInt32_t* edge, const CTurnGraph* turns);
 
     struct SArc {
         int32_t linkId;

@@ -92,7 +92,8 @@ bool CRoadIndex::Build(IRecset* cursor) {
             behind_[i] = behind_[i + 1] + std::hypot(points_[i].x - points_[i + 1].x, points_[i].y - points_[i + 1].y);
     }
 
-    // About one segment per cell over the extent of all boxes.
+    // About four cells per segment over the extent of all boxes, so that a
+    // cell holds few segments.
     double xmin = 0, ymin = 0, xmax = -1, ymax = -1;
     size_t boxes = 0, segments = 0;
     for (const SRoad& road : roads_) {
@@ -107,7 +108,7 @@ bool CRoadIndex::Build(IRecset* cursor) {
     }
     if (boxes == 0) return true;
     const double side = std::max(xmax - xmin, ymax - ymin);
-    const double perSide = std::max(1.0, std::floor(std::sqrt(double(std::max(boxes, segments)))));
+    const double perSide = std::max(1.0, std::floor(std::sqrt(4.0 * double(std::max(boxes, segments)))));
     cellSize_ = side > 0 ? side / perSide : 1.0;
     originX_ = xmin;
     originY_ = ymin;
