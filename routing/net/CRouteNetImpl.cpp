@@ -217,32 +217,26 @@ int CRouteNetImpl::IsOneWay(int32_t linkId) {
 
 int32_t CRouteNetImpl::NormalizeLinkId(int32_t linkId) {
     std::lock_guard lock(graphLock_);
-    return StoredId(linkId);
+    return StoredId(FindEdge(linkId), linkId);
 }
 
 SLinkFacts CRouteNetImpl::GetLinkFacts(int32_t linkId) {
     std::lock_guard lock(graphLock_);
     SLinkFacts facts;
-    facts.storedId = StoredId(linkId);
-    if (dglInt32_t* edge = FindEdge(linkId)) {
+    dglInt32_t* edge = FindEdge(linkId);
+    facts.storedId = StoredId(edge, linkId);
+    if (edge) {
         facts.length = int32_t(dglEdgeGet_Cost(&graph_, edge));
         facts.oneWay = edge[2] & kDglEdgeDirected;
     }
     return facts;
 }
 
-int32_t CRouteNetImpl::StoredId(int32_t linkId) {
+int32_t CRouteNetImpl::StoredId(const dglInt32_t* edge, int32_t linkId) const {
     if (!loaded_) return 0;
-    // With one edge for the link, its stored id is the answer.
-    if (const int32_t index = LinkIndexFromId(linkId); index >= 0 && size_t(index) < linkEdges_.size()) {
-        const uint32_t entry = linkEdges_[size_t(index)];
-        if (entry == kNoEdge) return linkId;
-        if (entry != kBothSigns)
-            return int32_t(reinterpret_cast<const dglInt32_t*>(graph_.pEdgeBuffer)[entry + 4]);
-    }
-    if (dglGetEdge(&graph_, linkId)) return linkId;
-    if (linkId != INT32_MIN && dglGetEdge(&graph_, -linkId)) return -linkId;
-    return linkId;
+    // FindEdge tries the id before its negation; the edge's own id (its
+    // record's fifth word) is the one stored.
+    return edge && edge[4] >= INT32_MIN && edge[4] <= INT32_MAX ? int32_t(edge[4]) : linkId;
 }
 
 void CRouteNetImpl::SetTurnRestrictions(ITurnRestrictions* restrictions) {
@@ -377,7 +371,7 @@ int CRouteNetImpl::FindRoute(int32_t* startLink, int32_t* startSide, int32_t* en
         found = 0;
     }
     if (found <= 0 || context.failed) return 0;
-    *result = new CRouteResImpl(graph, path_, context.turns);
+    *result = new CRouteResImpl(path_, context.turns);
     return 1;
 }
 
@@ -475,7 +469,7 @@ int CRouteNetImpl::FindRouteBetween(int32_t startLink, const int64_t startCosts[
     if (found <= 0) return 0;
     *startSide = sourceSide[source];
     *endSide = targetSide[target];
-    *result = new CRouteResImpl(graph, path_, context.turns);
+    *result = new CRouteResImpl(path_, context.turns);
     return 1;
 }
 

@@ -107,8 +107,8 @@ public:
 private:
     // The edge with this id, else with the negated id; null when neither.
     dglInt32_t* FindEdge(int32_t linkId);
-    // NormalizeLinkId under the caller's lock.
-    int32_t StoredId(int32_t linkId);
+    // NormalizeLinkId of the link FindEdge found `edge` for (null: none).
+    [[nodiscard]] int32_t StoredId(const dglInt32_t* edge, int32_t linkId) const;
     // Fills linkEdges_ from the loaded graph's edge buffer.
     void IndexLinks();
     // The graph a search with turn checks runs on, built on first use.

@@ -14,8 +14,7 @@ CRouteResImpl::CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report, const CTu
     dglFreeSPReport(graph, report);
 }
 
-CRouteResImpl::CRouteResImpl(dglGraph_s* graph, const std::vector<CShortestPath::SArc>& path,
-                             const CTurnGraph* turns) {
+CRouteResImpl::CRouteResImpl(const std::vector<CShortestPath::SArc>& path, const CTurnGraph* turns) {
     arcs_.reserve(path.size());
     for (const CShortestPath::SArc& arc : path) AddArc(arc.edge, turns);
 }

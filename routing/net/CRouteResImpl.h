@@ -22,8 +22,8 @@ public:
     // its edges mapped back to links, its arrival arcs left out. Created
     // with one reference.
     CRouteResImpl(dglGraph_s* graph, dglSPReport_s* report, const CTurnGraph* turns = nullptr);
-    // The same from a path found by CShortestPath on `graph`.
-    CRouteResImpl(dglGraph_s* graph, const std::vector<CShortestPath::SArc>& path, const CTurnGraph* turns = nullptr);
+    // The same from a path CShortestPath found.
+    CRouteResImpl(const std::vector<CShortestPath::SArc>& path, const CTurnGraph* turns = nullptr);
 
     int GetArcCount() override { return int(arcs_.size()); }
     int32_t GetArcLinkId(int index) override;

@@ -239,8 +239,10 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, cons
     const auto along = index_.Along(record);
     snap->placed = NearestAlong(points, along, point, &snap->nearest, &snap->position);
     if (snap->placed) {
-        snap->metres[0] = PieceMetres(*snap, false);
-        snap->metres[1] = PieceMetres(*snap, true);
+        for (const bool fromFirst : {false, true}) {
+            snap->pieceCounts[fromFirst] = PiecePointCount(along, snap->position, fromFirst);
+            snap->metres[fromFirst] = PieceMetres(*snap, fromFirst, snap->pieceCounts[fromFirst]);
+        }
     }
     const bool placed = snap->placed;
     const CPointFloat64 nearest = snap->nearest;
@@ -280,10 +282,9 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, cons
     return true;
 }
 
-double CRouteListImpl::PieceMetres(const SSnap& snap, bool fromFirst) {
+double CRouteListImpl::PieceMetres(const SSnap& snap, bool fromFirst, uint32_t count) {
     const int32_t record = LinkIndexFromId(snap.link);
     const auto points = index_.Points(record);
-    const uint32_t count = PiecePointCount(index_.Along(record), snap.position, fromFirst);
     if (count == 0) return 0.0;
     const int32_t mapUnit = network_->GetMapUnit();
     if (mapUnit == kUnitDegree) {
@@ -313,18 +314,15 @@ int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t nei
     else if (rl == nf || rl == nl) joinAtFirst = false;
     else return 0;
     const CPointFloat64 join = joinAtFirst ? rf : rl;
-    const auto points = index_.Points(LinkIndexFromId(road));
-    const auto along = index_.Along(LinkIndexFromId(road));
     if (!snap.placed) return 0;
     *snapped = snap.nearest;
-    const double position = snap.position;
     if (AtPoint(*snapped, rf)) *snapped = rf;
     else if (AtPoint(*snapped, rl)) *snapped = rl;
     if (*snapped == join) return 2;
     // On the road's other end: the whole road.
     if (*snapped == (joinAtFirst ? rl : rf)) return 3;
-    *piece = {PiecePointCount(along, position, joinAtFirst), !joinAtFirst, *snapped};
-    *metres = snap.metres[joinAtFirst ? 1 : 0];
+    *piece = {snap.pieceCounts[joinAtFirst], !joinAtFirst, *snapped};
+    *metres = snap.metres[joinAtFirst];
     return 1;
 }
 

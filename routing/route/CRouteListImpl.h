@@ -149,8 +149,10 @@ private:
         bool placed = false;
         CPointFloat64 nearest;
         double position = 0;
-        // Metres of the road's piece between the point and its last point
-        // [0] or its first point [1], once placed.
+        // The road's piece between the point and its last point [0] or its
+        // first point [1], once placed: how many of the road's points it
+        // holds (PiecePointCount) and its metres.
+        uint32_t pieceCounts[2] = {0, 0};
         double metres[2] = {0, 0};
     };
     // One way of joining two snapped roads through the graph: its segments
@@ -175,8 +177,9 @@ private:
     // A route through the points in turn, as FindMultipointRoute.
     int FindRouteThrough(std::span<const CPointFloat64> points);
     // The metres of the placed snap's piece between its point and the
-    // road's first point (or its last), as the piece's own line measures.
-    double PieceMetres(const SSnap& snap, bool fromFirst);
+    // road's first point (or its last), holding `count` of the road's
+    // points, as the piece's own line measures.
+    double PieceMetres(const SSnap& snap, bool fromFirst, uint32_t count);
     // What the piece of the snapped link from the point to its side costs in
     // the search's unit (decimetres, or seconds for quickest routes).
     int64_t PieceCost(const SSnap& snap, int32_t side);
