@@ -2,6 +2,7 @@
 
 #include "drawing/raster/CreateFileFormat.h"
 #include "drawing/raster/RasterWindow.h"
+#include "platform/comrt/WideString.h"
 
 #include <algorithm>
 #include <new>
@@ -41,6 +42,20 @@ std::u16string UndrawableSamples(TIFF* tif) {
     return {};
 }
 
+// Why libtiff's RGBA reader refused the current directory, with its own
+// words after ours.
+std::u16string UnreadableSamples(TIFF* tif, const char* libtiffMessage) {
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    std::string text = "The raster cannot be drawn: ";
+    if (format == SAMPLEFORMAT_IEEEFP || format == SAMPLEFORMAT_COMPLEXIEEEFP)
+        text += "its samples are floating-point numbers, which are not drawn (gdal_translate -ot Byte -scale "
+                "makes 8-bit samples of them).";
+    else
+        text += libtiffMessage && *libtiffMessage ? libtiffMessage : "libtiff cannot read its samples.";
+    return FromUtf8(text);
+}
+
 }  // namespace
 
 bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
@@ -49,6 +64,7 @@ bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
     if (!m_tif) return false;
     char message[1024] = {};
     if (!TIFFRGBAImageOK(m_tif.get(), message)) {
+        if (refusal) *refusal = UnreadableSamples(m_tif.get(), message);
         m_tif.reset();
         return false;
     }

@@ -58,7 +58,10 @@ def main(data, output, continent='South America', library=None, header=None):
 
     found = countries.SearchExpression(f'continent = "{continent}"')
     names = []
-    found.MoveFirst()
+    # MoveFirst raises on a recordset without records: a continent that
+    # matches nothing leaves EOF true from the start.
+    if not found.EOF:
+        found.MoveFirst()
     while not found.EOF:
         names.append(found.FieldValue('name'))
         found.MoveNext()

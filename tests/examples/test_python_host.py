@@ -102,6 +102,15 @@ class PythonHost(unittest.TestCase):
         self.assertTrue(near(-55, -12, south_america), 'Brazil')
         self.assertTrue(near(-64, -34, south_america), 'Argentina')
 
+    def test_a_continent_that_matches_nothing_prints_nothing(self):
+        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
+            self.skipTest('no Natural Earth data')
+        with tempfile.TemporaryDirectory() as d:
+            printed = io.StringIO()
+            with contextlib.redirect_stdout(printed):
+                world_map.main(self.data, os.path.join(d, 'world.png'), 'europe', self.library, self.header)
+        self.assertEqual(printed.getvalue(), '')
+
     def test_type_information_lists_members_and_errors_carry_their_text(self):
         kv = korvel.Library(self.library, self.header)
         m = kv.create('Map')

@@ -20,6 +20,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -189,18 +191,58 @@ TEST(RegionSearchOracle, SameIdsAsGdal) {
     }
 }
 
+// The geometries GDAL reads from the file's only layer, by feature id.
+class GdalGeometries {
+public:
+    explicit GdalGeometries(const std::string& path) {
+        GDALAllRegister();
+        GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (!ds) return;
+        OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(f))
+                geometries_.emplace_back(static_cast<int32_t>(OGR_F_GetFID(f)), OGR_G_Clone(g));
+            OGR_F_Destroy(f);
+        }
+        GDALClose(ds);
+    }
+    ~GdalGeometries() {
+        for (auto& [id, g] : geometries_) OGR_G_DestroyGeometry(g);
+    }
+    GdalGeometries(const GdalGeometries&) = delete;
+    GdalGeometries& operator=(const GdalGeometries&) = delete;
+
+    size_t size() const { return geometries_.size(); }
+
+    // The ids of the geometries that contain the point (GEOS's Contains).
+    std::set<int32_t> Containing(double x, double y) const {
+        OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+        OGR_G_SetPoint_2D(point, 0, x, y);
+        std::set<int32_t> ids;
+        for (const auto& [id, g] : geometries_)
+            if (OGR_G_Contains(g, point)) ids.insert(id);
+        OGR_G_DestroyGeometry(point);
+        return ids;
+    }
+
+private:
+    std::vector<std::pair<int32_t, OGRGeometryH>> geometries_;
+};
+
 // Every county holds the points of a grid that fall in it, and no other.
+// GDAL reads the counties once and GEOS answers for every point.
 TEST(RegionSearchOracle, PointInPolygonOverAGrid) {
     KORVEL_REQUIRE_DATA(path, kCounties);
     auto source = Open(path);
+    const GdalGeometries counties(path);
+    ASSERT_EQ(counties.size(), 100u);
     int found = 0;
     for (double x = -84.2; x < -75.5; x += 0.37) {
         for (double y = 33.9; y < 36.6; y += 0.23) {
             auto region = PointIn(x, y);
             const std::set<int32_t> ours = OurIds(source.get(), region.get(), 1);
-            char where[128];
-            std::snprintf(where, sizeof where, "ST_Contains(geometry, MakePoint(%.17g, %.17g))", x, y);
-            EXPECT_EQ(ours, GdalIds(path, where)) << x << ", " << y;
+            EXPECT_EQ(ours, counties.Containing(x, y)) << x << ", " << y;
             found += static_cast<int>(ours.size());
         }
     }

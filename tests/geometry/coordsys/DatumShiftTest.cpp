@@ -120,6 +120,17 @@ public:
     }
     explicit operator bool() const { return op_ != nullptr; }
 
+    // The system in the ESRI dialect, as PROJ writes it for GDAL's
+    // gdalsrsinfo -o wkt_esri and the ".prj" files of its shapefiles.
+    std::string EsriWkt(int code) const {
+        PJ* crs = proj_create(ctx_, ("EPSG:" + std::to_string(code)).c_str());
+        if (!crs) return {};
+        const char* text = proj_as_wkt(ctx_, crs, PJ_WKT1_ESRI, nullptr);
+        std::string wkt = text ? text : "";
+        proj_destroy(crs);
+        return wkt;
+    }
+
     // The system's coordinates of a WGS 84 point, and the WGS 84 point PROJ
     // gives back for them; false when the way back needs a grid.
     bool Prepare(const CPointFloat64& lonLat, CPointFloat64* projected, CPointFloat64* back, std::string* how) {
@@ -147,7 +158,12 @@ ComPtr<ICoordSys> FromPrjFile(const std::filesystem::path& prj) {
     return ComPtr<ICoordSys>::Adopt(raw);
 }
 
-// Compares every case set by code and, where gdal-bin is installed, read
+// GDAL's own programs take about a second each to start on a busy machine:
+// every this many cases also goes through them.
+constexpr size_t kThroughGdalEvery = 8;
+
+// Compares every case set by code, read from PROJ's ESRI text and from a
+// ".prj" holding it, and, for a sample where gdal-bin is installed, read
 // from the ESRI text of gdalsrsinfo and from the ".prj" ogr2ogr writes;
 // answers how many cases PROJ transforms without a grid.
 int ExpectCasesAgree(const std::vector<DatumCase>& cases, double tolerance) {
@@ -160,7 +176,8 @@ int ExpectCasesAgree(const std::vector<DatumCase>& cases, double tolerance) {
                  "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
                  "\"geometry\":{\"type\":\"Point\",\"coordinates\":[0,0]}}]}");
     int compared = 0;
-    for (const DatumCase& c : cases) {
+    for (size_t at = 0; at < cases.size(); ++at) {
+        const DatumCase& c = cases[at];
         SCOPED_TRACE("EPSG:" + std::to_string(c.code) + " " + c.datum);
         ProjReference proj(c.code);
         EXPECT_TRUE(proj);
@@ -172,9 +189,15 @@ int ExpectCasesAgree(const std::vector<DatumCase>& cases, double tolerance) {
 
         std::vector<std::pair<std::string, ComPtr<ICoordSys>>> systems;
         systems.emplace_back("by code", testsupport::CoordSysFromCode(c.code));
-        if (haveGdal) {
-            const std::string esri = testsupport::RunTool("gdalsrsinfo -o wkt_esri EPSG:" + std::to_string(c.code));
-            systems.emplace_back("gdalsrsinfo -o wkt_esri", testsupport::CoordSysFromWkt(esri));
+        const std::string esri = proj.EsriWkt(c.code);
+        EXPECT_FALSE(esri.empty());
+        systems.emplace_back("PROJ's ESRI text", testsupport::CoordSysFromWkt(esri));
+        const std::string prj = "p" + std::to_string(c.code) + ".prj";
+        folder.Write(prj, esri);
+        systems.emplace_back("a .prj of PROJ's ESRI text", FromPrjFile(folder.Path() / prj));
+        if (haveGdal && at % kThroughGdalEvery == 0) {
+            const std::string gdalEsri = testsupport::RunTool("gdalsrsinfo -o wkt_esri EPSG:" + std::to_string(c.code));
+            systems.emplace_back("gdalsrsinfo -o wkt_esri", testsupport::CoordSysFromWkt(gdalEsri));
             const std::string name = "s" + std::to_string(c.code);
             std::system(("ogr2ogr -s_srs EPSG:4326 -t_srs EPSG:" + std::to_string(c.code) + " '" +
                          (folder.Path() / (name + ".shp")).string() + "' '" +

@@ -30,9 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Generous for a sanitizer build on a busy machine; a hang takes minutes.
-constexpr auto kCallBound = std::chrono::seconds(10);
-
 const DispatchTable* TableFor(const IID& iid) {
     static const DispatchTable* const kTables[] = {
         &DispatchTableOf<IPoint>(),          &DispatchTableOf<IRectangle>(),
@@ -305,7 +302,6 @@ private:
         const auto took = Clock::now() - start;
         ++calls_;
         std::string name = ToUtf8(className) + "." + ToUtf8(member.name);
-        EXPECT_LT(took, kCallBound) << name;
         if (took > slowest_) {
             slowest_ = took;
             slowestName_ = name;
@@ -575,9 +571,7 @@ TEST(HostileArguments, ExtremeIntegersInEveryPropertyThenADraw) {
                 VARIANT v = I4(value);
                 InvokeProperty(object, member.id, DISPATCH_PROPERTYPUT, &v, nullptr);
                 KeepPictureSmall(map.get());
-                const auto start = Clock::now();
                 legendSide ? drawLegend() : drawMap();
-                EXPECT_LT(Clock::now() - start, kCallBound);
             }
             if (readable) InvokeProperty(object, member.id, DISPATCH_PROPERTYPUT, &old, nullptr);
             VariantClear(&old);

@@ -67,7 +67,8 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
         const fs::path tif = fs::path(to).replace_extension(".source.tif");
         return RunTool("gdal_create -of GTiff -outsize 8 8 -bands 3 -burn 200 '" + tif.string() + "'") &&
                (std::string(format) == "GTiff" ? (fs::rename(tif, to), true)
-                                               : RunTool("gdal_translate -q -of " + std::string(format) + " '" +
+                                               : RunTool("gdal_translate -q -of " + std::string(format) +
+                                                         (std::string(format) == "GIF" ? " -b 1" : "") + " '" +
                                                      tif.string() + "' '" + to.string() + "'"));
     };
     const auto withWorldFile = [&](const char* format, const char* extension, const std::string& world) {
@@ -120,6 +121,37 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
          false, "{}/far.jgw has a bad format."},
         {"JPEG 2000 of junk", "junk.jp2", text(Bytes("\x00\x00\x00\x0cjP  junk")), false, "{}/junk.jp2 has a bad format."},
         {"file of no known kind", "notes.abc", text("nothing to see"), false, "{}/notes.abc has a bad format."},
+
+        // Kinds a user often tries: the reason names the kind and the way out.
+        {"TIFF of floating-point samples", "float.tif",
+         [&](const fs::path& to) {
+             return RunTool("gdal_create -of GTiff -ot Float32 -outsize 8 8 -bands 1 -burn 2.5 '" + to.string() + "'");
+         },
+         false,
+         "The raster cannot be drawn: its samples are floating-point numbers, which are not drawn "
+         "(gdal_translate -ot Byte -scale makes 8-bit samples of them)."},
+        {"GeoJSON", "nc.geojson", [&](const fs::path& to) { return RunTool("ogr2ogr -f GeoJSON '" + to.string() + "' '" + nc + "'"); },
+         false,
+         "{}/nc.geojson is GeoJSON: only shapefiles and MapInfo tables open as vector layers "
+         "(ogr2ogr -f \"ESRI Shapefile\" converts it)."},
+        {"KML", "nc.kml", [&](const fs::path& to) { return RunTool("ogr2ogr -f KML '" + to.string() + "' '" + nc + "'"); },
+         false,
+         "{}/nc.kml is KML: only shapefiles and MapInfo tables open as vector layers "
+         "(ogr2ogr -f \"ESRI Shapefile\" converts it)."},
+        {"GeoPackage", "nc.gpkg", [&](const fs::path& to) { return RunTool("ogr2ogr -f GPKG '" + to.string() + "' '" + nc + "'"); },
+         false,
+         "{}/nc.gpkg is a GeoPackage, which does not open as a layer (ogr2ogr -f SQLite converts its tables, "
+         "gdal_translate -of GTiff its rasters)."},
+        {"PNG with a world file", "placed.png", withWorldFile("PNG", ".pgw", kWorldFile), false,
+         "{}/placed.png is a PNG picture: pictures open as raster layers only as TIFF, JPEG or JPEG 2000 "
+         "(gdal_translate -of GTiff converts it)."},
+        {"GIF with a world file", "placed.gif", withWorldFile("GIF", ".gfw", kWorldFile), false,
+         "{}/placed.gif is a GIF picture: pictures open as raster layers only as TIFF, JPEG or JPEG 2000 "
+         "(gdal_translate -of GTiff converts it)."},
+        {"BMP with a world file", "placed.bmp", withWorldFile("BMP", ".bpw", kWorldFile), false,
+         "{}/placed.bmp is a BMP picture: pictures open as raster layers only as TIFF, JPEG or JPEG 2000 "
+         "(gdal_translate -of GTiff converts it)."},
+        {"missing GeoJSON", "gone.geojson", nullptr, false, "{}/gone.geojson was not found."},
     };
     for (const AddCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -210,9 +208,8 @@ TEST_F(RendererTest, FeatureAppendedTwiceNeverLoops) {
     for (const char16_t* text : {u"A", u"B", u"C", u"D"}) AddText(text);
     ASSERT_EQ(object->AddFeature(twice.get()), S_OK);
     FakeRecord record(u"Twice", 0);
-    auto done = std::async(std::launch::async, [&] { return Match(record, 0, 5000); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(done.get(), nullptr);
+    // A loop here never returns; ctest's timeout reports it.
+    EXPECT_EQ(Match(record, 0, 5000), nullptr);
     EXPECT_EQ(Match(record, 0, 5), twice.get());
 }
 
