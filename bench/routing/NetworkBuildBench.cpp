@@ -15,6 +15,8 @@
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteNetImpl.h"
 
+#include "BenchArguments.h"
+
 #include <shapefil.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -183,8 +185,16 @@ void Report(const char* name, const Result& r, const Result& ours) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: korvel_bench_network_build [SIZE [build]]\n"
+    "  SIZE   nodes on each side of the street grid, 2 to 32768 (1000)\n"
+    "  build  only build our network, in this process\n";
+
 int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::atoi(argv[1]) : 1000;
+    bench::AnswerHelp(argc, argv, kUsage);
+    // The grid's 2 x SIZE x (SIZE - 1) links must fit the network's link ids.
+    const int size = bench::CountArgument(argc, argv, 1, "SIZE", 1000, 2, 32768, kUsage);
+    bench::NoMoreArguments(argc, argv, argc > 2 && std::string(argv[2]) == "build" ? 2 : 1, kUsage);
     const fs::path folder = fs::temp_directory_path() / ("korvel-bench-grid-" + std::to_string(size));
     fs::create_directories(folder);
     const fs::path grid = folder / "grid.shp";

@@ -25,6 +25,7 @@
 
 #include <shapefil.h>
 
+#include "BenchArguments.h"
 #include "BoostShortestPath.h"
 #include "StreetGrid.h"
 
@@ -178,9 +179,16 @@ fs::path TestDataFolder() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: korvel_bench_route_list [SIZE [ROUTES]]\n"
+    "  SIZE    nodes on each side of the street grid, 2 to 32768 (300)\n"
+    "  ROUTES  routes on the grid, 1 to 1000000 (1000; ten times as many on West Oakland)\n";
+
 int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::atoi(argv[1]) : 300;
-    const int routes = argc > 2 ? std::atoi(argv[2]) : 1000;
+    bench::AnswerHelp(argc, argv, kUsage);
+    const int size = bench::CountArgument(argc, argv, 1, "SIZE", 300, 2, 32768, kUsage);
+    const int routes = bench::CountArgument(argc, argv, 2, "ROUTES", 1000, 1, 1000000, kUsage);
+    bench::NoMoreArguments(argc, argv, 2, kUsage);
     std::mt19937 random(7);
     const fs::path folder = fs::temp_directory_path() / ("korvel-route-list-" + std::to_string(getpid()));
     fs::create_directories(folder);

@@ -13,6 +13,7 @@
 // and 40-byte edge records.
 #include "routing/net/CRouteNetImpl.h"
 
+#include "BenchArguments.h"
 #include "BoostShortestPath.h"
 #include "StreetGrid.h"
 
@@ -36,11 +37,18 @@ struct SEdge {
 using bench::BoostGraph;
 using bench::BoostShortestPath;
 
+constexpr const char* kUsage =
+    "usage: korvel_bench_route_search [SIZE [QUERIES]]\n"
+    "  SIZE     nodes on each side of the street grid, 2 to 32768 (1000)\n"
+    "  QUERIES  node pairs searched, 1 to 10000000 (1000)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int queries = argc > 2 ? std::atoi(argv[2]) : 1000;
+    bench::AnswerHelp(argc, argv, kUsage);
+    const int size = bench::CountArgument(argc, argv, 1, "SIZE", 1000, 2, 32768, kUsage);
+    const int queries = bench::CountArgument(argc, argv, 2, "QUERIES", 1000, 1, 10000000, kUsage);
+    bench::NoMoreArguments(argc, argv, 2, kUsage);
     std::mt19937 random(7);
 
     // The grid: nodes at about 100 m spacing, links between neighbours.

@@ -12,6 +12,8 @@
 #include "platform/comrt/WideString.h"
 #include "routing/builder/CRouteNetBuilder.h"
 
+#include "BenchArguments.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +41,16 @@ BSTR Text(const std::u16string& text) { return SysAllocStringLen(text.data(), st
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: korvel_bench_whole_route ROADS.shp PAIRS.txt WORK_FOLDER\n"
+    "  ROADS.shp    the road layer, in metres, one-way by its \"oneway\" field\n"
+    "  PAIRS.txt    one route a line: x0 y0 x1 y1\n"
+    "  WORK_FOLDER  where the network file is written\n";
+
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s ROADS.shp PAIRS.txt WORK_FOLDER\n", argv[0]);
+    bench::AnswerHelp(argc, argv, kUsage);
+    if (argc != 4) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::u16string roads = FromUtf8(argv[1]);

@@ -209,25 +209,43 @@ bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attri
 bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
     const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
     if (index_.Nearest(point, radius, &near_) < 0 || near_.empty()) return false;
-    // Among equally near roads the first one the network can travel (it
-    // has an edge for it; closed roads and roads whose parts do not chain
-    // have none) wins, else the first one.
-    int32_t record = -1;
-    SLinkFacts facts, firstFacts;
+    // Among equally near roads the network can travel (it has an edge for
+    // them; closed roads and roads whose parts do not chain have none) the
+    // first one that ends where the point lies wins, so that a stop on a
+    // node starts there and not part-way along a road that passes through
+    // the node without being split; else the first one the network can
+    // travel; else the first one.
+    int32_t record = -1, travelled = -1;
+    SLinkFacts facts, travelledFacts, firstFacts;
     for (const int32_t candidate : near_) {
         if (candidate == INT32_MAX) return false;  // no link id
-        facts = network_->GetLinkFacts(candidate + 1);
-        if (facts.length > 0 || facts.oneWay) {
+        const SLinkFacts candidateFacts = network_->GetLinkFacts(candidate + 1);
+        if (candidate == near_.front()) firstFacts = candidateFacts;
+        if (candidateFacts.length <= 0 && !candidateFacts.oneWay) continue;
+        if (travelled < 0) {
+            travelled = candidate;
+            travelledFacts = candidateFacts;
+        }
+        if (near_.size() == 1 || NearestIsChainEnd(candidate, point)) {
             record = candidate;
+            facts = candidateFacts;
             break;
         }
-        if (candidate == near_.front()) firstFacts = facts;
     }
     if (record < 0) {
-        record = near_.front();
-        facts = firstFacts;
+        record = travelled >= 0 ? travelled : near_.front();
+        facts = travelled >= 0 ? travelledFacts : firstFacts;
     }
+    snap->otherRecord = travelled != record ? travelled : -1;
     return SideOfSnap(point, record, facts, start, snap);
+}
+
+bool CRouteListImpl::NearestIsChainEnd(int32_t record, const CPointFloat64& point) const {
+    CPointFloat64 first, last, nearest;
+    double position = 0;
+    return index_.ChainEnds(record, &first, &last) &&
+           NearestAlong(index_.Points(record), index_.Along(record), point, &nearest, &position) &&
+           (AtPoint(nearest, first) || AtPoint(nearest, last));
 }
 
 bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start,
@@ -308,8 +326,10 @@ int CRouteListImpl::BuildRoutePiece(const SSnap& snap, int32_t side, int32_t nei
         return 0;
     bool joinAtFirst;
     // Side 1 is the edge's head: the first point, or the last point of a
-    // reversed link.
-    if ((rf == nf && rl == nl) || (rf == nl && rl == nf)) joinAtFirst = (side == 1) == (road > 0);
+    // reversed link. The side tells the ends apart where both would join:
+    // on a ring, whose ends are one node, and on a road whose two ends are
+    // both the neighbour's.
+    if (rf == rl || (rf == nf && rl == nl) || (rf == nl && rl == nf)) joinAtFirst = (side == 1) == (road > 0);
     else if (rf == nf || rf == nl) joinAtFirst = true;
     else if (rl == nf || rl == nl) joinAtFirst = false;
     else return 0;
@@ -343,29 +363,71 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     if (!roads_ || !cursor_ || !network_) return false;
     SSnap from, to;
     if (!SnapToLink(start, &from, true) || !SnapToLink(end, &to, false)) return false;
-    const int32_t mapUnit = network_->GetMapUnit();
+    if (JoinSnaps(from, to)) return true;
+    // A stop on a node that another road passes through: when the node's
+    // own roads give no route (a one-way road leading away from an end
+    // stop), the route may still run along that other road.
+    for (const int other : {1, 2, 3}) {
+        const bool otherStart = other & 1, otherEnd = other & 2;
+        if ((otherStart && from.otherRecord < 0) || (otherEnd && to.otherRecord < 0)) continue;
+        SSnap a = from, b = to;
+        if (otherStart &&
+            !SideOfSnap(start, from.otherRecord, network_->GetLinkFacts(from.otherRecord + 1), true, &a))
+            continue;
+        if (otherEnd && !SideOfSnap(end, to.otherRecord, network_->GetLinkFacts(to.otherRecord + 1), false, &b))
+            continue;
+        if (JoinSnaps(a, b)) return true;
+    }
+    return false;
+}
+
+void CRouteListImpl::AppendSameRoadPiece(const SSnap& from, const SSnap& to) {
+    const auto points = index_.Points(LinkIndexFromId(from.link));
+    const auto along = index_.Along(LinkIndexFromId(from.link));
+    const CPointFloat64 a = from.nearest, b = to.nearest;
+    const double pa = from.position, pb = to.position;
+    legStart_ = a;
+    legEnd_ = b;
+    const bool forward = pa <= pb;
+    std::vector<CPointFloat64> line;
+    PushDistinct(&line, forward ? a : b);
+    const double low = std::min(pa, pb), high = std::max(pa, pb);
+    for (size_t i = 0; i < points.size(); ++i)
+        if (along[i] > low && along[i] < high) PushDistinct(&line, points[i]);
+    PushDistinct(&line, forward ? b : a);
+    if (line.size() < 2) line.push_back(line.back());
+    const SRouteItem& item =
+        AppendSegment(OnePartLine(line), from.link, LineLengthMetres(line, network_->GetMapUnit()));
+    legDistance_ = item.distance;
+    legTime_ = item.time;
+}
+
+bool CRouteListImpl::JoinSnaps(const SSnap& from, const SSnap& to) {
+    legDistance_ = 0;
+    legTime_ = 0;
+    // On one road the leg is the piece between the points when that way is
+    // allowed, unless the road is a two-way ring and the way out through its
+    // node and back in is shorter.
+    bool direct = false;
     if (from.link == to.link) {
-        const auto points = index_.Points(LinkIndexFromId(from.link));
-        const auto along = index_.Along(LinkIndexFromId(from.link));
         // Both snaps placed their points on this one road.
         if (!from.placed || !to.placed) return false;
-        const CPointFloat64 a = from.nearest, b = to.nearest;
+        // Both at one point: a leg of no segments, as when both points lie
+        // on the node where two roads join.
+        if (AtPoint(from.nearest, to.nearest)) {
+            legStart_ = from.nearest;
+            legEnd_ = to.nearest;
+            return true;
+        }
         const double pa = from.position, pb = to.position;
-        const bool direct = !from.oneWay || (from.link > 0 ? pb > pa : pb < pa);
-        if (direct) {
-            legStart_ = a;
-            legEnd_ = b;
-            const bool forward = pa <= pb;
-            std::vector<CPointFloat64> line;
-            PushDistinct(&line, forward ? a : b);
-            const double low = std::min(pa, pb), high = std::max(pa, pb);
-            for (size_t i = 0; i < points.size(); ++i)
-                if (along[i] > low && along[i] < high) PushDistinct(&line, points[i]);
-            PushDistinct(&line, forward ? b : a);
-            if (line.size() < 2) line.push_back(line.back());
-            const SRouteItem& item = AppendSegment(OnePartLine(line), from.link, LineLengthMetres(line, mapUnit));
-            legDistance_ = item.distance;
-            legTime_ = item.time;
+        direct = !from.oneWay || (from.link > 0 ? pb > pa : pb < pa);
+        CPointFloat64 first, last;
+        const int32_t record = LinkIndexFromId(from.link);
+        const double between = std::fabs(pb - pa);
+        const bool aroundRing = direct && !from.oneWay && index_.ChainEnds(record, &first, &last) &&
+                                first == last && index_.Along(record).back() - between < between;
+        if (direct && !aroundRing) {
+            AppendSameRoadPiece(from, to);
             return true;
         }
     }
@@ -395,12 +457,29 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     for (int i = 0; i < to.sideCount; ++i) endCosts[to.sides[i]] = PieceCost(to, to.sides[i]);
     int32_t startSide = 0, endSide = 0;
     ComPtr<IRouteRes> result;
+    SLeg leg;
+    const size_t firstSegment = segments_.size();
     if (!network_->FindRouteBetween(from.link, startCosts, to.link, endCosts, options, &startSide, &endSide,
                                     result.put()) ||
-        !result)
-        return false;
-    SLeg leg;
-    if (!BuildLeg(result.get(), from, startSide, to, endSide, &leg)) return false;
+        !result || !BuildLeg(result.get(), from, startSide, to, endSide, &leg)) {
+        if (!direct) return false;
+        AppendSameRoadPiece(from, to);
+        return true;
+    }
+    // Around a ring the search's way is kept only when it is the cheaper
+    // one (a forbidden turn at the ring's node can send it farther).
+    if (direct) {
+        const double metres = std::fabs(to.metres[1] - from.metres[1]);
+        uint16_t speed = network_->GetLinkSpeed(from.link);
+        if (speed == 0) speed = 1;
+        const bool around = routeType_ == 1 ? double(leg.time) < RoundHalfAway(std::trunc(metres) / speed)
+                                            : leg.distance < metres;
+        if (!around) {
+            segments_.resize(firstSegment);
+            AppendSameRoadPiece(from, to);
+            return true;
+        }
+    }
     legStart_ = leg.start;
     legEnd_ = leg.end;
     legDistance_ = leg.distance;

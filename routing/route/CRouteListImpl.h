@@ -154,6 +154,11 @@ private:
         // holds (PiecePointCount) and its metres.
         uint32_t pieceCounts[2] = {0, 0};
         double metres[2] = {0, 0};
+        // Another road the point lies on as near, that the search may go
+        // along when the road chosen gives no route: the first one with a
+        // link, when the point was placed on the end node of another road.
+        // -1 when none.
+        int32_t otherRecord = -1;
     };
     // One way of joining two snapped roads through the graph: its segments
     // are appended to the route's.
@@ -172,8 +177,18 @@ private:
     };
     bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
     bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
+    // Whether the point's nearest position on the road is an end of its
+    // chain.
+    [[nodiscard]] bool NearestIsChainEnd(int32_t record, const CPointFloat64& point) const;
     bool SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start, SSnap* snap);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    // One leg between two snapped points: appends its segments and sets the
+    // leg's points, distance and time; false (appending nothing) when there
+    // is no route.
+    bool JoinSnaps(const SSnap& from, const SSnap& to);
+    // The leg along the one road both points snapped to, between their
+    // positions.
+    void AppendSameRoadPiece(const SSnap& from, const SSnap& to);
     // A route through the points in turn, as FindMultipointRoute.
     int FindRouteThrough(std::span<const CPointFloat64> points);
     // The metres of the placed snap's piece between its point and the

@@ -242,6 +242,92 @@ TEST_F(RouteListTest, TurnAnglesAndDirectionsAlongARoute) {
     EXPECT_EQ(list->GetSegmentTime(4), -1);
 }
 
+// Stops on a closed ring road (its first and last point are the node where
+// it meets the rest) and stops exactly on a node that is an inner vertex of
+// another road, each against the shortest legal route. The ring R runs
+// (0 0, 100 0, 100 100, 0 100, 0 0); S leads west from its node. The road T
+// runs (0 0, 100 0, 200 0) past V's end (100 0) without being split there;
+// W and P close the block. Every route's shape runs from its start to its
+// end point and is as long as the route.
+TEST_F(RouteListTest, StopsOnRingsAndOnNodesInsideOtherRoadsTakeTheShortestLegalRoute) {
+    const auto ring = [](const std::string& type) {
+        return std::vector<SRoad>{Road({0, 0, 100, 0, 100, 100, 0, 100, 0, 0}, "R", type), Road({0, 0, -100, 0}, "S")};
+    };
+    const SRoad t = Road({0, 0, 100, 0, 200, 0}, "T"), v = Road({100, 0, 100, 100}, "V"),
+                w = Road({0, 0, 0, 100}, "W"), p = Road({0, 100, 100, 100}, "P");
+    const struct {
+        const char* name;
+        std::vector<SRoad> roads;
+        std::vector<std::pair<CPointFloat64, CPointFloat64>> stops;
+        std::vector<double> metres;  // one per pair of stops
+    } layers[] = {
+        {"two-way ring", ring(""),
+         {{{0, 10}, {-50, 0}}, {{-50, 0}, {0, 10}}, {{10, 0}, {-50, 0}}, {{-50, 0}, {10, 0}}, {{10, 0}, {0, 10}},
+          {{0, 10}, {10, 0}}, {{100, 50}, {-50, 0}}},
+         {60, 60, 60, 60, 20, 20, 200}},
+        // Travelled in its digitised order: out after the stop, in before it.
+        {"one-way ring", ring("FT"),
+         {{{0, 10}, {-50, 0}}, {{-50, 0}, {0, 10}}, {{10, 0}, {-50, 0}}, {{-50, 0}, {10, 0}}, {{10, 0}, {0, 10}},
+          {{0, 10}, {10, 0}}},
+         {60, 440, 440, 60, 380, 20}},
+        {"one-way ring against its digitised order", ring("TF"),
+         {{{0, 10}, {-50, 0}}, {{-50, 0}, {0, 10}}, {{10, 0}, {-50, 0}}, {{-50, 0}, {10, 0}}, {{10, 0}, {0, 10}},
+          {{0, 10}, {10, 0}}},
+         {440, 60, 60, 440, 20, 380}},
+        {"node inside a lower record", {t, v, w, p},
+         {{{100, 0}, {100, 100}}, {{100, 100}, {100, 0}}, {{50, 0}, {100, 100}}},
+         {100, 100, 250}},
+        {"node inside a higher record", {v, w, p, t},
+         {{{100, 0}, {100, 100}}, {{100, 100}, {100, 0}}, {{50, 0}, {100, 100}}},
+         {100, 100, 250}},
+        // V one-way away from the node: the node cannot be reached by V, so
+        // the end stop is reached along T.
+        {"node of a one-way road inside another", {t, Road({100, 0, 100, 100}, "V", "FT"), w, p},
+         {{{100, 0}, {100, 100}}, {{100, 100}, {100, 0}}},
+         {100, 300}},
+    };
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        Open(layer.roads);
+        for (size_t i = 0; i < layer.stops.size(); ++i) {
+            const auto& [from, to] = layer.stops[i];
+            SCOPED_TRACE(testing::Message() << "(" << from.x << " " << from.y << ") to (" << to.x << " " << to.y << ")");
+            ASSERT_EQ(list->FindRoute(from, to), 1);
+            EXPECT_NEAR(list->GetRouteDistance(), layer.metres[i], 1e-9);
+            Points shape;
+            ASSERT_EQ(list->GetRouteShape(&shape), 1);
+            ASSERT_FALSE(shape.empty());
+            EXPECT_EQ(shape.front(), from);
+            EXPECT_EQ(shape.back(), to);
+            double length = 0;
+            for (size_t k = 1; k < shape.size(); ++k)
+                length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
+            EXPECT_NEAR(length, layer.metres[i], 1e-9);
+        }
+        list = nullptr;
+        loader.Close();
+    }
+}
+
+// Start and end snapped to one point: a route of no segments and no length,
+// as for stops on either side of a node, also on a one-way road.
+TEST_F(RouteListTest, StopsAtOnePointGiveARouteOfNoSegments) {
+    Open({Road({0, 0, 100, 0}, "A"), Road({100, 0, 200, 0}, "B", "FT"), Road({0, 0, 0, 100}, "C")});
+    const struct {
+        CPointFloat64 from, to, at;
+    } cases[] = {{{50, 0}, {50, 0}, {50, 0}},     {{50, 1}, {50, -1}, {50, 0}}, {{150, 0}, {150, 0}, {150, 0}},
+                 {{100, 0}, {100, 0}, {100, 0}}, {{0, 0}, {0, 0}, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y);
+        ASSERT_EQ(list->FindRoute(c.from, c.to), 1);
+        EXPECT_EQ(list->GetSegmentCount(), 0);
+        EXPECT_EQ(list->GetRouteDistance(), 0);
+        EXPECT_EQ(list->GetRouteTime(), 0);
+        EXPECT_EQ(list->GetStartPoint(), c.at);
+        EXPECT_EQ(list->GetEndPoint(), c.at);
+    }
+}
+
 TEST(CompassDirectionTest, TheFirstMatchingRangeWins) {
     const struct {
         double degrees;

@@ -129,6 +129,43 @@ SLayer Grid(int n) {
     return layer;
 }
 
+// The grid with closed rings and roads that pass through its nodes: at
+// every other node a ring into the block below and to the right of it
+// (two-way, with or against its digitised order in turn), and at every
+// fourth node along the diagonals a road from the block corner south-west
+// of the node, through it, to the corner north-east of it, not split there.
+// Half of those come before the grid's roads in the layer, half after.
+SLayer GridWithRingsAndRoadsThroughNodes(int n) {
+    const double side = 100.37;
+    const SLayer grid = Grid(n);
+    SLayer layer;
+    auto add = [&layer](std::vector<CPointFloat64> line, int kind) {
+        layer.lines.push_back(std::move(line));
+        layer.kinds.push_back(kind);
+    };
+    std::vector<std::vector<CPointFloat64>> after;
+    for (int i = 1; i < n; ++i) {
+        for (int j = 1; j < n; ++j) {
+            if ((i + j) % 4 != 0) continue;
+            std::vector<CPointFloat64> line{
+                {(i - 1) * side, (j - 1) * side}, {i * side, j * side}, {(i + 1) * side, (j + 1) * side}};
+            if (i % 2) add(std::move(line), 0);
+            else after.push_back(std::move(line));
+        }
+    }
+    for (size_t r = 0; r < grid.lines.size(); ++r) add(grid.lines[r], grid.kinds[r]);
+    for (auto& line : after) add(std::move(line), 0);
+    int rings = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            if ((i + j) % 2) continue;
+            const double x = i * side, y = j * side;
+            add({{x, y}, {x + 30, y - 10}, {x + 40, y - 40}, {x + 10, y - 30}, {x, y}}, (rings++ % 3) - 1);
+        }
+    }
+    return layer;
+}
+
 class StopsAlongRoads : public ::testing::Test {
 protected:
     // Writes the layer with a TYPE field (FT, TF, or X for closed), builds
@@ -300,6 +337,14 @@ TEST_F(StopsAlongRoads, GridWithOneWayAndClosedRoads) {
     for (size_t r = 0; r < layer.kinds.size(); r += 11) layer.kinds[r] = 9;
     Open(layer);
     CompareWithNetworkx(9, 200, true);
+}
+
+// Stops on rings, one-way either way or two-way, and stops on nodes that
+// lie inside roads of lower and of higher record numbers.
+TEST_F(StopsAlongRoads, GridWithRingsAndRoadsThroughNodes) {
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    Open(GridWithRingsAndRoadsThroughNodes(8));
+    CompareWithNetworkx(13, 400, true);
 }
 
 }  // namespace
