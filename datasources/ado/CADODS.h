@@ -16,6 +16,7 @@
 #include "datasources/ado/AdoAccess.h"
 #include "platform/comrt/ComPtr.h"
 
+#include <string>
 #include <vector>
 
 namespace korvel {
@@ -93,8 +94,13 @@ private:
 // row names, else a binary column "GEOMETRY" or "WKB_GEOMETRY"); else a
 // point source when it has X and Y columns; else one over the first column
 // named "SHP_DATA", "SHAPEDATA", "GEOMETRY" or "WKB_GEOMETRY" (names without
-// regard to case). The extent is stored unless empty. False when none fits.
-bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result);
+// regard to case). The table comes from the recordset's Source, matched as
+// SQLite matches names (CommandTableOf). The extent is stored unless empty.
+// False when none fits, and when the declared column holds WKT or
+// SpatiaLite geometry: `refusal` (when given) then says so; it is emptied
+// otherwise.
+bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result,
+                  std::u16string* refusal = nullptr);
 
 // A geometry-less source for a relate, over the object's recordset. The
 // source gets a cursor of its own (a clone of the recordset where the
