@@ -87,7 +87,23 @@ int FindSqlField(AdoFieldCache& fields, std::u16string_view name) {
 struct DeclaredGeometry {
     std::u16string column;  // the recordset's field; empty when none is declared
     std::u16string format;  // as "geometry_columns" gives it; empty when unknown
+    int shapeKind = -1;     // -1 when the type is generic or not recorded
 };
+
+// The kind of a 2-D geometry type as "geometry_columns" records it (the
+// OGC codes); -1 for the generic types and any other.
+int ShapeKindOfGeometryType(const Variant& type) {
+    if (type.vt() != VT_I4) return -1;
+    switch (type.get().lVal) {
+        case 1: return ShapeKind::Point;
+        case 2:
+        case 5: return ShapeKind::Line;
+        case 3:
+        case 6: return ShapeKind::Polygon;
+        case 4: return ShapeKind::MultiPoint;
+        default: return -1;
+    }
+}
 
 // The declaration of the recordset's table in "geometry_columns", read over
 // the recordset's own connection from the schema the command text names:
@@ -117,12 +133,14 @@ DeclaredGeometry GeometryColumnsEntry(_Recordset* recordset, AdoFieldCache& fiel
         AdoFieldCache rows(FieldsOf(entries.get()).get());
         const int column = FindSqlField(rows, u"f_geometry_column");
         const int format = FindSqlField(rows, u"geometry_format");
+        const int type = FindSqlField(rows, u"geometry_type");
         DeclaredGeometry declared;
         for (; column >= 0 && !AtEndOf(entries.get()); AdoCheck(entries->MoveNext())) {
             const Variant name = rows.Value(column);
             const int field = name.vt() == VT_BSTR ? FindSqlField(fields, name.ToText()) : -1;
             if (field < 0) continue;
             declared.column = DescribeAdoField(fields.Get(field)).name;
+            if (type >= 0) declared.shapeKind = ShapeKindOfGeometryType(rows.Value(type));
             if (format < 0) {
                 declared.format = u"SpatiaLite";
             } else if (const Variant value = rows.Value(format); value.vt() == VT_BSTR) {
@@ -200,13 +218,15 @@ int CADODS::GetShapeKind() {
     if (geometry_ != Geometry::ShapeColumn) return ShapeKind::Point;
     if (shapeKind_ >= 0) return shapeKind_;
     return Guard([&] {
-        if (!recordset_ || AtEndOf(recordset_.get())) return ShapeKind::Point;
-        // A row without geometry says nothing of the kind: the next row
-        // read may.
         ComPtr<IShape> shape;
-        if (!DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) return ShapeKind::Point;
-        shapeKind_ = shape->GetShapeType();
-        return shapeKind_;
+        if (recordset_ && !AtEndOf(recordset_.get()) &&
+            DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) {
+            shapeKind_ = shape->GetShapeType();
+            return shapeKind_;
+        }
+        // At the end, or on a row without geometry, the row tells nothing:
+        // the kind the table declares, else a later row may.
+        return declaredKind_ >= 0 ? declaredKind_ : ShapeKind::Point;
     });
 }
 
@@ -411,6 +431,7 @@ bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoD
         try {
             ComPtr<CADODS> source(new CADODS(recordset, attempt.geometry, attempt.column, closes));
             if (!extent.IsEmpty()) source->SetExtent(extent);
+            if (&attempt == attempts) source->SetDeclaredShapeKind(declared.shapeKind);
             *result = source.detach();
             return true;
         } catch (...) {

@@ -45,6 +45,10 @@ public:
     int GetFieldType(int index) override;
 
     void SetExtent(const DRect& extent) { extent_ = extent; }
+    // The kind the table declares for its geometry column (-1: none), which
+    // GetShapeKind answers while the current row does not tell (at the end,
+    // or on a row without geometry).
+    void SetDeclaredShapeKind(int kind) { declaredKind_ = kind; }
     [[nodiscard]] _Recordset* Recordset() const { return recordset_.get(); }
     [[nodiscard]] int XColumn() const { return x_; }
     [[nodiscard]] int YColumn() const { return y_; }
@@ -78,6 +82,7 @@ private:
     int y_ = -1;
     int shape_ = -1;
     int shapeKind_ = -1;
+    int declaredKind_ = -1;
     DRect extent_;
     bool closes_ = false;
     Geometry geometry_;

@@ -231,13 +231,17 @@ TEST(DatabaseLayersTest, AddsOpenGdalsGeometryOrSayWhyNot) {
     KORVEL_REQUIRE_GDAL_TABLES(gdal);
     testsupport::TempFolder temp;
     const std::string small = (temp.Path() / "small.sqlite").string();
-    // A square, a row without geometry (its blob NULL), another square.
+    // A row without geometry (its blob NULL) first, then a unit square and
+    // the point (2, 2), declared as polygons the way GDAL declares them.
     testsupport::MakeDatabase(small,
+                              "CREATE TABLE geometry_columns (f_table_name TEXT, f_geometry_column TEXT, "
+                              "geometry_type INTEGER, coord_dimension INTEGER, srid INTEGER, geometry_format TEXT);"
+                              "INSERT INTO geometry_columns VALUES ('gaps', 'GEOMETRY', 3, 2, 0, 'WKB');"
                               "CREATE TABLE gaps (name TEXT, GEOMETRY BLOB);"
+                              "INSERT INTO gaps VALUES ('none', NULL);"
                               "INSERT INTO gaps VALUES ('a', x'0103000000010000000500000000000000000000000000000000000000"
                               "000000000000F03F0000000000000000000000000000F03F000000000000F03F0000000000000000000000000000"
                               "F03F00000000000000000000000000000000');"
-                              "INSERT INTO gaps VALUES ('none', NULL);"
                               "INSERT INTO gaps VALUES ('b', x'010100000000000000000000400000000000000040');");
     const std::string missing = (temp.Path() / "absent.sqlite").string();
     const GdalTablesDatabase::Layer städte = GdalTablesDatabase::GdalLayer(gdal.Tables(), "städte");
