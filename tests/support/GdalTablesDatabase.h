@@ -8,7 +8,8 @@
 //   SpatiaLite()   a SpatiaLite database (-dsco SPATIALITE=YES) with the
 //                  table nc
 // GdalLayer() is GDAL's own reading of a table, the oracle. Paths are empty
-// (and the tests skip) when the data or ogr2ogr is missing.
+// (and the tests skip) when the data or ogr2ogr is missing; SpatiaLite() is
+// empty too when GDAL cannot write SpatiaLite.
 #ifndef KORVEL_TESTS_SUPPORT_GDALTABLESDATABASE_H
 #define KORVEL_TESTS_SUPPORT_GDALTABLESDATABASE_H
 
@@ -95,10 +96,11 @@ private:
             if (!Ogr2Ogr((first ? "" : "-update ") + std::string("'") + tables + "' '" + nc + "'" + run)) return;
             first = false;
         }
-        const std::string spatialite = (folder_.Path() / "spatialite.sqlite").string();
-        if (!Ogr2Ogr("-dsco SPATIALITE=YES -nlt PROMOTE_TO_MULTI -nln nc '" + spatialite + "' '" + nc + "'")) return;
         tables_ = tables;
-        spatialite_ = spatialite;
+        // GDAL built without SpatiaLite makes no such database.
+        const std::string spatialite = (folder_.Path() / "spatialite.sqlite").string();
+        if (Ogr2Ogr("-dsco SPATIALITE=YES -nlt PROMOTE_TO_MULTI -nln nc '" + spatialite + "' '" + nc + "'"))
+            spatialite_ = spatialite;
     }
 
     static bool Ogr2Ogr(const std::string& arguments) {

@@ -77,6 +77,7 @@ TEST(GdalTablesTest, GeometryInAnotherEncodingRefusesTheLayer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.command));
+        if (c.path->empty()) continue;  // GDAL without SpatiaLite
         const bool direct = std::u16string_view(c.command).find(u' ') == std::u16string_view::npos;
         ComPtr<_Recordset> rs =
             OpenRecordset(c.command, ConnectionTo(*c.path), direct ? adCmdTableDirect : adCmdText);

@@ -278,6 +278,7 @@ TEST(DatabaseLayersTest, AddsOpenGdalsGeometryOrSayWhyNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.database.empty()) continue;  // GDAL without SpatiaLite
         ComPtr<ICMap> map = NewMap();
         ComPtr<IDispatch> source;
         if (c.viaDataSource) {
