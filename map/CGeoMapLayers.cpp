@@ -4,6 +4,7 @@
 
 #include "datasources/IGeoDS.h"
 #include "datasources/ado/CADODS.h"
+#include "datasources/ado/CDataSource.h"
 #include "datasources/readers/HostReaders.h"
 #include "datasources/virtual/CSpatialDS.h"
 #include "datasources/virtual/DataTableDS.h"
@@ -174,7 +175,11 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             ComPtr<IMyDataSource> described;
             v.pdispVal->QueryInterface(IID_IMyDataSource, reinterpret_cast<void**>(described.put()));
             ComPtr<IGeoDS> dataSource;
-            if (!OpenAdoLayer(recordset.get(), extent, static_cast<bool>(described), dataSource.put())) return false;
+            std::u16string refusal;
+            if (!OpenAdoLayer(recordset.get(), extent, static_cast<bool>(described), dataSource.put(), &refusal)) {
+                m_fileError = std::move(refusal);
+                return false;
+            }
             made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
             made.name = u"DatabaseLayer";
         } else if (v.vt == VT_BSTR) {
@@ -202,7 +207,13 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             ComPtr<IGeoDS> dataSource;
             v.pdispVal->QueryInterface(IID_LayerDataSource, reinterpret_cast<void**>(dataSource.put()));
             if (!dataSource) {
-                m_fileError = kNotALayerSource;
+                // A dataSource is a layer source whose recordset did not
+                // open: its reason, not the kinds of source, tells the host
+                // what to mend.
+                ComPtr<IMyDataSource> described;
+                v.pdispVal->QueryInterface(IID_IMyDataSource, reinterpret_cast<void**>(described.put()));
+                m_fileError = described ? DescribeDataSourceFailure(described.get()) : u"";
+                if (m_fileError.empty()) m_fileError = kNotALayerSource;
                 return false;
             }
             made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), kDataSourceObjectLayerId));

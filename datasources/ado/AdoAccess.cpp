@@ -147,4 +147,13 @@ int PointFromValues(const VARIANT& x, const VARIANT& y, double* px, double* py) 
     return 1;
 }
 
+bool IsNullGeometry(const VARIANT& value) { return value.vt == VT_NULL || value.vt == VT_EMPTY; }
+
+int NullShape(IShape** shape) {
+    ComPtr<CShapeImpl> empty(new CShapeImpl());
+    if (!empty->SetData(ShapeKind::Null, 0, nullptr, 0)) return 0;
+    *shape = empty.detach();
+    return 1;
+}
+
 }  // namespace korvel

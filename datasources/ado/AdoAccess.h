@@ -79,6 +79,12 @@ int DecodeShapeValue(const VARIANT& value, IShape** shape);
 // An X/Y pair as a point shape; 0 when a value does not convert to a double.
 int PointFromValues(const VARIANT& x, const VARIANT& y, double* px, double* py);
 
+// A record whose geometry value (or either of X and Y) is Null or Empty has
+// no geometry. It reads as NullShape gives it: a shape of the null kind
+// without parts or bounds, as a shapefile's null record reads.
+[[nodiscard]] bool IsNullGeometry(const VARIANT& value);
+int NullShape(IShape** shape);
+
 }  // namespace korvel
 
 #endif

@@ -7,7 +7,7 @@
 #include "datasources/ado/CADOAttrImpl.h"
 #include "datasources/ado/CADORecset.h"
 #include "datasources/ado/CADOSearchRecset.h"
-#include "datasources/ado/CDataSource.h"
+#include "datasources/ado/CommandTable.h"
 #include "datasources/cursors/RegionSearch.h"
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/OleDate.h"
@@ -76,70 +76,113 @@ bool BuildCriteria(const std::u16string& field, const Variant& key, std::u16stri
 
 bool IsBinaryAdoType(int type) { return type == 128 || type == 204 || type == adLongVarBinary; }
 
-// The table a command text reads, as GDB_GeomColumns names it, without the
-// quotes or brackets a name may stand in.
-std::u16string CommandTable(std::u16string_view commandText) {
-    std::u16string name = GeodatabaseTableName(commandText);
-    while (!name.empty() && name.back() == u';') name.pop_back();
-    if (name.size() >= 2 && ((name.front() == u'"' && name.back() == u'"') || (name.front() == u'[' && name.back() == u']') ||
-                             (name.front() == u'`' && name.back() == u'`') || (name.front() == u'\'' && name.back() == u'\'')))
-        name = name.substr(1, name.size() - 2);
-    return name;
+// The field named `name` as SQLite compares names; -1 when none is.
+int FindSqlField(AdoFieldCache& fields, std::u16string_view name) {
+    for (int i = 0; i < fields.Count(); ++i)
+        if (EqualsSqlName(DescribeAdoField(fields.Get(i)).name, name)) return i;
+    return -1;
 }
 
-// The geometry column GDAL records for the recordset's table in
-// "geometry_columns", read over the recordset's own connection; "" when
-// there is none or it cannot be read.
-std::u16string GeometryColumnsEntry(_Recordset* recordset) {
+// The geometry GDAL declares for the recordset's table.
+struct DeclaredGeometry {
+    std::u16string column;  // the recordset's field; empty when none is declared
+    std::u16string format;  // as "geometry_columns" gives it; empty when unknown
+    int shapeKind = -1;     // -1 when the type is generic or not recorded
+};
+
+// The kind of a 2-D geometry type as "geometry_columns" records it (the
+// OGC codes); -1 for the generic types and any other.
+int ShapeKindOfGeometryType(const Variant& type) {
+    if (type.vt() != VT_I4) return -1;
+    switch (type.get().lVal) {
+        case 1: return ShapeKind::Point;
+        case 2:
+        case 5: return ShapeKind::Line;
+        case 3:
+        case 6: return ShapeKind::Polygon;
+        case 4: return ShapeKind::MultiPoint;
+        default: return -1;
+    }
+}
+
+// The declaration of the recordset's table in "geometry_columns", read over
+// the recordset's own connection from the schema the command text names:
+// the first row whose column the recordset has. Its format is the row's
+// "geometry_format" (GDAL's own layout: WKB, WKT or Spatialite); a
+// SpatiaLite database's table has no such column and holds SpatiaLite
+// geometry only. Nothing when the text names no single table or the table
+// cannot be read.
+DeclaredGeometry GeometryColumnsEntry(_Recordset* recordset, AdoFieldCache& fields) {
     try {
         BStr source;
-        if (FAILED(recordset->get_Source(source.Out())) || source.empty()) return u"";
+        if (FAILED(recordset->get_Source(source.Out())) || source.empty()) return {};
+        const std::optional<CommandTable> table = CommandTableOf(source.View());
+        if (!table) return {};
         Variant connection;
-        if (FAILED(recordset->get_ActiveConnection(connection.Out())) || connection.IsEmpty()) return u"";
-        std::u16string quoted;
-        for (char16_t c : CommandTable(source.View())) {
-            if (c == u'\'') quoted += u'\'';
-            quoted += c;
-        }
-        if (quoted.empty()) return u"";
-        const BStr query(std::u16string_view(
-            u"SELECT f_geometry_column FROM geometry_columns WHERE lower(f_table_name) = lower('" + quoted + u"')"));
+        if (FAILED(recordset->get_ActiveConnection(connection.Out())) || connection.IsEmpty()) return {};
+        const std::u16string from =
+            table->schema.empty() ? u"geometry_columns" : SqlQuotedName(table->schema) + u".geometry_columns";
+        const BStr query(std::u16string_view(u"SELECT * FROM " + from + u" WHERE f_table_name = " +
+                                             SqlTextLiteral(table->name) + u" COLLATE NOCASE"));
         VARIANT text;
         VariantInit(&text);
         text.vt = VT_BSTR;
         text.bstrVal = query.get();
         ComPtr<_Recordset> entries;
-        if (FAILED(OpenClientRecordset(text, connection.get(), adCmdText, entries.put())) || !entries ||
-            AtEndOf(entries.get()))
-            return u"";
-        AdoFieldCache fields(FieldsOf(entries.get()).get());
-        Variant column = fields.Value(0);
+        if (FAILED(OpenClientRecordset(text, connection.get(), adCmdText, entries.put())) || !entries) return {};
+        AdoFieldCache rows(FieldsOf(entries.get()).get());
+        const int column = FindSqlField(rows, u"f_geometry_column");
+        const int format = FindSqlField(rows, u"geometry_format");
+        const int type = FindSqlField(rows, u"geometry_type");
+        DeclaredGeometry declared;
+        for (; column >= 0 && !AtEndOf(entries.get()); AdoCheck(entries->MoveNext())) {
+            const Variant name = rows.Value(column);
+            const int field = name.vt() == VT_BSTR ? FindSqlField(fields, name.ToText()) : -1;
+            if (field < 0) continue;
+            declared.column = DescribeAdoField(fields.Get(field)).name;
+            if (type >= 0) declared.shapeKind = ShapeKindOfGeometryType(rows.Value(type));
+            if (format < 0) {
+                declared.format = u"SpatiaLite";
+            } else if (const Variant value = rows.Value(format); value.vt() == VT_BSTR) {
+                declared.format = value.ToText();
+            }
+            break;
+        }
         entries->Close();
-        return column.vt() == VT_BSTR ? column.ToText() : u"";
+        return declared;
     } catch (...) {
-        return u"";
+        return {};
     }
 }
 
 // The column holding the geometry GDAL declares for the recordset's table:
 // the one its "geometry_columns" row names, else a binary column named
-// "GEOMETRY" or "WKB_GEOMETRY" (the names GDAL gives). "" when the
+// "GEOMETRY" or "WKB_GEOMETRY" (the names GDAL gives). No column when the
 // recordset has none of these.
-std::u16string DeclaredGeometryColumn(_Recordset* recordset) {
+DeclaredGeometry DeclaredGeometryOf(_Recordset* recordset) {
     try {
         AdoFieldCache fields(FieldsOf(recordset).get());
-        AdoFieldNames names(fields);
-        const std::u16string entry = GeometryColumnsEntry(recordset);
-        if (!entry.empty() && FindFieldIndex(&names, entry.c_str()) >= 0) return entry;
+        DeclaredGeometry declared = GeometryColumnsEntry(recordset, fields);
+        if (!declared.column.empty()) return declared;
         for (int i = 0; i < fields.Count(); ++i) {
             const AdoFieldInfo info = DescribeAdoField(fields.Get(i));
             if ((EqualsNoCase(info.name, u"GEOMETRY") || EqualsNoCase(info.name, u"WKB_GEOMETRY")) &&
                 IsBinaryAdoType(info.type))
-                return info.name;
+                return {info.name, {}};
         }
     } catch (...) {
     }
-    return u"";
+    return {};
+}
+
+// Why a declared geometry cannot be read; "" when its format is one the
+// source decodes (WKB, or a format nobody recorded).
+std::u16string UnreadableGeometryReason(const DeclaredGeometry& declared) {
+    if (declared.column.empty() || declared.format.empty() || EqualsSqlName(declared.format, u"WKB")) return u"";
+    const std::u16string format = EqualsSqlName(declared.format, u"Spatialite") ? u"SpatiaLite" : declared.format;
+    return u"The geometry column \"" + declared.column + u"\" holds " + format +
+           u" geometry, which database layers do not read: store it as WKB, for example by copying the table "
+           u"to a new file with ogr2ogr -lco FORMAT=WKB.";
 }
 
 }  // namespace
@@ -175,11 +218,15 @@ int CADODS::GetShapeKind() {
     if (geometry_ != Geometry::ShapeColumn) return ShapeKind::Point;
     if (shapeKind_ >= 0) return shapeKind_;
     return Guard([&] {
-        if (!recordset_ || AtEndOf(recordset_.get())) return ShapeKind::Point;
         ComPtr<IShape> shape;
-        if (!DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) return ShapeKind::Point;
-        shapeKind_ = shape->GetShapeType();
-        return shapeKind_;
+        if (recordset_ && !AtEndOf(recordset_.get()) &&
+            DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) {
+            shapeKind_ = shape->GetShapeType();
+            return shapeKind_;
+        }
+        // At the end, or on a row without geometry, the row tells nothing:
+        // the kind the table declares, else a later row may.
+        return declaredKind_ >= 0 ? declaredKind_ : ShapeKind::Point;
     });
 }
 
@@ -351,9 +398,10 @@ int CADODS::HasOwnIndex() {
     });
 }
 
-bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result) {
+bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result, std::u16string* refusal) {
     if (!result) return false;
     *result = nullptr;
+    if (refusal) refusal->clear();
     if (!recordset) return false;
     struct Attempt {
         CADODS::Geometry geometry;
@@ -362,9 +410,16 @@ bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoD
     // A table GDAL made keeps its geometry in the column it declares; its
     // numeric fields named X and Y (a polygon layer may have them) are
     // attributes then. X/Y point tables are the tables without one.
-    const std::u16string declared = DeclaredGeometryColumn(recordset);
+    const DeclaredGeometry declared = DeclaredGeometryOf(recordset);
+    // Points made from a polygon table's x and y fields would pass for its
+    // geometry: a declared column the source cannot decode refuses the
+    // table instead.
+    if (std::u16string reason = UnreadableGeometryReason(declared); !reason.empty()) {
+        if (refusal) *refusal = std::move(reason);
+        return false;
+    }
     const Attempt attempts[] = {
-        {CADODS::Geometry::ShapeColumn, declared.c_str()},
+        {CADODS::Geometry::ShapeColumn, declared.column.c_str()},
         {CADODS::Geometry::Point, nullptr},
         {CADODS::Geometry::ShapeColumn, u"SHP_DATA"},
         {CADODS::Geometry::ShapeColumn, u"SHAPEDATA"},
@@ -376,6 +431,7 @@ bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoD
         try {
             ComPtr<CADODS> source(new CADODS(recordset, attempt.geometry, attempt.column, closes));
             if (!extent.IsEmpty()) source->SetExtent(extent);
+            if (&attempt == attempts) source->SetDeclaredShapeKind(declared.shapeKind);
             *result = source.detach();
             return true;
         } catch (...) {

@@ -16,6 +16,7 @@
 #include "datasources/ado/AdoAccess.h"
 #include "platform/comrt/ComPtr.h"
 
+#include <string>
 #include <vector>
 
 namespace korvel {
@@ -44,6 +45,10 @@ public:
     int GetFieldType(int index) override;
 
     void SetExtent(const DRect& extent) { extent_ = extent; }
+    // The kind the table declares for its geometry column (-1: none), which
+    // GetShapeKind answers while the current row does not tell (at the end,
+    // or on a row without geometry).
+    void SetDeclaredShapeKind(int kind) { declaredKind_ = kind; }
     [[nodiscard]] _Recordset* Recordset() const { return recordset_.get(); }
     [[nodiscard]] int XColumn() const { return x_; }
     [[nodiscard]] int YColumn() const { return y_; }
@@ -77,6 +82,7 @@ private:
     int y_ = -1;
     int shape_ = -1;
     int shapeKind_ = -1;
+    int declaredKind_ = -1;
     DRect extent_;
     bool closes_ = false;
     Geometry geometry_;
@@ -93,8 +99,13 @@ private:
 // row names, else a binary column "GEOMETRY" or "WKB_GEOMETRY"); else a
 // point source when it has X and Y columns; else one over the first column
 // named "SHP_DATA", "SHAPEDATA", "GEOMETRY" or "WKB_GEOMETRY" (names without
-// regard to case). The extent is stored unless empty. False when none fits.
-bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result);
+// regard to case). The table comes from the recordset's Source, matched as
+// SQLite matches names (CommandTableOf). The extent is stored unless empty.
+// False when none fits, and when the declared column holds WKT or
+// SpatiaLite geometry: `refusal` (when given) then says so; it is emptied
+// otherwise.
+bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result,
+                  std::u16string* refusal = nullptr);
 
 // A geometry-less source for a relate, over the object's recordset. The
 // source gets a cursor of its own (a clone of the recordset where the

@@ -1,8 +1,10 @@
 #include "datasources/ado/CADORecset.h"
 
 #include "datasources/CPointShape.h"
+#include "datasources/FiniteShape.h"
 #include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/CADOAttrImpl.h"
+#include "geometry/FiniteRect.h"
 
 namespace korvel {
 
@@ -70,14 +72,23 @@ int CADORecset::MoveNext() {
 
 void CADORecset::ReadShape() {
     if (shape_) return;
+    ComPtr<IShape> made;
     if (x_ >= 0 && y_ >= 0) {
-        double x = 0, y = 0;
-        if (!PointFromValues(fields_->Value(x_).get(), fields_->Value(y_).get(), &x, &y)) return;
-        shape_ = ComPtr<IShape>(new CPointShape(x, y));
+        const Variant x = fields_->Value(x_);
+        const Variant y = fields_->Value(y_);
+        double px = 0, py = 0;
+        if (IsNullGeometry(x.get()) || IsNullGeometry(y.get()))
+            NullShape(made.put());
+        else if (PointFromValues(x.get(), y.get(), &px, &py))
+            made = ComPtr<IShape>(new CPointShape(px, py));
     } else if (shapeColumn_ >= 0) {
-        ComPtr<IShape> decoded;
-        if (DecodeShapeValue(fields_->Value(shapeColumn_).get(), decoded.put())) shape_ = decoded;
+        const Variant value = fields_->Value(shapeColumn_);
+        if (IsNullGeometry(value.get()))
+            NullShape(made.put());
+        else
+            DecodeShapeValue(value.get(), made.put());
     }
+    shape_ = made;
 }
 
 int CADORecset::GetShape(IShape** shape, int) {
@@ -108,12 +119,13 @@ int CADORecset::GetBounds(DRect* bounds) {
         if (!shape_ && x_ >= 0 && y_ >= 0) {
             double x = 0, y = 0;
             if (!PointFromValues(fields_->Value(x_).get(), fields_->Value(y_).get(), &x, &y)) return 0;
-            *bounds = DRect(x, y, x, y);
+            const DRect point(x, y, x, y);
+            if (!IsFiniteRect(point)) return 0;
+            *bounds = point;
             return 1;
         }
         ReadShape();
-        if (!shape_) return 0;
-        return shape_->GetExtent(bounds);
+        return FiniteBounds(shape_.get(), bounds);
     });
 }
 

@@ -1,10 +1,13 @@
 #include "datasources/ado/CDataSource.h"
 
 #include "datasources/ado/AdoAccess.h"
+#include "datasources/ado/CommandTable.h"
 #include "geometry/objects/CMyRectangleObj.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/VariantValue.h"
 #include "platform/comrt/WideString.h"
+#include "platform/kernel/FileSystem.h"
 #include "typelib/ErrorReport.h"
 
 namespace korvel {
@@ -69,14 +72,10 @@ HRESULT CDataSource::OpenRecordset(const std::u16string& source, int32_t options
 HRESULT CDataSource::ReadExtent(void** object) const {
     if (commandText_.IsNull()) return E_OUTOFMEMORY;
     // The name goes into a text literal: its quotes are doubled.
-    std::u16string quoted;
-    for (char16_t c : GeodatabaseTableName(commandText_.View())) {
-        if (c == u'\'') quoted += u'\'';
-        quoted += c;
-    }
     ComPtr<_Recordset> recordset;
-    const HRESULT hr = OpenRecordset(u"SELECT * FROM GDB_GeomColumns WHERE TableName = '" + quoted + u"'", adCmdText,
-                                     reinterpret_cast<void**>(recordset.put()));
+    const HRESULT hr = OpenRecordset(
+        u"SELECT * FROM GDB_GeomColumns WHERE TableName = " + SqlTextLiteral(GeodatabaseTableName(commandText_.View())),
+        adCmdText, reinterpret_cast<void**>(recordset.put()));
     if (FAILED(hr)) return hr;
     try {
         const double left = ReadExtentField(recordset.get(), u"ExtentLeft");
@@ -139,6 +138,34 @@ HRESULT CDataSource::get_CommandType(eCommandType* pVal) {
 HRESULT CDataSource::put_CommandType(eCommandType newVal) {
     commandType_ = newVal;
     return S_OK;
+}
+
+std::u16string DescribeDataSourceFailure(IMyDataSource* source) {
+    if (!source) return u"";
+    try {
+        BStr connection;
+        if (FAILED(source->get_ConnectionString(connection.Out()))) return u"";
+        const std::optional<std::u16string> path = ConnectionStringValue(connection.View(), u"Data Source");
+        if (!path || Trim(*path).empty()) return u"The dataSource's connection string names no database file (Data Source).";
+        if (!kernel::PathExists(*path)) return u"The database file \"" + *path + u"\" was not found.";
+        // Asked again, the recordset's failure leaves the provider's reason
+        // in the error info.
+        SetErrorInfo(0, nullptr);
+        ComPtr<_Recordset> recordset;
+        if (SUCCEEDED(source->QueryInterface(IID__Recordset, reinterpret_cast<void**>(recordset.put()))) && recordset)
+            return u"";
+        ComPtr<IErrorInfo> info;
+        BStr description;
+        if (GetErrorInfo(0, info.put()) == S_OK && info) info->GetDescription(description.Out());
+        const std::u16string reason(description.View());
+        constexpr std::u16string_view kNoSuchTable = u"no such table: ";
+        if (const size_t at = reason.find(kNoSuchTable); at != std::u16string::npos)
+            return u"The table \"" + reason.substr(at + kNoSuchTable.size()) + u"\" was not found in the database \"" +
+                   *path + u"\".";
+        return u"The dataSource opened no recordset: " + (reason.empty() ? std::u16string(u"the command failed.") : reason);
+    } catch (...) {
+        return u"";
+    }
 }
 
 IDispatch* CreateDataSourceObject() { return NewObject<CDataSource>(); }

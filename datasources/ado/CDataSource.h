@@ -47,6 +47,12 @@ private:
 // text when it has no " FROM ".
 std::u16string GeodatabaseTableName(std::u16string_view commandText);
 
+// Why a dataSource gives no recordset, for FileError: its connection string
+// names no database file, the file does not exist, the table the command
+// reads is not in it, or the provider's own reason. "" when the recordset
+// opens after all.
+std::u16string DescribeDataSourceFailure(IMyDataSource* source);
+
 // For the class table: a new dataSource with one reference, or null.
 IDispatch* CreateDataSourceObject();
 

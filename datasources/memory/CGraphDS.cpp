@@ -1,5 +1,6 @@
 #include "datasources/memory/CGraphDS.h"
 
+#include "datasources/FiniteShape.h"
 #include "datasources/IRecset.h"
 #include "datasources/cursors/CShapeRecset.h"
 #include "datasources/memory/CRecordListRecset.h"
@@ -30,17 +31,22 @@ ComPtr<IShape> ShapeOfItem(const SGraphItem& item) {
     return shape;
 }
 
+// A shape's bounds; empty when it has none, or when they are not finite (a
+// host may move a point of a kept shape object to infinity): such an item
+// has no box, so it stays out of the extent and the index.
+DRect BoundsOf(IShape* shape) {
+    DRect bounds;
+    if (!FiniteBounds(shape, &bounds)) return DRect();
+    return bounds;
+}
+
 }  // namespace
 
 CGraphDS::CGraphDS() = default;
 
 CGraphDS::~CGraphDS() = default;
 
-DRect CGraphDS::ShapeBounds(const SGraphItem& item) {
-    DRect bounds;
-    if (ComPtr<IShape> shape = ShapeOfItem(item)) shape->GetExtent(&bounds);
-    return bounds;
-}
+DRect CGraphDS::ShapeBounds(const SGraphItem& item) { return BoundsOf(ShapeOfItem(item).get()); }
 
 int CGraphDS::GetExtent(DRect* extent) {
     if (!extent) return 0;
@@ -63,9 +69,7 @@ int CGraphDS::GetExtent(DRect* extent) {
                 *extent = walked;
                 return 1;
             }
-            DRect bounds;
-            shape->GetExtent(&bounds);
-            walked.Union(bounds);
+            walked.Union(BoundsOf(shape.get()));
         }
         extent_ = walked;
         extentValid_ = true;
@@ -83,8 +87,7 @@ bool CGraphDS::LeavesExtent(const SGraphItem& item) const {
     if (!HasCurrentExtent()) return false;
     const ComPtr<IShape> shape = ShapeOfItem(item);
     if (!shape) return false;
-    DRect bounds;
-    shape->GetExtent(&bounds);
+    const DRect bounds = BoundsOf(shape.get());
     return bounds.IsEmpty() || StrictlyInside(bounds, extent_);
 }
 
@@ -100,7 +103,7 @@ void CGraphDS::RefreshIndex() {
             ComPtr<IShape> shape = ShapeOfItem(slots_[slot].item);
             DRect bounds;
             if (shape) {
-                shape->GetExtent(&bounds);
+                bounds = BoundsOf(shape.get());
             } else {
                 complete = false;
             }
@@ -189,9 +192,10 @@ int CGraphDS::GetBounds(int record, DRect* bounds) {
     if (!bounds) return 0;
     const SGraphItem* item = ItemAt(record);
     if (!item) return 0;
-    ComPtr<IShape> shape = ShapeOfItem(*item);
-    if (!shape) return 0;
-    return shape->GetExtent(bounds);
+    const DRect box = BoundsOf(ShapeOfItem(*item).get());
+    if (box.IsEmpty()) return 0;
+    *bounds = box;
+    return 1;
 }
 
 int CGraphDS::AddItem(const SGraphItem& item) {
@@ -208,9 +212,7 @@ int CGraphDS::AddItem(const SGraphItem& item) {
         if (!ascending) idsAscending_ = false;
         if (HasCurrentExtent()) {
             if (ComPtr<IShape> shape = ShapeOfItem(item)) {
-                DRect bounds;
-                shape->GetExtent(&bounds);
-                extent_.Union(bounds);
+                extent_.Union(BoundsOf(shape.get()));
             } else {
                 InvalidateExtent();
             }
@@ -243,8 +245,7 @@ int CGraphDS::SetItem(int index, const SGraphItem& item) {
         const bool keepExtent = LeavesExtent(slots_[slot].item);
         slots_[slot].item = std::move(copy);
         const ComPtr<IShape> shape = ShapeOfItem(slots_[slot].item);
-        DRect bounds;
-        if (shape) shape->GetExtent(&bounds);
+        const DRect bounds = BoundsOf(shape.get());
         if (slot < indexedSlots_) index_.Set(slot, bounds);
         if (keepExtent && shape) {
             extent_.Union(bounds);

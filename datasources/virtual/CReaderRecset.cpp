@@ -1,5 +1,6 @@
 #include "datasources/virtual/CReaderRecset.h"
 
+#include "datasources/FiniteShape.h"
 #include "datasources/TrimRight.h"
 #include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/AdoAccess.h"
@@ -41,7 +42,7 @@ int CReaderRecset::GetBounds(DRect* bounds) {
     if (!bounds) return 0;
     ComPtr<IShape> shape;
     if (!GetShape(shape.put(), 1) || !shape) return 0;
-    return shape->GetExtent(bounds);
+    return FiniteBounds(shape.get(), bounds);
 }
 
 int CReaderRecset::GetAttributes(IShapeAttr** attributes) {

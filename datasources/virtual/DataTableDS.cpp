@@ -1,5 +1,6 @@
 #include "datasources/virtual/DataTableDS.h"
 
+#include "datasources/FiniteShape.h"
 #include "datasources/TrimRight.h"
 #include "datasources/ZeroOnThrow.h"
 #include "datasources/ado/AdoAccess.h"
@@ -13,8 +14,15 @@ DataTableDS::DataTableDS(TableReaderPtr reader) : reader_(std::move(reader)) {
     storageKind_ = reader_->GetStorageKind();
     geometryColumn_ = reader_->GetGeometryColumn();
     if (storageKind_ == ReaderStorageShapeData || storageKind_ == ReaderStorageWkb) {
-        ComPtr<IShape> first;
-        if (reader_->GetRowCount() > 0 && DoGetShape(0, first.put()) && first) shapeKind_ = first->GetShapeType();
+        // The first row with a shape tells the kind: rows without geometry
+        // say nothing of it.
+        const int rows = reader_->GetRowCount();
+        for (int row = 0; row < rows; ++row) {
+            ComPtr<IShape> shape;
+            if (!DoGetShape(row, shape.put()) || !shape || shape->GetShapeType() == ShapeKind::Null) continue;
+            shapeKind_ = shape->GetShapeType();
+            break;
+        }
     }
 }
 
@@ -77,7 +85,7 @@ int DataTableDS::DoGetShape(int record, IShape** shape) {
 int DataTableDS::DoGetBounds(int record, DRect* bounds) {
     ComPtr<IShape> shape;
     if (!DoGetShape(record, shape.put()) || !shape) return 0;
-    return shape->GetExtent(bounds);
+    return FiniteBounds(shape.get(), bounds);
 }
 
 int DataTableDS::DoGetFeatureID(int record, VARIANT* featureId) {

@@ -10,6 +10,7 @@
 namespace korvel {
 
 int ShapeFromReaderBlob(const VARIANT& value, int storageKind, IShape** shape) {
+    if (IsNullGeometry(value)) return NullShape(shape);
     CShapeImpl* decoded = nullptr;
     const int ok = storageKind == ReaderStorageShapeData ? ShapeFromShapeData(&value, &decoded)
                                                          : ShapeFromWkb(&value, &decoded);
@@ -19,6 +20,7 @@ int ShapeFromReaderBlob(const VARIANT& value, int storageKind, IShape** shape) {
 }
 
 int PointShapeFromValues(const VARIANT& x, const VARIANT& y, IShape** shape) {
+    if (IsNullGeometry(x) || IsNullGeometry(y)) return NullShape(shape);
     double px = 0, py = 0;
     if (!PointFromValues(x, y, &px, &py)) return 0;
     *shape = ComPtr<IShape>(new CPointShape(px, py)).detach();

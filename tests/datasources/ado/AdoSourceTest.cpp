@@ -12,7 +12,10 @@
 
 #include <initializer_list>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "platform/comrt/WideString.h"
 
@@ -101,6 +104,13 @@ std::string WkbSquareBlob(double x0, double y0, double size) {
     return BlobLiteral(bytes);
 }
 
+// A WKB point (little-endian) as an SQL blob literal.
+std::string WkbPointBlob(double x, double y) {
+    std::string bytes = {1, 1, 0, 0, 0};
+    AppendDoubles(bytes, {x, y});
+    return BlobLiteral(bytes);
+}
+
 class AdoSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +135,19 @@ protected:
                             "INSERT INTO parcels VALUES (100, 100, " + WkbSquareBlob(0, 0, 2) + ");"
                             // A column named GEOMETRY that holds no blob is no geometry.
                             "CREATE TABLE noted (x REAL, y REAL, geometry TEXT);"
-                            "INSERT INTO noted VALUES (4, 5, 'POINT (4 5)');");
+                            "INSERT INTO noted VALUES (4, 5, 'POINT (4 5)');"
+                            // Rows without geometry, and rows whose geometry
+                            // has no place on the map (9e999 is infinite).
+                            "CREATE TABLE gaps (name TEXT, GEOMETRY BLOB);"
+                            "INSERT INTO gaps VALUES ('square', " + WkbSquareBlob(0, 0, 2) + ");"
+                            "INSERT INTO gaps VALUES ('null', NULL);"
+                            "INSERT INTO gaps VALUES ('far', " + WkbPointBlob(std::numeric_limits<double>::infinity(), 1) + ");"
+                            "INSERT INTO gaps VALUES ('small', " + WkbSquareBlob(5, 5, 1) + ");"
+                            "CREATE TABLE gapped_xy (name TEXT, x REAL, y REAL);"
+                            "INSERT INTO gapped_xy VALUES ('one', 1, 1);"
+                            "INSERT INTO gapped_xy VALUES ('far', 9e999, 2);"
+                            "INSERT INTO gapped_xy VALUES ('null', NULL, 3);"
+                            "INSERT INTO gapped_xy VALUES ('four', 4, 1);");
         connection_ = ConnectionTo(path_);
     }
 
@@ -183,6 +205,53 @@ TEST_F(AdoSourceTest, GeometryColumnsAreFoundByName) {
     DRect read;
     withExtent->GetExtent(&read);
     EXPECT_EQ(read, extent);
+}
+
+// A row without geometry reads as the null shape (as a shapefile's null
+// record does); neither it nor a row with an infinite coordinate has a box,
+// so rectangle searches and extents leave both out.
+TEST_F(AdoSourceTest, RowsWithoutGeometryOrBox) {
+    const struct {
+        const char16_t* sql;
+        int shapeKind;
+        int rowShapeKinds[4];  // -2: the row has no shape
+        bool boxed[4];
+    } cases[] = {
+        {u"SELECT * FROM gaps", ShapeKind::Polygon,
+         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Point, ShapeKind::Polygon}, {true, false, false, true}},
+        {u"SELECT * FROM gapped_xy", ShapeKind::Point,
+         {ShapeKind::Point, ShapeKind::Point, ShapeKind::Null, ShapeKind::Point}, {true, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.sql));
+        ComPtr<IGeoDS> source = Layer(c.sql);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->GetShapeKind(), c.shapeKind);
+        ComPtr<IRecset> all;
+        ASSERT_EQ(source->GetAllRecords(all.put()), 1);
+        int row = 0;
+        DRect extent;
+        for (int more = all->MoveFirst(); more; more = all->MoveNext(), ++row) {
+            ASSERT_LT(row, 4);
+            ComPtr<IShape> shape;
+            ASSERT_EQ(all->GetShape(shape.put(), 1), 1) << row;
+            EXPECT_EQ(shape->GetShapeType(), c.rowShapeKinds[row]) << row;
+            DRect bounds;
+            EXPECT_EQ(all->GetBounds(&bounds) == 1, c.boxed[row]) << row;
+            if (c.boxed[row]) extent.Union(bounds);
+        }
+        EXPECT_EQ(row, 4);
+        EXPECT_TRUE(std::isfinite(extent.xmin) && std::isfinite(extent.xmax));
+        ComPtr<IRecset> everywhere;
+        ASSERT_EQ(source->SearchRect(DRect(-1e300, 1e300, 1e300, -1e300), everywhere.put()), 1);
+        std::vector<int32_t> ids;
+        for (int more = 1; more; more = everywhere->MoveNext()) {
+            Variant id;
+            ASSERT_EQ(everywhere->GetFeatureID(id.ptr()), 1);
+            ids.push_back(id.ToInt32());
+        }
+        EXPECT_EQ(ids, (std::vector<int32_t>{0, 3}));
+    }
 }
 
 TEST_F(AdoSourceTest, FieldDescriptionsOfSourceAndAttributes) {

@@ -9,7 +9,9 @@
 #include "datasources/virtual/CSpatialDS.h"
 #include "datasources/virtual/DataTableDS.h"
 #include "support/RealDatabase.h"
+#include "support/AdoSupport.h"
 #include "support/SqliteReaders.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,53 @@ TEST(ReaderSourcesTest, EditsGoToTheReader) {
     EXPECT_EQ(access->Delete(0), 1);
     EXPECT_EQ(access->GetRecordCount(), 2);
     EXPECT_EQ(access->Update(), 1);
+}
+
+// A row without geometry (a NULL blob, or a NULL X) reads as the null
+// shape; neither it nor a row with an infinite coordinate has a box, so a
+// search over everything leaves both out.
+TEST(ReaderSourcesTest, RowsWithoutGeometryOrBox) {
+    testsupport::TempFolder temp;
+    const std::string path = (temp.Path() / "gaps.sqlite").string();
+    // A unit square at (0, 0); NULL; the point (-infinity, 2); the point (4, 2).
+    testsupport::MakeDatabase(path, "CREATE TABLE gaps (name TEXT, GEOMETRY BLOB, x REAL, y REAL);"
+                                    "INSERT INTO gaps VALUES ('square', x'01030000000100000005000000"
+                                    "00000000000000000000000000000000000000000000F03F0000000000000000"
+                                    "000000000000F03F000000000000F03F0000000000000000000000000000F03F"
+                                    "00000000000000000000000000000000', 1, 1);"
+                                    "INSERT INTO gaps VALUES ('null', NULL, NULL, 3);"
+                                    "INSERT INTO gaps VALUES ('far', x'0101000000000000000000F0FF0000000000000040', 9e999, 2);"
+                                    "INSERT INTO gaps VALUES ('point', x'010100000000000000000010400000000000000040', 4, 2);");
+    const struct {
+        const char* name;
+        int32_t storage, geometry, x, y;
+        int shapeKind;
+        int rowShapeKinds[4];
+    } cases[] = {
+        {"WKB", ReaderStorageWkb, 1, -1, -1, ShapeKind::Polygon,
+         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Point, ShapeKind::Point}},
+        {"X/Y", ReaderStorageXY, -1, 2, 3, ShapeKind::Point,
+         {ShapeKind::Point, ShapeKind::Null, ShapeKind::Point, ShapeKind::Point}},
+    };
+    ReaderLog log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<DataTableDS> source = TableSource(std::make_shared<SqliteRows>(LoadRows(path, "SELECT * FROM gaps", c.geometry)),
+                                                 c.storage, c.geometry, c.x, c.y, &log);
+        EXPECT_EQ(source->GetShapeKind(), c.shapeKind);
+        IDirectAccess* access = source->Access();
+        ASSERT_EQ(access->GetRecordCount(), 4);
+        for (int32_t i = 0; i < 4; ++i) {
+            ComPtr<IShape> shape;
+            ASSERT_EQ(access->GetShapeObject(i, shape.put()), 1) << i;
+            EXPECT_EQ(shape->GetShapeType(), c.rowShapeKinds[i]) << i;
+            DRect bounds;
+            EXPECT_EQ(access->GetBounds(i, &bounds), i == 0 || i == 3 ? 1 : 0) << i;
+        }
+        ComPtr<IRecset> everywhere;
+        ASSERT_EQ(source->SearchRect(DRect(-1e300, 1e300, 1e300, -1e300), everywhere.put()), 1);
+        EXPECT_EQ(testsupport::WalkIds(everywhere.get()), (std::vector<int32_t>{0, 3}));
+    }
 }
 
 TEST(ReaderSourcesTest, SpatialReaderQueriesAndCursors) {

@@ -3,6 +3,7 @@
 // Map's full extent stays finite and an intact layer beside it still draws.
 #include "../object/MapTestSupport.h"
 #include "HostileFixtures.h"
+#include "support/AdoSupport.h"
 #include "support/TempFolder.h"
 
 #include <cmath>
@@ -45,6 +46,38 @@ std::function<void(ICMap*, const testsupport::TempFolder&)> TiffWithWorldFile(co
             GTEST_SKIP() << "gdal_create is not installed";
         WriteText(temp.Path() / "placed.tfw", world);
         EXPECT_FALSE(AddLayerByPath(map, temp.Wide("placed.tif")));
+    };
+}
+
+// The top layer's extent, which its finite records make alone, and that of
+// its Recordset (what a walk of its records shows).
+void ExpectLayerExtent(ICMap* map, const DRect& expected) {
+    ComPtr<ICLayer> layer;
+    ASSERT_EQ(map->get_Layer(I4(0), layer.put()), S_OK);
+    ComPtr<IRectangle> extent;
+    ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+    const DRect read = ReadRect(extent.get());
+    EXPECT_EQ(read, expected) << read.xmin << " " << read.ymax << " " << read.xmax << " " << read.ymin;
+    ComPtr<IRecordset> records;
+    ASSERT_EQ(layer->get_Recordset(records.put()), S_OK);
+    ComPtr<IRectangle> full;
+    ASSERT_EQ(records->get_FullExtent(full.put()), S_OK);
+    const DRect walked = ReadRect(full.get());
+    EXPECT_TRUE(std::isfinite(walked.xmin) && std::isfinite(walked.ymax) && std::isfinite(walked.xmax) &&
+                std::isfinite(walked.ymin))
+        << walked.xmin << " " << walked.ymax << " " << walked.xmax << " " << walked.ymin;
+}
+
+// A host recordset over a table made here from the script.
+std::function<void(ICMap*, const testsupport::TempFolder&)> SqliteTable(const std::string& script,
+                                                                        const DRect& extent) {
+    return [script, extent](ICMap* map, const testsupport::TempFolder& temp) {
+        const std::string db = (temp.Path() / "far.sqlite").string();
+        testsupport::MakeDatabase(db, script);
+        ComPtr<_Recordset> rs = testsupport::OpenRecordset(u"SELECT * FROM far", testsupport::ConnectionTo(db));
+        ASSERT_TRUE(rs);
+        EXPECT_TRUE(AddObject(map, rs.get()));
+        ExpectLayerExtent(map, extent);
     };
 }
 
@@ -97,6 +130,33 @@ TEST(NonFiniteInputs, FullExtentStaysFiniteAndTheIntactLayerDraws) {
                                    "Point 1 2\nPoint 1e400 2\nPline 3\n0 0\n1 1\n2 -inf\nPoint 4 1\n");
              temp.Write("far.mid", "1\n2\n3\n4\n");
              EXPECT_TRUE(AddLayerByPath(map, temp.Wide("far.mif")));
+         }},
+        // 9e999 is stored as infinity.
+        {"SQLite X/Y row with an infinite X",
+         SqliteTable("CREATE TABLE far (x REAL, y REAL); INSERT INTO far VALUES (1, 1);"
+                     "INSERT INTO far VALUES (9e999, 2); INSERT INTO far VALUES (4, 2);",
+                     DRect(1, 2, 4, 1))},
+        // WKB points (1, 1), (-infinity, 2) and (4, 2).
+        {"SQLite WKB point at infinity",
+         SqliteTable("CREATE TABLE far (GEOMETRY BLOB);"
+                     "INSERT INTO far VALUES (x'0101000000000000000000F03F000000000000F03F');"
+                     "INSERT INTO far VALUES (x'0101000000000000000000F0FF0000000000000040');"
+                     "INSERT INTO far VALUES (x'010100000000000000000010400000000000000040');",
+                     DRect(1, 2, 4, 1))},
+        {"DynamicLayer point moved to infinity after the add",
+         [](ICMap* map, const testsupport::TempFolder&) {
+             ComPtr<IDynamicLayer> layer = Create<IDynamicLayer>(CLSID_DynamicLayer, IID_IDynamicLayer);
+             ComPtr<IPoint> near = NewPoint(1, 1);
+             ComPtr<IPoint> moved = NewPoint(2, 2);
+             int32_t id = -1;
+             ASSERT_EQ(layer->AddShape(near.get(), nullptr, Missing(), &id), S_OK);
+             ASSERT_EQ(layer->AddShape(moved.get(), nullptr, Missing(), &id), S_OK);
+             EXPECT_TRUE(AddObject(map, layer.get()));
+             ASSERT_EQ(moved->put_X(kInf), S_OK);
+             ComPtr<IRectangle> extent;
+             ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+             EXPECT_EQ(ReadRect(extent.get()), DRect(1, 1, 1, 1));
+             ExpectLayerExtent(map, DRect(1, 1, 1, 1));
          }},
         {"TIFF whose world file has a NaN term", TiffWithWorldFile("1\n0\n0\n-1\n2\nnan\n")},
         {"TIFF whose world file has cells of no size", TiffWithWorldFile("0\n0\n0\n0\n2\n2\n")},

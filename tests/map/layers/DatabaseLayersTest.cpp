@@ -7,8 +7,10 @@
 
 #include "map/object/MapTestSupport.h"
 #include "support/AdoSupport.h"
+#include "support/GdalTablesDatabase.h"
 #include "support/RealDatabase.h"
 #include "support/SqliteReaders.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,6 +27,7 @@ using test::HostBitmap;
 using test::NewMap;
 using test::NewRectangle;
 using testsupport::ConnectionTo;
+using testsupport::GdalTablesDatabase;
 using testsupport::OpenRecordset;
 
 
@@ -212,6 +215,104 @@ TEST(DatabaseLayersTest, DisposeLeavesTheHostsRecordsetOpen) {
     EXPECT_EQ(state, adStateOpen);
     rs->get_RecordCount(&count);
     EXPECT_EQ(count, 243);
+}
+
+std::u16string FileError(ICMap* map) {
+    BStr text;
+    EXPECT_EQ(map->get_FileError(text.Out()), S_OK);
+    return text.ToString();
+}
+
+// Adds of database layers over tables ogr2ogr made and over small tables
+// made here: each opens with GDAL's kind, count and extent, and every
+// record's Shape reads (a record without geometry as an empty shape);
+// a table the layer cannot read is refused, and FileError says why.
+TEST(DatabaseLayersTest, AddsOpenGdalsGeometryOrSayWhyNot) {
+    KORVEL_REQUIRE_GDAL_TABLES(gdal);
+    testsupport::TempFolder temp;
+    const std::string small = (temp.Path() / "small.sqlite").string();
+    // A row without geometry (its blob NULL) first, then a unit square and
+    // the point (2, 2), declared as polygons the way GDAL declares them.
+    testsupport::MakeDatabase(small,
+                              "CREATE TABLE geometry_columns (f_table_name TEXT, f_geometry_column TEXT, "
+                              "geometry_type INTEGER, coord_dimension INTEGER, srid INTEGER, geometry_format TEXT);"
+                              "INSERT INTO geometry_columns VALUES ('gaps', 'GEOMETRY', 3, 2, 0, 'WKB');"
+                              "CREATE TABLE gaps (name TEXT, GEOMETRY BLOB);"
+                              "INSERT INTO gaps VALUES ('none', NULL);"
+                              "INSERT INTO gaps VALUES ('a', x'0103000000010000000500000000000000000000000000000000000000"
+                              "000000000000F03F0000000000000000000000000000F03F000000000000F03F0000000000000000000000000000"
+                              "F03F00000000000000000000000000000000');"
+                              "INSERT INTO gaps VALUES ('b', x'010100000000000000000000400000000000000040');");
+    const std::string missing = (temp.Path() / "absent.sqlite").string();
+    const GdalTablesDatabase::Layer städte = GdalTablesDatabase::GdalLayer(gdal.Tables(), "städte");
+    const GdalTablesDatabase::Layer tracts = GdalTablesDatabase::GdalLayer(gdal.Tables(), "ny8 tracts");
+    const GdalTablesDatabase::Layer quote = GdalTablesDatabase::GdalLayer(gdal.Tables(), "q\"uote");
+    struct Case {
+        const char* name;
+        std::string database;
+        std::u16string command;
+        eCommandType type;
+        bool viaDataSource;
+        // Added: the layer's kind, record count and extent; refused: words
+        // FileError holds.
+        const GdalTablesDatabase::Layer* expected;
+        std::vector<std::u16string> why;
+    };
+    const GdalTablesDatabase::Layer gaps{3, DRect(0, 2, 2, 0), ShapeKind::Polygon};
+    const Case cases[] = {
+        {"non-ASCII name", gdal.Tables(), u"SELECT * FROM städte", mcText, true, &städte, {}},
+        {"name with a blank, opened directly", gdal.Tables(), u"ny8 tracts", mcTableDirect, true, &tracts, {}},
+        {"quote, schema and line break, host recordset", gdal.Tables(), u"SELECT *\nFROM main.\"q\"\"uote\"", mcText,
+         false, &quote, {}},
+        {"row without geometry", small, u"SELECT * FROM gaps", mcText, false, &gaps, {}},
+        {"WKT", gdal.Tables(), u"nc_wkt", mcTableDirect, true, nullptr,
+         {u"\"WKT_GEOMETRY\"", u"WKT geometry", u"ogr2ogr -lco FORMAT=WKB"}},
+        {"SpatiaLite database", gdal.SpatiaLite(), u"SELECT * FROM nc", mcText, true, nullptr,
+         {u"\"GEOMETRY\"", u"SpatiaLite geometry", u"ogr2ogr -lco FORMAT=WKB"}},
+        {"missing table", small, u"SELECT * FROM \"no such\"", mcText, true, nullptr,
+         {u"The table \"no such\" was not found", FromUtf8(small)}},
+        {"missing table, opened directly", small, u"nowhere", mcTableDirect, true, nullptr,
+         {u"The table \"nowhere\" was not found"}},
+        {"missing database", missing, u"SELECT * FROM nc", mcText, true, nullptr,
+         {u"The database file \"" + FromUtf8(missing) + u"\" was not found."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.database.empty()) continue;  // GDAL without SpatiaLite
+        ComPtr<ICMap> map = NewMap();
+        ComPtr<IDispatch> source;
+        if (c.viaDataSource) {
+            source = ComPtr<IDispatch>(NewDataSource(c.database, c.command, c.type).get());
+        } else {
+            ComPtr<_Recordset> rs = OpenRecordset(c.command, ConnectionTo(c.database));
+            ASSERT_TRUE(rs);
+            source = ComPtr<IDispatch>(rs.get());
+        }
+        const bool added = Add(map.get(), source.get());
+        const std::u16string why = FileError(map.get());
+        ASSERT_EQ(added, c.expected != nullptr) << ToUtf8(why);
+        for (const std::u16string& words : c.why) EXPECT_NE(why.find(words), std::u16string::npos) << ToUtf8(why);
+        if (!added) continue;
+        EXPECT_EQ(why, u"");
+        ComPtr<ICLayer> layer = TopLayer(map.get());
+        eLayerType type{};
+        ASSERT_EQ(layer->get_LayerType(&type), S_OK);
+        EXPECT_EQ(static_cast<int>(type), c.expected->shapeKind);
+        ComPtr<IRectangle> extent;
+        ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+        EXPECT_EQ(test::ReadRect(extent.get()), c.expected->extent);
+        ComPtr<IRecordset> records;
+        ASSERT_EQ(layer->get_Recordset(records.put()), S_OK);
+        int32_t count = -1, walked = 0;
+        records->get_RecordCount(&count);
+        EXPECT_EQ(count, c.expected->count);
+        VARIANT_BOOL eof = VARIANT_TRUE;
+        for (records->get_EOF(&eof); !eof; records->MoveNext(), records->get_EOF(&eof), ++walked) {
+            ComPtr<ICShape> shape;
+            EXPECT_EQ(records->get_Shape(shape.put()), S_OK) << walked;
+        }
+        EXPECT_EQ(walked, c.expected->count);
+    }
 }
 
 std::set<int32_t> JoinIds(const std::string& db, const char* where);
