@@ -26,6 +26,8 @@
 #include <gdal_utils.h>
 #include <ogr_api.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -164,6 +166,28 @@ void KorvelWalk(benchmark::State& state, Table table, const char* extension, Ord
     state.counters["records/iter"] = static_cast<double>(records) / static_cast<double>(state.iterations());
 }
 
+// Opening the source, and the heap it then holds beside the size of the
+// twin's files: a MIF source keeps its features, a TAB source reads them
+// from its files.
+void KorvelOpen(benchmark::State& state, Table table, const char* extension) {
+    const std::string path = TwinPath(table, extension);
+    if (path.empty()) return state.SkipWithError("no test data: run scripts/fetch-test-data");
+    double held = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        ComPtr<IGeoDS> source;
+        if (!CreateMapInfoSource(FromUtf8(path), source.put())) return state.SkipWithError("cannot open");
+        held = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    }
+    uintmax_t bytes = 0;
+    const bool mif = std::string(extension) == ".mif";
+    for (const char* companion : mif ? std::vector<const char*>{".mif", ".mid"}
+                                     : std::vector<const char*>{".tab", ".dat", ".map", ".id"})
+        bytes += fs::file_size(fs::path(path).replace_extension(companion));
+    state.counters["heap-kB"] = held / 1024;
+    state.counters["files-kB"] = static_cast<double>(bytes) / 1024;
+}
+
 void GdalWalk(benchmark::State& state) {
     const std::string path = TwinPath(Table::Vertices, ".mif");
     if (path.empty()) return state.SkipWithError("no test data: run scripts/fetch-test-data");
@@ -204,10 +228,14 @@ int main(int argc, char** argv) {
                   {"random-index", Order::RandomIndex},
                   {"sorted-search", Order::SortedSearch}};
     for (Table table : {Table::Vertices, Table::Tracts}) {
+        const std::string kind = table == Table::Vertices ? "points/" : "regions/";
+        for (const char* extension : {".tab", ".mif"})
+            benchmark::RegisterBenchmark(("MapInfoWalk/" + kind + "open/" + (extension + 1) + "/korvel").c_str(),
+                                         korvel::KorvelOpen, table, extension)
+                ->Unit(benchmark::kMillisecond);
         for (const auto& o : orders) {
             for (const char* extension : {".tab", ".mif"}) {
-                const std::string name = std::string("MapInfoWalk/") + (table == Table::Vertices ? "points/" : "regions/") +
-                                         o.name + "/" + (extension + 1) + "/korvel";
+                const std::string name = "MapInfoWalk/" + kind + o.name + "/" + (extension + 1) + "/korvel";
                 benchmark::RegisterBenchmark(name.c_str(), korvel::KorvelWalk, table, extension, o.order)
                     ->Unit(benchmark::kMillisecond);
             }
