@@ -394,6 +394,14 @@ TEST(MiTabSourceTest, ReadsInAnyOrderAgreeWithGdal) {
     }
 }
 
+// GDAL's copies of the counties at each path (its extension picks TAB or
+// MIF).
+bool CopyCounties(const std::string& nc, std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths)
+        if (!Ogr2Ogr(nc, path, {"-unsetFieldWidth"})) return false;
+    return true;
+}
+
 // Bytes the process has read from files so far ("rchar" of /proc/self/io);
 // -1 where the kernel does not tell.
 int64_t BytesReadSoFar() {
@@ -437,8 +445,7 @@ TEST(MiTabSourceTest, MifWalksInAnyOrderMatchTheTabTwinWithoutRereading) {
     KORVEL_REQUIRE_DATA(nc, "r-cran-sf/nc.shp");
     TempFolder temp;
     const std::string mif = (temp.Path() / "nc.mif").string(), tab = (temp.Path() / "nc.tab").string();
-    ASSERT_TRUE(Ogr2Ogr(nc, mif, {"-unsetFieldWidth"}));
-    ASSERT_TRUE(Ogr2Ogr(nc, tab, {"-unsetFieldWidth"}));
+    ASSERT_TRUE(CopyCounties(nc, {mif, tab}));
     const int64_t mifBytes = static_cast<int64_t>(std::filesystem::file_size(mif) +
                                                   std::filesystem::file_size(temp.Path() / "nc.mid"));
     auto overMif = OpenTable(mif), overTab = OpenTable(tab);
@@ -807,8 +814,7 @@ TEST(MiTabSourceTest, ConcurrentReadersAgree) {
     KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
     TempFolder temp;
     const std::string a = (temp.Path() / "a.tab").string(), b = (temp.Path() / "b.mif").string();
-    ASSERT_TRUE(Ogr2Ogr(original, a, {"-unsetFieldWidth"}));
-    ASSERT_TRUE(Ogr2Ogr(original, b, {"-unsetFieldWidth"}));
+    ASSERT_TRUE(CopyCounties(original, {a, b}));
     auto first = OpenTable(a), second = OpenTable(b);
     ASSERT_TRUE(first && second);
     auto walk = [](CMiTabDS* table) {
