@@ -83,6 +83,12 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
         textIsUtf8_ = OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0;
 
         OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+        // The reader takes a table without its map file for one without
+        // geometry.
+        if (OGR_FD_GetGeomType(definition) == wkbNone && EqualsNoCase(GetFileExtension(path_), u".TAB") &&
+            !kernel::FindFileNoCase(ChangeFileExtension(path_, u".dat")).empty() &&
+            kernel::FindFileNoCase(ChangeFileExtension(path_, u".map")).empty())
+            throw CFileException(CFileException::fileNotFound, -1, ChangeFileExtension(path_, u".map"));
         const int count = OGR_FD_GetFieldCount(definition);
         fields_.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
@@ -91,6 +97,7 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
             fields_.push_back({u"", shape.type, shape.width, shape.decimals});
             narrowNames_.emplace_back(OGR_Fld_GetNameRef(field));
         }
+        keepsFeatures_ = EqualsNoCase(GetFileExtension(path_), u".MIF");
         CollectRecords(KindOfDeclaredType(OGR_FD_GetGeomType(definition)));
         // The reader's extent takes in a record with an infinite coordinate
         // (a MIF file may hold one), which would blank every layer of the
@@ -114,7 +121,7 @@ void CMiTabDS::CollectRecords(int declaredKind) {
     bool points = false, lines = false, polygons = false, others = false;
     OGR_L_ResetReading(layer);
     while (OGRFeatureH raw = OGR_L_GetNextFeature(layer)) {
-        const MapInfoFeature feature(raw);
+        MapInfoFeature feature(raw);
         if (records_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
             throw CArchiveException(CArchiveException::badFormat, path_);
         OGRGeometryH geometry = OGR_F_GetGeometryRef(raw);
@@ -129,6 +136,7 @@ void CMiTabDS::CollectRecords(int declaredKind) {
         // Only records that read as a shape have bounds, so searches never
         // offer one whose shape cannot be read.
         records_.push_back({OGR_F_GetFID(raw), kind == ShapeKind::Null ? DRect() : MapInfoGeometryBounds(geometry)});
+        if (keepsFeatures_) keptFeatures_.push_back(std::move(feature));
     }
     // A MIF file read to its end answers no feature by id until rewound.
     OGR_L_ResetReading(layer);
@@ -222,6 +230,8 @@ void CMiTabDS::Close() {
     MapInfoCall call;
     cachedFeature_.reset();
     cachedRecord_ = -1;
+    keptFeatures_.clear();
+    keptFeatures_.shrink_to_fit();
     layer_ = nullptr;
     dataset_.reset();
     records_.clear();
@@ -246,6 +256,10 @@ int CMiTabDS::GetFieldType(int index) {
 }
 
 void* CMiTabDS::CurrentFeature(int record) {
+    if (keepsFeatures_)
+        return record >= 0 && static_cast<size_t>(record) < keptFeatures_.size()
+                   ? keptFeatures_[static_cast<size_t>(record)].get()
+                   : nullptr;
     if (record != cachedRecord_ || !cachedFeature_) {
         cachedFeature_.reset();
         cachedRecord_ = -1;
@@ -260,14 +274,7 @@ MapInfoFeature CMiTabDS::FetchFeature(int record) {
     if (!layer_ || record < 0 || record >= GetRecordCount()) return nullptr;
     auto layer = static_cast<OGRLayerH>(layer_);
     const int64_t id = records_[static_cast<size_t>(record)].featureId;
-    MapInfoFeature feature(OGR_L_GetFeature(layer, id));
-    if (!feature) {
-        // The reader may have lost its place in a MIF file; once more from
-        // the start.
-        OGR_L_ResetReading(layer);
-        feature.reset(OGR_L_GetFeature(layer, id));
-    }
-    return feature;
+    return MapInfoFeature(OGR_L_GetFeature(layer, id));
 }
 
 int CMiTabDS::ReadShape(int record, IShapeEx* shape) {

@@ -9,6 +9,12 @@
 // opens, so rows deleted from a table leave no gaps, and the ids of a
 // seamless table (which combine a base table and its row) never collide.
 // The record number is the feature id handed out.
+//
+// The reader of MIF files moves through its file forward only: asked for a
+// feature before the one it gave last, it reads the file again from the
+// start. A MIF file's features are therefore kept from the one reading at
+// open, so that records cost the same in any order; a table (".TAB") is read
+// from its files record by record.
 #ifndef KORVEL_DATASOURCES_MAPINFO_CMITABDS_H
 #define KORVEL_DATASOURCES_MAPINFO_CMITABDS_H
 
@@ -37,11 +43,12 @@ public:
     ~CMiTabDS() override;
 
     // Opens the table at `path` (found whatever its letter case). Raises
-    // CFileException (not found) when nothing is there, and
-    // CArchiveException (bad format, with the path) when the reader cannot
-    // open it as one table, or when its geometries are all of a kind no
-    // shape has. A missing or stale index and a missing projection file are
-    // skipped.
+    // CFileException (not found) when nothing is there or when a table
+    // keeps its data beside it but its ".map" file, where the geometries
+    // are, is missing (naming that file), and CArchiveException (bad
+    // format, with the path) when the reader cannot open it as one table,
+    // or when its geometries are all of a kind no shape has. A missing or
+    // stale index and a missing projection file are skipped.
     void Open(std::u16string_view path, bool useIndex);
 
     HRESULT QueryInterface(REFIID iid, void** object) override { return CBaseGeoDS::QueryInterface(iid, object); }
@@ -79,8 +86,9 @@ public:
         return 0;
     }
     // Points give a point record, multipoints a multipoint record, lines one
-    // part per line string, regions every ring polygon by polygon. Other
-    // geometries (collections) and features without geometry answer 0.
+    // part per line string, regions every ring polygon by polygon; a
+    // feature without geometry gives an empty shape (kind -1), as a null
+    // shapefile record does. Other geometries (collections) answer 0.
     int ReadShape(int record, IShapeEx* shape) override;
     int GetAttributes(int record, IShapeAttr** attributes) override;
     // The envelope collected when the table opened; 0 for a record that
@@ -102,12 +110,10 @@ private:
     // The reader's copy of the record's feature (null when there is none).
     // Call inside a MapInfoCall.
     MapInfoFeature FetchFeature(int record);
-    // The record's feature, kept until another record is asked for (owned
-    // by the source; null when there is none). The reader of MIF files,
-    // asked for the feature it gave last, reads its file again from the
-    // start, and asked for a later one reads on from where it is: keeping
-    // the feature makes a walk that reads a record's shape and attributes
-    // cost one pass over the file. Call inside a MapInfoCall.
+    // The record's feature (owned by the source; null when there is none):
+    // a MIF file's kept feature, or a table's, fetched and kept until
+    // another record is asked for, so that reading a record's shape and
+    // attributes fetches it once. Call inside a MapInfoCall.
     void* CurrentFeature(int record);
     void CollectRecords(int declaredKind);
     void OpenIndex();
@@ -123,7 +129,11 @@ private:
     CQuadTreeIndex index_;
     int shapeKind_ = -1;
     DRect extent_;
-    // The feature CurrentFeature fetched last.
+    // Every feature of a MIF file in record order, read when it opened;
+    // empty for a table.
+    bool keepsFeatures_ = false;
+    std::vector<MapInfoFeature> keptFeatures_;
+    // The feature CurrentFeature fetched last from a table.
     int cachedRecord_ = -1;
     MapInfoFeature cachedFeature_;
 };

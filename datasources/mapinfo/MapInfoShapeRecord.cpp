@@ -106,8 +106,11 @@ DRect MapInfoGeometryBounds(void* handle) {
 
 int FillShapeRecord(void* handle, int recordNumber, IShapeEx* shape) {
     auto geometry = static_cast<OGRGeometryH>(handle);
+    if (!shape) return 0;
+    // No geometry reads as a null shapefile record does.
+    if (!geometry || OGR_G_IsEmpty(geometry)) return shape->SetData(ShapeKind::Null, recordNumber, nullptr, 0);
     const int kind = MapInfoGeometryKind(geometry);
-    if (kind == ShapeKind::Null || !shape) return 0;
+    if (kind == ShapeKind::Null) return 0;
     // A geometry with a NaN or infinite coordinate has no place on the map.
     const DRect box = MapInfoGeometryBounds(geometry);
     if (box.IsEmpty()) return 0;

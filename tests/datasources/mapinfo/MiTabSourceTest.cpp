@@ -6,6 +6,7 @@
 #include "datasources/mapinfo/CMiTabDS.h"
 #include "datasources/mapinfo/CreateMapInfoSource.h"
 #include "datasources/mapinfo/MapInfoCharset.h"
+#include "datasources/regions/CCircleSearchRegion.h"
 #include "datasources/regions/CRectangleSearchRegion.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "datasources/support/DataSourceTestSupport.h"
@@ -19,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -95,12 +98,18 @@ void ExpectReadsAsGdal(const std::string& path) {
     for (int r = 0; r < access->GetRecordCount(); ++r) {
         const MiFeature& want = gdal.features[static_cast<size_t>(r)];
         SCOPED_TRACE("record " + std::to_string(r) + ", GDAL's feature " + std::to_string(want.fid));
-        // Collections read as no shape.
-        const bool hasGeometry = want.geometry && !OGR_G_IsEmpty(want.geometry) &&
-                                 wkbFlatten(OGR_G_GetGeometryType(want.geometry)) != wkbGeometryCollection;
+        // A record without geometry reads as an empty shape, as a null
+        // shapefile record does; collections read as no shape.
+        const bool none = !want.geometry || OGR_G_IsEmpty(want.geometry);
+        const bool collection = !none && wkbFlatten(OGR_G_GetGeometryType(want.geometry)) == wkbGeometryCollection;
+        const bool hasGeometry = !none && !collection;
         DRect bounds;
         ASSERT_EQ(access->GetBounds(r, &bounds), hasGeometry ? 1 : 0);
-        ASSERT_EQ(access->ReadShape(r, shape.get()), hasGeometry ? 1 : 0);
+        ASSERT_EQ(access->ReadShape(r, shape.get()), collection ? 0 : 1);
+        if (none) {
+            EXPECT_EQ(shape->GetShapeType(), ShapeKind::Null);
+            EXPECT_EQ(shape->GetPartCount(), 0);
+        }
         if (hasGeometry) {
             OGREnvelope e;
             OGR_G_GetEnvelope(want.geometry, &e);
@@ -227,27 +236,28 @@ TEST(MiTabSourceTest, EveryKindOfObject) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->GetShapeKind(), ShapeKind::Polygon) << "any region makes a polygon layer";
 
+    constexpr int kNoShape = -2;
     const struct {
         int record;
-        int kind;  // -1: no shape
+        int kind;
         std::vector<int> partSizes;
     } cases[] = {
         {0, ShapeKind::Point, {1}},
         {1, ShapeKind::Line, {3}},
         {2, ShapeKind::Polygon, {5, 5}},  // the hole is a part of its own
         {3, ShapeKind::MultiPoint, {2}},
-        {4, -1, {}},
+        {4, ShapeKind::Null, {}},  // "none": an empty shape, as a null shapefile record
         {5, ShapeKind::Line, {2, 3}},
         {6, ShapeKind::Polygon, {4, 4}},
-        {7, -1, {}},  // a collection
+        {7, kNoShape, {}},  // a collection
     };
     ComPtr<CShapeImpl> shape(new CShapeImpl());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
-        if (c.kind < 0) {
+        DRect bounds;
+        EXPECT_EQ(table->GetBounds(c.record, &bounds), c.kind >= 0 ? 1 : 0) << "searches offer only records with a box";
+        if (c.kind == kNoShape) {
             EXPECT_EQ(table->ReadShape(c.record, shape.get()), 0);
-            DRect bounds;
-            EXPECT_EQ(table->GetBounds(c.record, &bounds), 0);
             continue;
         }
         ASSERT_EQ(table->ReadShape(c.record, shape.get()), 1);
@@ -274,6 +284,31 @@ TEST(MiTabSourceTest, EveryKindOfObject) {
     auto mp = OpenTable((temp.Path() / "mp.mif").string());
     ASSERT_TRUE(mp);
     EXPECT_EQ(mp->GetShapeKind(), ShapeKind::Point);
+}
+
+// A record without geometry reads as an empty shape in a TAB and in a MIF
+// file alike, through the source and through a cursor over every record.
+TEST(MiTabSourceTest, RecordsWithoutGeometryReadAsEmptyShapes) {
+    TempFolder temp;
+    const std::string tab = TableFromCsv(temp, "gaps", "WKT,n\n\"POINT (1 2)\",1\n,2\n\"POINT (3 4)\",3\n");
+    const std::string mif = (temp.Path() / "gaps.mif").string();
+    ASSERT_TRUE(Ogr2Ogr(tab, mif, {}));
+    for (const std::string& path : {tab, mif}) {
+        SCOPED_TRACE(path);
+        ExpectReadsAsGdal(path);
+        auto table = OpenTable(path);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->GetShapeKind(), ShapeKind::Point);
+        ComPtr<IRecset> all;
+        ASSERT_EQ(table->GetAllRecords(all.put()), 1);
+        std::vector<int> kinds;
+        for (int more = all->MoveFirst(); more; more = all->MoveNext()) {
+            ComPtr<IShape> shape;
+            ASSERT_EQ(all->GetShape(shape.put(), 1), 1);
+            kinds.push_back(shape->GetShapeType());
+        }
+        EXPECT_EQ(kinds, (std::vector<int>{ShapeKind::Point, ShapeKind::Null, ShapeKind::Point}));
+    }
 }
 
 // A MIF record with an infinite coordinate keeps its place and attributes
@@ -355,6 +390,123 @@ TEST(MiTabSourceTest, ReadsInAnyOrderAgreeWithGdal) {
             ASSERT_TRUE(ours);
             EXPECT_TRUE(GeosEqual(ours, gdal.features[static_cast<size_t>(record)].geometry));
             OGR_G_DestroyGeometry(ours);
+        }
+    }
+}
+
+// GDAL's copies of the counties at each path (its extension picks TAB or
+// MIF).
+bool CopyCounties(const std::string& nc, std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths)
+        if (!Ogr2Ogr(nc, path, {"-unsetFieldWidth"})) return false;
+    return true;
+}
+
+// Bytes the process has read from files so far ("rchar" of /proc/self/io);
+// -1 where the kernel does not tell.
+int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// What a cursor shows of its current record.
+struct Visit {
+    int32_t id = -1;
+    std::string name;
+    int kind = -1, parts = 0, points = 0;
+    DRect bounds;
+};
+
+Visit VisitCurrent(IRecset* cursor, int nameField) {
+    Visit v;
+    Variant id;
+    if (cursor->GetFeatureID(id.ptr())) v.id = id.ToInt32();
+    ComPtr<IShapeAttr> attributes;
+    CIStr text;
+    if (cursor->GetAttributes(attributes.put()) && attributes->GetString(nameField, &text)) v.name = ToUtf8(text.Text());
+    ComPtr<IShape> shape;
+    if (cursor->GetShape(shape.put(), 1) && shape) {
+        v.kind = shape->GetShapeType();
+        v.parts = shape->GetPartCount();
+        shape->GetPointCount(&v.points);
+        shape->GetExtent(&v.bounds);
+    }
+    return v;
+}
+
+// Walks over a MIF file in any order (backwards, by index, by feature id, a
+// distance-sorted search) visit the records the walks over its TAB twin
+// visit, and read the MIF file no more than once between them.
+TEST(MiTabSourceTest, MifWalksInAnyOrderMatchTheTabTwinWithoutRereading) {
+    KORVEL_REQUIRE_DATA(nc, "r-cran-sf/nc.shp");
+    TempFolder temp;
+    const std::string mif = (temp.Path() / "nc.mif").string(), tab = (temp.Path() / "nc.tab").string();
+    ASSERT_TRUE(CopyCounties(nc, {mif, tab}));
+    const int64_t mifBytes = static_cast<int64_t>(std::filesystem::file_size(mif) +
+                                                  std::filesystem::file_size(temp.Path() / "nc.mid"));
+    auto overMif = OpenTable(mif), overTab = OpenTable(tab);
+    ASSERT_TRUE(overMif && overTab);
+    const int n = overTab->GetRecordCount();
+    ASSERT_EQ(overMif->GetRecordCount(), n);
+    int name = -1;
+    for (int i = 0; i < overTab->GetFieldCount(); ++i)
+        if (FieldName(overTab.get(), i) == "NAME") name = i;
+    ASSERT_GE(name, 0);
+
+    std::vector<int> backward(static_cast<size_t>(n)), shuffled(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) backward[static_cast<size_t>(i)] = n - 1 - i, shuffled[static_cast<size_t>(i)] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    enum class Order { Backward, ByIndex, ByFeatureId, SortedSearch };
+    const auto walk = [&](CMiTabDS* table, Order order) {
+        std::vector<Visit> visits;
+        ComPtr<IRecset> cursor;
+        if (order == Order::SortedSearch) {
+            ComPtr<CCircleSearchRegion> circle(new CCircleSearchRegion);
+            circle->Init({-79.0, 35.5}, 1.5);
+            if (!table->SearchRegion(SearchArgs(circle.get(), SearchArgs::kIntersect), cursor.put()) ||
+                !cursor->SortByDistance(-79.0, 35.5))
+                return visits;
+            for (int more = cursor->MoveFirst(); more; more = cursor->MoveNext()) visits.push_back(VisitCurrent(cursor.get(), name));
+            return visits;
+        }
+        if (!table->GetAllRecords(cursor.put())) return visits;
+        for (int record : order == Order::Backward ? backward : shuffled) {
+            if (order == Order::ByFeatureId) {
+                Variant id(record);
+                if (!cursor->MoveToFeature(id.ptr())) continue;
+            } else if (!cursor->MoveToIndex(record)) {
+                continue;
+            }
+            visits.push_back(VisitCurrent(cursor.get(), name));
+        }
+        return visits;
+    };
+    for (Order order : {Order::Backward, Order::ByIndex, Order::ByFeatureId, Order::SortedSearch}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const std::vector<Visit> twin = walk(overTab.get(), order);
+        ASSERT_GT(twin.size(), order == Order::SortedSearch ? 10u : static_cast<size_t>(n - 1));
+        const int64_t before = BytesReadSoFar();
+        const std::vector<Visit> visits = walk(overMif.get(), order);
+        const int64_t read = BytesReadSoFar() - before;
+        if (before >= 0) {
+            EXPECT_LE(read, mifBytes) << "the walk read the MIF file over again";
+        }
+        ASSERT_EQ(visits.size(), twin.size());
+        for (size_t i = 0; i < visits.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(visits[i].id, twin[i].id);
+            EXPECT_EQ(visits[i].name, twin[i].name);
+            EXPECT_EQ(visits[i].kind, ShapeKind::Polygon);
+            EXPECT_EQ(visits[i].kind, twin[i].kind);
+            EXPECT_EQ(visits[i].parts, twin[i].parts);
+            EXPECT_EQ(visits[i].points, twin[i].points);
+            // MapInfo tables keep coordinates on a fine grid.
+            EXPECT_NEAR(visits[i].bounds.xmin, twin[i].bounds.xmin, 1e-6);
+            EXPECT_NEAR(visits[i].bounds.ymax, twin[i].bounds.ymax, 1e-6);
         }
     }
 }
@@ -620,6 +772,10 @@ TEST(MiTabSourceTest, WhatDoesNotOpen) {
     // A table whose attribute file is gone.
     for (const char* ext : {".tab", ".map", ".id"})
         std::filesystem::copy_file(temp.Path() / (std::string("nc") + ext), temp.Path() / (std::string("broken") + ext));
+    // A table whose map file is gone: GDAL reads it as a table without
+    // geometry.
+    for (const char* ext : {".tab", ".dat", ".id"})
+        std::filesystem::copy_file(temp.Path() / (std::string("nc") + ext), temp.Path() / (std::string("nomap") + ext));
     temp.Write("junk.tab", "!table\n!version 300\nnothing here\n");
     temp.Write("empty.mif", "");
     std::filesystem::create_directory(temp.Path() / "folder.tab");
@@ -627,12 +783,16 @@ TEST(MiTabSourceTest, WhatDoesNotOpen) {
     // The reader's complaints never reach the process's handler.
     CPLErrorHandler previous = CPLSetErrorHandler(CountMessage);
     gReaderMessages = 0;
-    for (const char* name : {"broken.tab", "junk.tab", "empty.mif", "folder.tab", "missing.tab", ""}) {
+    for (const char* name : {"broken.tab", "nomap.tab", "junk.tab", "empty.mif", "folder.tab", "missing.tab", ""}) {
         ComPtr<IGeoDS> source;
         EXPECT_EQ(CreateMapInfoSource(temp.Wide(name), source.put()), 0) << name;
         EXPECT_FALSE(source);
     }
     EXPECT_EQ(gReaderMessages, 0);
+    std::u16string refusal;
+    ComPtr<IGeoDS> unmapped;
+    EXPECT_EQ(CreateMapInfoSource(temp.Wide("nomap.tab"), unmapped.put(), &refusal), 0);
+    EXPECT_EQ(refusal, temp.Wide("nomap.map") + u" was not found.");
     // GDAL itself does complain about the broken table.
     const char* drivers[] = {"MapInfo File", nullptr};
     GDALDatasetH direct = GDALOpenEx((temp.Path() / "broken.tab").c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
@@ -654,8 +814,7 @@ TEST(MiTabSourceTest, ConcurrentReadersAgree) {
     KORVEL_REQUIRE_DATA(original, "r-cran-sf/nc.shp");
     TempFolder temp;
     const std::string a = (temp.Path() / "a.tab").string(), b = (temp.Path() / "b.mif").string();
-    ASSERT_TRUE(Ogr2Ogr(original, a, {"-unsetFieldWidth"}));
-    ASSERT_TRUE(Ogr2Ogr(original, b, {"-unsetFieldWidth"}));
+    ASSERT_TRUE(CopyCounties(original, {a, b}));
     auto first = OpenTable(a), second = OpenTable(b);
     ASSERT_TRUE(first && second);
     auto walk = [](CMiTabDS* table) {

@@ -81,6 +81,12 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
     const auto mapInfo = [&](const fs::path& to) {
         return RunTool("ogr2ogr -f 'MapInfo File' '" + to.string() + "' '" + nc + "' -unsetFieldWidth");
     };
+    // Three points, the second without geometry.
+    const auto withGap = [&](const fs::path& to) {
+        const fs::path csv = fs::path(to).replace_extension(".csv");
+        WriteText(csv, "WKT,n\n\"POINT (1 2)\",1\n,2\n\"POINT (3 4)\",3\n");
+        return RunTool("ogr2ogr -f 'MapInfo File' '" + to.string() + "' '" + csv.string() + "'");
+    };
     const auto text = [](const std::string& content) {
         return [content](const fs::path& to) {
             WriteText(to, content);
@@ -92,6 +98,8 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
         {"shapefile", "nc.shp", [&](const fs::path& to) { return copyShapefile(to, true); }, true, ""},
         {"MapInfo table", "nc.tab", mapInfo, true, ""},
         {"MIF file", "nc.mif", mapInfo, true, ""},
+        {"MapInfo table with a record without geometry", "gap.tab", withGap, true, ""},
+        {"MIF file with a record without geometry", "gap.mif", withGap, true, ""},
         {"GeoTIFF", "plain.tif", [&](const fs::path& to) { return image(to, "GTiff"); }, true, ""},
         {"TIFF with a world file", "placed.tif", withWorldFile("GTiff", ".tfw", kWorldFile), true, ""},
         {"JPEG with a world file", "placed.jpg", withWorldFile("JPEG", ".jgw", kWorldFile), true, ""},
@@ -108,6 +116,13 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
              return true;
          },
          false, "{}/nodata.tab has a bad format."},
+        {"MapInfo table without its .map", "nomap.tab",
+         [&](const fs::path& to) {
+             mapInfo(to);
+             fs::remove(fs::path(to).replace_extension(".map"));
+             return true;
+         },
+         false, "{}/nomap.map was not found."},
         {"MIF file of junk", "junk.mif", text("this is no MIF file\n"), false, "{}/junk.mif has a bad format."},
         {"missing MapInfo table", "gone.tab", nullptr, false, "{}/gone.tab was not found."},
         {"TIFF of junk", "junk.tif", text(Bytes("II*\x00 junk")), false, "{}/junk.tif has a bad format."},
@@ -163,6 +178,17 @@ TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
         if (const size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, dir);
         EXPECT_EQ(ToUtf8(ReadFileError(map.get())), expected);
         EXPECT_EQ(ReadFileError(map.get()), u"") << "read once";
+        // Every record of a vector layer added has a shape, empty where the
+        // record has no geometry.
+        ComPtr<ICLayer> layer;
+        ComPtr<IRecordset> records;
+        if (c.added && map->get_Layer(I4(0), layer.put()) == S_OK && layer->get_Recordset(records.put()) == S_OK) {
+            VARIANT_BOOL eof = VARIANT_FALSE;
+            for (records->get_EOF(&eof); !eof; records->MoveNext(), records->get_EOF(&eof)) {
+                ComPtr<ICShape> shape;
+                EXPECT_EQ(records->get_Shape(shape.put()), S_OK);
+            }
+        }
     }
 }
 
