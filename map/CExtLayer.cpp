@@ -1,6 +1,7 @@
 #include "map/CExtLayer.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/IScaler.h"
 #include "drawing/raster/CECWFormat.h"
 #include "drawing/raster/CExtFormats.h"
 #include "drawing/raster/CGeoJpegFormat.h"
@@ -27,6 +28,27 @@ int CBaseExtLayer::GetExtent(DRect* extent) {
     return 1;
 }
 
+namespace {
+
+// The world window that the context's device rectangle shows, placed as the
+// scaler places vectors: the device position of a world point is its scaled
+// coordinate plus offsets truncated to whole pixels, so the window is the
+// device rectangle turned back through the scaler, not the view extent,
+// which may lie up to a pixel from it. An edge shared by a raster and a
+// vector then falls between the same two device pixels. A rotated view, or
+// a scaler without a view, keeps the context's extent.
+DRect DrawnWindow(const SLayerDrawContext& context) {
+    if (!context.scaler || context.scaler->IsRotated()) return context.drawExtent;
+    RECT device = context.deviceRect;
+    DRect window(1, 0, 0, 1);
+    context.scaler->TransformRect(&window, &device, 0);
+    if (!IsFiniteRect(window) || !(window.xmax > window.xmin) || !(window.ymax > window.ymin))
+        return context.drawExtent;
+    return window;
+}
+
+}  // namespace
+
 int CBaseExtLayer::Draw(SLayerDrawContext* context, ILabeler*) {
     if (!GetVisible()) return 1;
     if (!context || !context->surface || !m_reader) return 0;
@@ -34,10 +56,11 @@ int CBaseExtLayer::Draw(SLayerDrawContext* context, ILabeler*) {
     RasterDrawRequest request{};
     request.hdc = surface->GetSafeHdc();
     request.image = surface->GetImage();
-    request.ymax = context->drawExtent.ymax;
-    request.xmin = context->drawExtent.xmin;
-    request.xmax = context->drawExtent.xmax;
-    request.ymin = context->drawExtent.ymin;
+    const DRect window = DrawnWindow(*context);
+    request.ymax = window.ymax;
+    request.xmin = window.xmin;
+    request.xmax = window.xmax;
+    request.ymin = window.ymin;
     request.left = context->deviceRect.left;
     request.top = context->deviceRect.top;
     request.right = context->deviceRect.right;

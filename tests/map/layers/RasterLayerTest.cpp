@@ -1,5 +1,6 @@
 // Raster layers in a Map: GeoTIFFs under vector layers, the Layer object
 // over a raster, files that are no raster, and a format module.
+#include "../hostile/HostileFixtures.h"
 #include "../object/MapTestSupport.h"
 
 #include "map/ILayer.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace korvel::test {
@@ -119,6 +121,73 @@ TEST_F(RasterLayers, GeoTiffUnderCountriesMatchesTheirBorders) {
         }
         EXPECT_GT(changes, 20);
         EXPECT_GE(bordered, changes * 9 / 10);
+    }
+}
+
+// A width x height TIFF of one colour (0xRRGGBB), placed by a world file
+// with its upper-left corner at (x, y) and cells of 1.
+void WritePlacedTiff(const testsupport::TempFolder& folder, const std::string& name, uint32_t width, uint32_t height,
+                     uint32_t rgb, double x, double y) {
+    const std::string path = (folder.Path() / (name + ".tif")).string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row;
+    for (uint32_t i = 0; i < width; ++i)
+        row.insert(row.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    for (uint32_t r = 0; r < height; ++r) TIFFWriteScanline(tif, row.data(), r, 0);
+    TIFFClose(tif);
+    // World files place the centre of the upper-left pixel.
+    folder.Write(name + ".tfw", "1\n0\n0\n-1\n" + std::to_string(x + 0.5) + "\n" + std::to_string(y - 0.5) + "\n");
+}
+
+// A raster and polygons that share edges, drawn at views whose left and
+// bottom sides lie a fraction of a pixel past whole pixels: the raster
+// ends where the polygons begin, with no background between them and
+// without reaching under them, on both surfaces.
+TEST_F(RasterLayers, RasterAndVectorsShareTheirEdges) {
+    // Black raster over x 0-50, y 50-100; red polygons over x 50-100 and
+    // over x 0-50, y 0-50.
+    WritePlacedTiff(folder, "black", 50, 50, 0x000000, 0, 100);
+    WritePolygonShapefile(folder.Path() / "red.shp", {FixtureRing{{50, 50, 100, 100, 50}, {0, 100, 100, 0, 0}}, Square(0, 0, 50)});
+    constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kBack = 0xFFFFFF;
+    for (double offset : {0.0, 0.3, 0.7}) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + (mode ? ", antialiased" : ", aliased"));
+            map = NewMap();
+            map->put_Width(100);
+            map->put_Height(100);
+            map->put_BackColor(static_cast<int32_t>(kBack));
+            map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
+            ASSERT_TRUE(Add(folder.Wide("black.tif")));
+            ASSERT_TRUE(Add(folder.Wide("red.shp")));
+            ComPtr<ISymbol> fill;
+            LayerAt(0)->get_Symbol(fill.put());
+            fill->put_FillStyle(mcSolidFill);
+            fill->put_FillColor(0x0000FF);
+            fill->put_LineStyle(mcInvisibleLine);
+            ASSERT_EQ(map->putref_Extent(NewRectangle(offset, 100 + offset, 100 + offset, offset).get()), S_OK);
+            // Where the scaler puts the shared edges x = 50 and y = 50.
+            const POINT edge = Pixel(50, 50);
+            ASSERT_GT(edge.x, 10);
+            ASSERT_GT(edge.y, 10);
+            for (bool vectors : {true, false}) {
+                LayerAt(0)->put_Visible(vectors ? VARIANT_TRUE : VARIANT_FALSE);
+                HostBitmap bitmap(100, 100);
+                ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+                const int row = edge.y / 2;     // through the raster and the right polygon
+                const int column = edge.x / 2;  // through the raster and the lower polygon
+                EXPECT_EQ(bitmap.At(edge.x - 1, row), kBlack) << "the raster's last column";
+                EXPECT_EQ(bitmap.At(column, edge.y - 1), kBlack) << "the raster's last row";
+                EXPECT_EQ(bitmap.At(edge.x, row), vectors ? kRed : kBack) << "the first column past the raster";
+                EXPECT_EQ(bitmap.At(column, edge.y), vectors ? kRed : kBack) << "the first row past the raster";
+            }
+        }
     }
 }
 
@@ -233,12 +302,23 @@ TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
     EXPECT_EQ(request.bottom, 100);
     EXPECT_EQ(request.transparent, 1);
     EXPECT_EQ(request.backColor, 0x123456u);
-    // The whole view, not cut to the raster's extent.
+    // The whole view, not cut to the raster's extent, placed where the
+    // scaler puts the device's corners: within a pixel of the view.
     const DRect view = Extent(map.get());
-    EXPECT_NEAR(request.xmin, view.xmin, 1e-9);
-    EXPECT_NEAR(request.ymax, view.ymax, 1e-9);
-    EXPECT_NEAR(request.xmax, view.xmax, 1e-9);
-    EXPECT_NEAR(request.ymin, view.ymin, 1e-9);
+    const double pixel = (view.xmax - view.xmin) / 200;
+    EXPECT_NEAR(request.xmin, view.xmin, pixel);
+    EXPECT_NEAR(request.ymax, view.ymax, pixel);
+    EXPECT_NEAR(request.xmax, view.xmax, pixel);
+    EXPECT_NEAR(request.ymin, view.ymin, pixel);
+    for (auto [px, py, x, y] : {std::tuple{0, 0, request.xmin, request.ymax}, {200, 100, request.xmax, request.ymin}}) {
+        ComPtr<IPoint> corner;
+        ASSERT_EQ(map->ToMapPoint(px, py, corner.put()), S_OK);
+        double cx = 0, cy = 0;
+        corner->get_X(&cx);
+        corner->get_Y(&cy);
+        EXPECT_DOUBLE_EQ(x, cx);
+        EXPECT_DOUBLE_EQ(y, cy);
+    }
 
     const int closed = closes();
     map->RemoveAllLayers();
