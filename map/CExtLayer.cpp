@@ -1,6 +1,8 @@
 #include "map/CExtLayer.h"
 
 #include "drawing/CDrawDC.h"
+#include "drawing/IScaler.h"
+#include "drawing/agg/CAggDC.h"
 #include "drawing/raster/CECWFormat.h"
 #include "drawing/raster/CExtFormats.h"
 #include "drawing/raster/CGeoJpegFormat.h"
@@ -10,6 +12,7 @@
 #include "geometry/FiniteRect.h"
 #include "geometry/common/PathHelpers.h"
 
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -27,24 +30,108 @@ int CBaseExtLayer::GetExtent(DRect* extent) {
     return 1;
 }
 
+namespace {
+
+// A device rectangle and the world window a reader draws into it.
+struct RasterPart {
+    RECT device;
+    DRect window;
+};
+
+// A run of device pixels [first, end) along one axis, and the sign of the
+// scaled world coordinate the scaler truncates there (1: not negative).
+struct PixelRun {
+    LONG first;
+    LONG end;
+    int sign;
+};
+
+// [first, end) cut at `split`, where the sign turns from `signBefore`.
+int SplitRun(LONG first, LONG end, double split, int signBefore, PixelRun runs[2]) {
+    const LONG at = !(split > first) ? first : split >= end ? end : static_cast<LONG>(std::llround(split));
+    int count = 0;
+    if (at > first) runs[count++] = {first, at, signBefore};
+    if (end > at) runs[count++] = {at, end, -signBefore};
+    return count;
+}
+
+// Where the reader draws, placed as the scaler places vectors, so that an
+// edge shared by a raster and a vector falls between the same two device
+// pixels. The scaler puts a world coordinate at its scaled value plus an
+// offset truncated to whole pixels: the device rectangle turned back
+// through the scaler is the window, not the view extent, which may lie up
+// to a pixel from it. On the antialiased surface vectors keep the exact
+// scaled positions, which the reader's pixel centres sample. The aliased
+// surface truncates a scaled coordinate towards zero too: a device pixel
+// shows what lies at the end of its world interval that decides which
+// vectors cover it (the right end of a column, the top of a row, where the
+// scaled coordinate is not negative; the other end where it is), which the
+// reader samples in one window per sign, the sample moved a millionth of a
+// pixel into the interval. A rotated view, or a scaler without a view,
+// draws the context's extent.
+int RasterParts(const SLayerDrawContext& context, RasterPart parts[4]) {
+    const RECT& device = context.deviceRect;
+    parts[0] = {device, context.drawExtent};
+    if (!context.scaler || context.scaler->IsRotated()) return 1;
+    RECT corners = device;
+    DRect view(1, 0, 0, 1);
+    context.scaler->TransformRect(&view, &corners, 0);
+    const LONG width = device.right - device.left;
+    const LONG height = device.bottom - device.top;
+    if (!IsFiniteRect(view) || !(view.xmax > view.xmin) || !(view.ymax > view.ymin) || width <= 0 || height <= 0)
+        return 1;
+    parts[0].window = view;
+    if (dynamic_cast<CAggDC*>(context.surface)) return 1;
+
+    const double xPixel = (view.xmax - view.xmin) / width;
+    const double yPixel = (view.ymax - view.ymin) / height;
+    // Columns left of the scaler's x offset, and rows below its y offset,
+    // hold negative scaled coordinates.
+    PixelRun columns[2];
+    PixelRun rows[2];
+    const int columnRuns = SplitRun(device.left, device.right, device.left - view.xmin / xPixel, -1, columns);
+    const int rowRuns = SplitRun(device.top, device.bottom, device.top + view.ymax / yPixel, 1, rows);
+    int count = 0;
+    for (int r = 0; r < rowRuns; ++r) {
+        for (int c = 0; c < columnRuns; ++c) {
+            const PixelRun& x = columns[c];
+            const PixelRun& y = rows[r];
+            DRect window;
+            window.xmin = view.xmin + (x.first - device.left + 0.5 * x.sign) * xPixel - x.sign * xPixel * 1e-6;
+            window.xmax = window.xmin + (x.end - x.first) * xPixel;
+            window.ymax = view.ymax - (y.first - device.top - 0.5 * y.sign) * yPixel - y.sign * yPixel * 1e-6;
+            window.ymin = window.ymax - (y.end - y.first) * yPixel;
+            parts[count++] = {RECT{x.first, y.first, x.end, y.end}, window};
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
 int CBaseExtLayer::Draw(SLayerDrawContext* context, ILabeler*) {
     if (!GetVisible()) return 1;
     if (!context || !context->surface || !m_reader) return 0;
     CDrawDC* surface = context->surface;
-    RasterDrawRequest request{};
-    request.hdc = surface->GetSafeHdc();
-    request.image = surface->GetImage();
-    request.ymax = context->drawExtent.ymax;
-    request.xmin = context->drawExtent.xmin;
-    request.xmax = context->drawExtent.xmax;
-    request.ymin = context->drawExtent.ymin;
-    request.left = context->deviceRect.left;
-    request.top = context->deviceRect.top;
-    request.right = context->deviceRect.right;
-    request.bottom = context->deviceRect.bottom;
-    request.transparent = 1;
-    request.backColor = context->backColor;
-    const bool drawn = m_reader->Draw(&request);
+    RasterPart parts[4];
+    const int count = RasterParts(*context, parts);
+    bool drawn = false;
+    for (int i = 0; i < count; ++i) {
+        RasterDrawRequest request{};
+        request.hdc = surface->GetSafeHdc();
+        request.image = surface->GetImage();
+        request.ymax = parts[i].window.ymax;
+        request.xmin = parts[i].window.xmin;
+        request.xmax = parts[i].window.xmax;
+        request.ymin = parts[i].window.ymin;
+        request.left = parts[i].device.left;
+        request.top = parts[i].device.top;
+        request.right = parts[i].device.right;
+        request.bottom = parts[i].device.bottom;
+        request.transparent = 1;
+        request.backColor = context->backColor;
+        if (m_reader->Draw(&request)) drawn = true;
+    }
     if (drawn) surface->SetDrawn();
     return drawn ? 1 : 0;
 }

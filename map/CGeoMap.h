@@ -197,8 +197,13 @@ private:
     HRESULT QueueShape(int drawerKind, ComPtr<IShape> shape, ISymbol* symbol);
     HRESULT QueueObject(IUnknown* object, int32_t X, int32_t Y);
 
-    // Rendering.
+    // Rendering. A size that cannot be drawn is refused before anything
+    // is drawn: Render throws.
     void Render(IDrawBreaker* breaker);
+    // Whether a picture of the Map's size can be drawn and encoded in
+    // `format` (-1: not encoded). When not, the thread's error info says
+    // why, and the output fails as it fails for any other reason.
+    bool PictureFits(int format, bool inMemory) const;
     int DrawPasses(CDrawDC* surface, IDrawBreaker* breaker, int prePass);
     int RunPasses(SLayerDrawContext& context, const std::vector<ComPtr<ICLayer>>& layers, int prePass);
     void DrawInto(CDrawDC* surface, int x, int y);

@@ -4,6 +4,7 @@
 #include "map/CGeoMap.h"
 
 #include "drawing/image/CImageMemFile.h"
+#include "geometry/common/Exceptions.h"
 #include "geometry/common/PathHelpers.h"
 #include "platform/comrt/BStr.h"
 #include "platform/kernel/Uuid.h"
@@ -50,7 +51,8 @@ void CGeoMap::PrepareImageForOutput() {
 HRESULT CGeoMap::get_Image(VARIANT* pVal) {
     if (!pVal) return E_POINTER;
     VariantClear(pVal);
-    const HRESULT hr = Guarded([&] {
+    // A size no encoder takes is refused before it is drawn.
+    const HRESULT hr = !PictureFits(m_imageFormat, true) ? E_OUTOFMEMORY : Guarded([&] {
         Render(nullptr);
         PrepareImageForOutput();
         return CImageMemFile::ToVariant(*m_image, pVal) ? S_OK : E_OUTOFMEMORY;
@@ -63,6 +65,7 @@ HRESULT CGeoMap::get_Image(VARIANT* pVal) {
 bool CGeoMap::SaveImageTo(std::u16string_view path) {
     bool saved = false;
     try {
+        if (!PictureFits(m_imageFormat, false)) throw CUserException();
         Render(nullptr);
         PrepareImageForOutput();
         saved = m_image->SaveToFile(path) != 0;

@@ -10,6 +10,8 @@
 #include "labels/ILabeler.h"
 #include "map/ILayer.h"
 #include "map/IRenderer.h"
+#include "map/PictureSize.h"
+#include "typelib/ErrorReport.h"
 
 #include <cmath>
 #include <utility>
@@ -93,8 +95,15 @@ std::unique_ptr<MapImage> CGeoMap::TakeSpareBitmap(int bitsPerPixel, bool backCo
     return spare;
 }
 
+bool CGeoMap::PictureFits(int format, bool inMemory) const {
+    const std::u16string refusal = PictureSizeRefusal(m_width, m_height, format, inMemory);
+    if (refusal.empty()) return true;
+    ReportError(CLSID_Map, refusal.c_str());
+    return false;
+}
+
 void CGeoMap::Render(IDrawBreaker* breaker) {
-    if (m_width <= 0 || m_height <= 0) throw CUserException();
+    if (m_width <= 0 || m_height <= 0 || !PictureFits(-1, false)) throw CUserException();
     m_painted = 1;
     int bitsPerPixel = 24;
     std::unique_ptr<CDrawDC> surface = CreateRenderSurface(m_smoothingMode, &bitsPerPixel);

@@ -3,6 +3,7 @@
 
 #include "geometry/common/Exceptions.h"
 #include "map/ObjectFactory.h"
+#include "map/PictureSize.h"
 #include "platform/comrt/BStr.h"
 #include "platform/kernel/Uuid.h"
 #include "typelib/ErrorReport.h"
@@ -127,6 +128,16 @@ ComPtr<ICMap> CLegend::LayOut() {
     return map;
 }
 
+bool CLegend::PictureFits(bool inMemory) {
+    if (m_width < 1 || m_height < 1) ComputeSize();
+    // The private Map keeps only the formats it knows, else JPEG.
+    const int format = m_imageFormat >= mcBMP && m_imageFormat <= mcGIF ? m_imageFormat : mcJPEG;
+    const std::u16string refusal = PictureSizeRefusal(m_width, m_height, format, inMemory);
+    if (refusal.empty()) return true;
+    ReportError(CLSID_Legend, refusal.c_str());
+    return false;
+}
+
 void CLegend::GeometryPart::Draw(CDrawDC* surface, int x, int y) {
     try {
         const ComPtr<ICMap> map = owner_->LayOut();
@@ -219,6 +230,7 @@ HRESULT CLegend::get_IsSymbolSet(int32_t Index, VARIANT_BOOL* pVal) {
 HRESULT CLegend::get_Image(VARIANT* pVal) {
     if (!pVal) return E_POINTER;
     try {
+        if (!PictureFits(true)) return S_OK;
         const ComPtr<ICMap> map = LayOut();
         VARIANT image;
         VariantInit(&image);
@@ -286,6 +298,7 @@ HRESULT CLegend::SaveImage(BSTR Filename, VARIANT_BOOL* pVal) {
     if (!pVal) return E_POINTER;
     *pVal = VARIANT_FALSE;
     try {
+        if (!PictureFits(false)) return S_OK;
         const ComPtr<ICMap> map = LayOut();
         VARIANT_BOOL saved = VARIANT_FALSE;
         if (SUCCEEDED(map->SaveImage(Filename, &saved))) *pVal = saved ? VARIANT_TRUE : VARIANT_FALSE;

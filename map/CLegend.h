@@ -104,6 +104,9 @@ private:
     // A private Map of the legend's size with every item queued; throws
     // when it cannot be made.
     ComPtr<ICMap> LayOut();
+    // Whether the legend's picture (its size computed when unset) can be
+    // drawn and encoded; when not, the thread's error info says why.
+    bool PictureFits(bool inMemory);
 
     ComPtr<ISymbol> m_background;
     ComPtr<ICFont> m_font;

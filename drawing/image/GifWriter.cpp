@@ -2,6 +2,7 @@
 
 #include "drawing/image/ColorQuantizer.h"
 #include "drawing/image/GifLzwEncoder.h"
+#include "drawing/image/PictureLimits.h"
 
 #include <new>
 #include <vector>
@@ -19,7 +20,7 @@ void PutWord(std::vector<uint8_t>& bytes, int value) {
 
 int WriteGif(ImagePixels& pixels, GifState& state, bool interlaced, IWriteImageData* out) {
     if (!pixels.Valid() || !out) return 0;
-    if (pixels.width > 0xFFFF || pixels.height > 0xFFFF) return 0;
+    if (pixels.width > kLargestGifSide || pixels.height > kLargestGifSide) return 0;
     try {
         PaletteImage image;
         if (!QuantizeWithTransparentColour(pixels, state.transparentColour, &image, &state.transparentIndex))

@@ -1,5 +1,6 @@
 #include "drawing/image/JpegWriter.h"
 
+#include "drawing/image/PictureLimits.h"
 #include "drawing/image/SinkCallbacks.h"
 
 namespace korvel {
@@ -15,7 +16,7 @@ const unsigned char* RowFromTop(void* context, int y) noexcept {
 int WriteJpeg(const ImagePixels& pixels, const JpegOptions& options, IWriteImageData* out) {
     if (!pixels.Valid() || !out) return 0;
     // JPEG cannot describe larger images.
-    if (pixels.width > 65500 || pixels.height > 65500) return 0;
+    if (pixels.width > kLargestJpegSide || pixels.height > kLargestJpegSide) return 0;
     korvel_jpeg_params params{};
     params.width = pixels.width;
     params.height = pixels.height;

@@ -4,6 +4,7 @@
 #include "drawing/image/CImageFile.h"
 #include "drawing/image/GifWriter.h"
 #include "drawing/image/JpegWriter.h"
+#include "drawing/image/PictureLimits.h"
 #include "drawing/image/PngWriter.h"
 #include "platform/kernel/FileSystem.h"
 
@@ -72,7 +73,7 @@ void MapImage::Init(int bitsPerPixel) {
 }
 
 int MapImage::Create(int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kLargestPicturePixels) return 0;
     if (!m_dib.Create(width, height, m_bitsPerPixel)) {
         m_width = 0;
         m_height = 0;

@@ -61,7 +61,8 @@ public:
     // Create; an existing bitmap is released.
     void Init(int bitsPerPixel);
     // A new white image of the size; 1 on success. A size that is not
-    // positive answers 0 and keeps the previous image.
+    // positive, or of more than kLargestPicturePixels (PictureLimits.h),
+    // answers 0 and keeps the previous image.
     int Create(int width, int height);
     // Fills the whole image; nothing without a device context.
     void Clear(COLORREF colour);

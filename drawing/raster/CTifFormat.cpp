@@ -12,7 +12,7 @@ namespace korvel {
 
 namespace {
 
-// Bands of larger strips are read in parts: libtiff decodes any run of rows.
+// The most rows and bytes of one band (see Open).
 constexpr uint32_t kLargestBand = 512;
 constexpr uint64_t kLargestBandBytes = 64ull << 20;
 // libtiff's RGBA reading decodes every sample of a pixel stored with its
@@ -21,9 +21,11 @@ constexpr uint64_t kLargestBandBytes = 64ull << 20;
 // times the work of the picture it makes.
 constexpr uint64_t kLargestPixelBytes = 1024;
 
-// Why the reader cannot draw the samples of the current directory; empty
-// when it can.
-std::u16string UndrawableSamples(TIFF* tif) {
+std::u16string Refusal(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Why the reader cannot draw the current directory's samples or tiles;
+// empty when it can.
+std::u16string UndrawableLayout(TIFF* tif) {
     uint16_t samples = 0;
     uint16_t bits = 0;
     uint16_t planar = PLANARCONFIG_CONTIG;
@@ -32,12 +34,27 @@ std::u16string UndrawableSamples(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     if (samples == 0) return u"The raster has no samples per pixel.";
     // Separate planes are read only for the samples shown.
-    if (planar != PLANARCONFIG_CONTIG) return {};
-    if (uint64_t{samples} * bits > kLargestPixelBytes * 8) {
-        const std::string text = "The raster cannot be drawn: " + std::to_string(samples) + " samples per pixel of " +
-                                 std::to_string(bits) + " bits, more than " + std::to_string(kLargestPixelBytes) +
-                                 " bytes per pixel.";
-        return std::u16string(text.begin(), text.end());
+    if (planar == PLANARCONFIG_CONTIG && uint64_t{samples} * bits > kLargestPixelBytes * 8)
+        return Refusal("The raster cannot be drawn: " + std::to_string(samples) + " samples per pixel of " +
+                       std::to_string(bits) + " bits, more than " + std::to_string(kLargestPixelBytes) +
+                       " bytes per pixel.");
+    // Every band holds at least one row at full width.
+    uint32_t width = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    if (uint64_t{width} * 4 > kLargestBandBytes)
+        return Refusal("The raster cannot be drawn: rows of " + std::to_string(width) + " pixels, more than " +
+                       std::to_string(kLargestBandBytes / 4) + ".");
+    // libtiff decodes a tile whole, into a buffer of its own size, however
+    // little of it is drawn: the size of a tile is the least a draw costs.
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (TIFFIsTiled(tif) && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) &&
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
+        const uint64_t pixels = uint64_t{tileWidth} * tileLength;
+        if (pixels * 4 > kLargestBandBytes || TIFFTileSize64(tif) > kLargestBandBytes)
+            return Refusal("The raster cannot be drawn: tiles of " + std::to_string(tileWidth) + " x " +
+                           std::to_string(tileLength) + " pixels, more than " +
+                           std::to_string(kLargestBandBytes >> 20) + " MiB each.");
     }
     return {};
 }
@@ -68,7 +85,7 @@ bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
         m_tif.reset();
         return false;
     }
-    if (std::u16string problem = UndrawableSamples(m_tif.get()); !problem.empty()) {
+    if (std::u16string problem = UndrawableLayout(m_tif.get()); !problem.empty()) {
         if (refusal) *refusal = std::move(problem);
         m_tif.reset();
         return false;
@@ -100,9 +117,12 @@ bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
         m_tif.reset();
         return false;
     }
+    // A band is a strip or a row of tiles, read in parts when it is larger
+    // than a band may be: libtiff reads any run of rows, decoding the
+    // strips or tiles it crosses.
     uint32_t band = m_tiled ? m_tileLength : m_rowsPerStrip;
-    band = std::clamp<uint32_t>(band, 1, std::min(m_height, kLargestBand));
-    if (static_cast<uint64_t>(band) * m_width * 4 > kLargestBandBytes && !m_tiled)
+    band = std::clamp<uint32_t>(band, 1, m_tiled ? m_height : std::min(m_height, kLargestBand));
+    if (static_cast<uint64_t>(band) * m_width * 4 > kLargestBandBytes)
         band = std::max<uint32_t>(1, static_cast<uint32_t>(kLargestBandBytes / (static_cast<uint64_t>(m_width) * 4)));
     m_bandHeight = band;
     return true;
@@ -128,11 +148,8 @@ bool CGTF::BeginRead() {
     char message[1024] = {};
     if (!TIFFRGBAImageBegin(&m_image, m_tif.get(), 0, message)) return false;
     m_reading = true;
-    // A tiled band is a whole row of tiles, which may be taller than a
-    // band of strips is allowed to be.
-    const uint32_t height = m_tiled ? std::min(m_tileLength, m_height) : m_bandHeight;
     try {
-        m_band.assign(static_cast<size_t>(height) * m_width, 0);
+        m_band.assign(static_cast<size_t>(m_bandHeight) * m_width, 0);
     } catch (const std::bad_alloc&) {
         EndRead();
         return false;
@@ -151,7 +168,7 @@ void CGTF::EndRead() {
 
 const uint32_t* CGTF::FetchRow(uint32_t row) {
     if (!m_reading || row >= m_height) return nullptr;
-    const uint32_t height = m_tiled ? std::min(m_tileLength, m_height) : m_bandHeight;
+    const uint32_t height = m_bandHeight;
     const int64_t band = row / height;
     if (band != m_bufferedBand) {
         m_bandStart = static_cast<uint32_t>(band) * height;

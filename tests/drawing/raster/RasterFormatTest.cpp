@@ -344,54 +344,91 @@ void WriteAlphaTiff(const std::string& path) {
     TIFFClose(tif);
 }
 
-// A 3 x 2 RGB TIFF whose pixels carry `samples` samples of `bits` bits:
-// red, green and blue of value 0x40, then unspecified extra samples at
-// their largest (libtiff takes the first of them for alpha).
-void WriteManySamplesTiff(const std::string& path, int samples, int bits) {
+// A width x height RGB TIFF whose pixels carry `samples` samples of `bits`
+// bits: red, green and blue of value 0x40, then unspecified extra samples
+// at their largest (libtiff takes the first of them for alpha). Strips of
+// one row, or tiles of tile x tile pixels when `tile` is not 0; tiles of
+// more than 64 x 64 pixels hold a few bytes only, as a hostile file's do.
+void WriteManySamplesTiff(const std::string& path, int samples, int bits, uint32_t tile = 0, uint32_t width = 3,
+                          uint32_t height = 2) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (tile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    }
     std::vector<uint16_t> extra(static_cast<size_t>(samples - 3), EXTRASAMPLE_UNSPECIFIED);
     if (!extra.empty()) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
     const size_t pixelBytes = static_cast<size_t>(samples) * bits / 8;
-    std::vector<uint8_t> row(3 * pixelBytes, 0xFF);
-    for (size_t x = 0; x < 3; ++x) std::fill_n(row.begin() + x * pixelBytes, 3 * bits / 8, 0x40);
-    for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    const size_t rowPixels = tile ? tile : width;
+    std::vector<uint8_t> row(rowPixels * pixelBytes, 0xFF);
+    for (size_t x = 0; x < rowPixels; ++x) std::fill_n(row.begin() + x * pixelBytes, 3 * bits / 8, 0x40);
+    if (tile > 64) {
+        const uint8_t few[] = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+        const uint32_t tiles = TIFFNumberOfTiles(tif);
+        for (uint32_t t = 0; t < tiles; ++t) TIFFWriteRawTile(tif, t, const_cast<uint8_t*>(few), sizeof few);
+    } else if (tile) {
+        std::vector<uint8_t> block;
+        for (uint32_t y = 0; y < tile; ++y) block.insert(block.end(), row.begin(), row.end());
+        for (uint32_t y = 0; y < height; y += tile)
+            for (uint32_t x = 0; x < width; x += tile) TIFFWriteTile(tif, block.data(), x, y, 0, 0);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    }
     TIFFClose(tif);
 }
 
-TEST(TifFormat, RefusesSampleLayoutsItCannotDraw) {
+// Layouts whose every draw would cost far more than the picture it makes
+// are refused when the file opens, saying why; the others open and draw.
+TEST(TifFormat, RefusesLayoutsItCannotDraw) {
     testsupport::TempFolder folder;
     struct Case {
         int samples;
         int bits;
-        bool opens;
+        uint32_t tile;  // 0: strips
+        uint32_t width, height;
+        const char* refusal;  // null: opens
     } cases[] = {
-        {3, 8, true}, {6, 8, true}, {1024, 8, true}, {512, 16, true},
-        {1025, 8, false}, {513, 16, false}, {65535, 8, false},
+        {3, 8, 0, 3, 2, nullptr},
+        {6, 8, 0, 3, 2, nullptr},
+        {1024, 8, 0, 3, 2, nullptr},
+        {512, 16, 0, 3, 2, nullptr},
+        {3, 8, 16, 3, 2, nullptr},
+        {1025, 8, 0, 3, 2, "1025 samples per pixel"},
+        {513, 16, 0, 3, 2, "513 samples per pixel"},
+        {65535, 8, 0, 3, 2, "65535 samples per pixel"},
+        // A tile bomb: one tile declared 50000 x 50000, a few bytes stored.
+        {3, 8, 50000, 50000, 50000, "tiles of 50000 x 50000 pixels, more than 64 MiB each"},
+        {3, 8, 4112, 3, 2, "tiles of 4112 x 4112 pixels"},
+        // Rows too wide for one band.
+        {3, 8, 1024, 16777232, 1, "rows of 16777232 pixels"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.samples) + " samples of " + std::to_string(c.bits) + " bits");
-        const std::string name = "samples-" + std::to_string(c.samples) + "-" + std::to_string(c.bits) + ".tif";
-        WriteManySamplesTiff((folder.Path() / name).string(), c.samples, c.bits);
+        const std::string name = "layout-" + std::to_string(c.samples) + "-" + std::to_string(c.bits) + "-" +
+                                 std::to_string(c.tile) + "-" + std::to_string(c.width) + ".tif";
+        SCOPED_TRACE(name);
+        WriteManySamplesTiff((folder.Path() / name).string(), c.samples, c.bits, c.tile, c.width, c.height);
+        ASSERT_LT(std::filesystem::file_size(folder.Path() / name), 1u << 20) << "a small file";
         CFileFormat* raw = nullptr;
         std::u16string reason;
-        ASSERT_EQ(CreateFileFormat<CTifFormat>(folder.Wide(name).c_str(), &raw, &reason), c.opens);
-        if (!c.opens) {
+        const bool opened = CreateFileFormat<CTifFormat>(folder.Wide(name).c_str(), &raw, &reason);
+        Reader reader(opened ? raw : nullptr);
+        ASSERT_EQ(opened, c.refusal == nullptr);
+        if (c.refusal) {
             EXPECT_EQ(raw, nullptr);
-            EXPECT_NE(ToUtf8(reason).find(std::to_string(c.samples) + " samples per pixel"), std::string::npos)
-                << ToUtf8(reason);
+            EXPECT_NE(ToUtf8(reason).find(c.refusal), std::string::npos) << ToUtf8(reason);
             continue;
         }
         EXPECT_TRUE(reason.empty());
-        Reader reader(raw);
         // What opens draws: the first three samples are the colour.
         Drawn drawn = DrawWindow(raw, 0, 0, 3, -2, 3, 2);
         EXPECT_TRUE(drawn.result);

@@ -1,5 +1,6 @@
 // Raster layers in a Map: GeoTIFFs under vector layers, the Layer object
 // over a raster, files that are no raster, and a format module.
+#include "../hostile/HostileFixtures.h"
 #include "../object/MapTestSupport.h"
 
 #include "map/ILayer.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace korvel::test {
@@ -119,6 +121,101 @@ TEST_F(RasterLayers, GeoTiffUnderCountriesMatchesTheirBorders) {
         }
         EXPECT_GT(changes, 20);
         EXPECT_GE(bordered, changes * 9 / 10);
+    }
+}
+
+// A width x height TIFF of one colour (0xRRGGBB), placed by a world file
+// with its upper-left corner at (x, y) and cells of 1.
+void WritePlacedTiff(const testsupport::TempFolder& folder, const std::string& name, uint32_t width, uint32_t height,
+                     uint32_t rgb, double x, double y) {
+    const std::string path = (folder.Path() / (name + ".tif")).string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row;
+    for (uint32_t i = 0; i < width; ++i)
+        row.insert(row.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    for (uint32_t r = 0; r < height; ++r) TIFFWriteScanline(tif, row.data(), r, 0);
+    TIFFClose(tif);
+    // World files place the centre of the upper-left pixel.
+    folder.Write(name + ".tfw", "1\n0\n0\n-1\n" + std::to_string(x + 0.5) + "\n" + std::to_string(y - 0.5) + "\n");
+}
+
+// A raster and polygons that share edges, drawn at views whose sides lie a
+// fraction of a pixel past whole pixels: the raster ends where the
+// polygons begin, with no background between them and without reaching
+// under them. At one pixel a unit the edges fall between pixels on both
+// surfaces; at other scales the aliased surface truncates them within
+// their pixel, and the raster follows, where coordinates are negative too.
+TEST_F(RasterLayers, RasterAndVectorsShareTheirEdges) {
+    struct Case {
+        double x, y;            // the lower left corner of the 100 x 100 layout
+        double offset;          // of the view's left and bottom sides
+        double pixelsPerUnit;
+        bool antialiased;       // also drawn antialiased
+    } cases[] = {
+        {0, 0, 0, 1, true},
+        {0, 0, 0.3, 1, true},
+        {0, 0, 0.7, 1, true},
+        {0, 0, 0.3, 1.37, false},
+        {1000, 2000, 0.55, 0.83, false},
+        {-100, -100, 0.3, 1.37, false},
+        {-50, -50, 0.45, 1.37, false},
+        {-30, -70, 0.2, 0.91, false},
+    };
+    constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kBack = 0xFFFFFF;
+    int index = 0;
+    for (const Case& c : cases) {
+        // Black raster over x 0-50, y 50-100 of the layout; red polygons
+        // over x 50-100 and over x 0-50, y 0-50.
+        const std::string name = "layout" + std::to_string(index++);
+        WritePlacedTiff(folder, name, 50, 50, 0x000000, c.x, c.y + 100);
+        WritePolygonShapefile(folder.Path() / (name + ".shp"),
+                              {FixtureRing{{c.x + 50, c.x + 50, c.x + 100, c.x + 100, c.x + 50},
+                                           {c.y, c.y + 100, c.y + 100, c.y, c.y}},
+                               Square(c.x, c.y, 50)});
+        for (int mode : {0, 1}) {
+            if (mode == 1 && !c.antialiased) continue;
+            SCOPED_TRACE(name + (mode ? ", antialiased" : ", aliased"));
+            map = NewMap();
+            map->put_Width(120);
+            map->put_Height(120);
+            map->put_BackColor(static_cast<int32_t>(kBack));
+            map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
+            ASSERT_TRUE(Add(folder.Wide(name + ".tif")));
+            ASSERT_TRUE(Add(folder.Wide(name + ".shp")));
+            ComPtr<ISymbol> fill;
+            LayerAt(0)->get_Symbol(fill.put());
+            fill->put_FillStyle(mcSolidFill);
+            fill->put_FillColor(0x0000FF);
+            fill->put_LineStyle(mcInvisibleLine);
+            const double side = 120 / c.pixelsPerUnit;
+            const double left = c.x - 10 / c.pixelsPerUnit + c.offset;
+            const double bottom = c.y - 10 / c.pixelsPerUnit + c.offset;
+            ASSERT_EQ(map->putref_Extent(NewRectangle(left, bottom + side, left + side, bottom).get()), S_OK);
+            // Where the scaler puts the shared edges x = 50 and y = 50.
+            const POINT edge = Pixel(c.x + 50, c.y + 50);
+            ASSERT_GT(edge.x, 20);
+            ASSERT_GT(edge.y, 20);
+            for (bool vectors : {true, false}) {
+                LayerAt(0)->put_Visible(vectors ? VARIANT_TRUE : VARIANT_FALSE);
+                HostBitmap bitmap(120, 120);
+                ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+                for (int k = 15; k < 40; k += 6) {
+                    const int row = edge.y - k;     // through the raster and the right polygon
+                    const int column = edge.x - k;  // through the raster and the lower polygon
+                    EXPECT_EQ(bitmap.At(edge.x - 1, row), kBlack) << "the raster's last column, row " << row;
+                    EXPECT_EQ(bitmap.At(column, edge.y - 1), kBlack) << "the raster's last row, column " << column;
+                    EXPECT_EQ(bitmap.At(edge.x, row), vectors ? kRed : kBack) << "past the raster, row " << row;
+                    EXPECT_EQ(bitmap.At(column, edge.y), vectors ? kRed : kBack) << "past the raster, column " << column;
+                }
+            }
+        }
     }
 }
 
@@ -233,12 +330,32 @@ TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
     EXPECT_EQ(request.bottom, 100);
     EXPECT_EQ(request.transparent, 1);
     EXPECT_EQ(request.backColor, 0x123456u);
-    // The whole view, not cut to the raster's extent.
+    // The whole view, not cut to the raster's extent, placed where the
+    // scaler puts the device's corners: within a pixel of the view.
     const DRect view = Extent(map.get());
-    EXPECT_NEAR(request.xmin, view.xmin, 1e-9);
-    EXPECT_NEAR(request.ymax, view.ymax, 1e-9);
-    EXPECT_NEAR(request.xmax, view.xmax, 1e-9);
-    EXPECT_NEAR(request.ymin, view.ymin, 1e-9);
+    const double pixel = (view.xmax - view.xmin) / 200;
+    EXPECT_NEAR(request.xmin, view.xmin, pixel);
+    EXPECT_NEAR(request.ymax, view.ymax, pixel);
+    EXPECT_NEAR(request.xmax, view.xmax, pixel);
+    EXPECT_NEAR(request.ymin, view.ymin, pixel);
+    // Antialiased (the default), the window's corners are where the
+    // scaler puts the device's; aliased, each pixel is sampled where its
+    // vectors are decided, the right end of a column and the top of a row.
+    for (int mode : {1, 0}) {
+        map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
+        ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        const RasterDrawRequest& drawn = *lastRequest();
+        const double shift = mode ? 0 : pixel / 2;
+        for (auto [px, py, x, y] : {std::tuple{0, 0, drawn.xmin, drawn.ymax}, {200, 100, drawn.xmax, drawn.ymin}}) {
+            ComPtr<IPoint> corner;
+            ASSERT_EQ(map->ToMapPoint(px, py, corner.put()), S_OK);
+            double cx = 0, cy = 0;
+            corner->get_X(&cx);
+            corner->get_Y(&cy);
+            EXPECT_NEAR(x, cx + shift, pixel * 1e-5) << mode;
+            EXPECT_NEAR(y, cy + shift, pixel * 1e-5) << mode;
+        }
+    }
 
     const int closed = closes();
     map->RemoveAllLayers();

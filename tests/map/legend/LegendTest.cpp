@@ -4,7 +4,9 @@
 // both smoothing modes.
 #include "../object/MapTestSupport.h"
 
+#include "drawing/pictures/PictureCache.h"
 #include "map/LegendLayout.h"
+#include "support/ErrorText.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -258,6 +260,73 @@ TEST(Legend, ImageAndSaveImage) {
     EXPECT_TRUE(saved);
     ASSERT_EQ(legend->SaveImage(BStr(u"/no/such/folder/legend.png").get(), &saved), S_OK);
     EXPECT_FALSE(saved);
+}
+
+// A legend too large to make is refused before anything is drawn: its
+// picture marker is never decoded, the outputs fail as they fail for any
+// other reason, and error info names the size and the limit.
+TEST(Legend, SizesBeyondTheLimitsAreRefusedBeforeDrawing) {
+    testsupport::TempFolder folder;
+    folder.Write("marker.bmp", "XM" + std::string(60, '\0'));
+    struct Case {
+        int32_t width;  // 0: as computed
+        int32_t height;
+        int format;
+        const char* refusal;  // {} stands for the computed width
+    } cases[] = {
+        {0, 1000000, mcJPEG, "A JPEG picture of {} x 1000000 pixels exceeds the limit of 65500 pixels a side."},
+        {0, 70000, mcGIF, "A GIF picture of {} x 70000 pixels exceeds the limit of 65535 pixels a side."},
+        {300, 1000000, mcPNG, "A picture of 300 x 1000000 pixels exceeds the limit of 268435456 pixels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ComPtr<ILegend> legend = NewLegend();
+        const int32_t item = AddItem(legend.get(), u"Marker");
+        ComPtr<ISymbol> symbol;
+        ASSERT_EQ(legend->get_ItemSymbol(item, symbol.put()), S_OK);
+        symbol->put_PointStyle(static_cast<ePointStyle>(500));
+        symbol->put_Bitmap(BStrOf(folder.Wide("marker.bmp")).get());
+        legend->put_ImageFormat(static_cast<::eImageFormat>(c.format));
+        ASSERT_EQ(legend->CalculateSize(), S_OK);
+        if (c.width) legend->put_Width(c.width);
+        legend->put_Height(c.height);
+        int32_t width = 0;
+        legend->get_Width(&width);
+        std::string expected = c.refusal;
+        if (const size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, std::to_string(width));
+
+        const uint64_t decodes = PictureDecodeCount();
+        VARIANT image;
+        VariantInit(&image);
+        image.vt = VT_I4;
+        EXPECT_EQ(legend->get_Image(&image), S_OK);
+        EXPECT_EQ(image.vt, VT_I4) << "left untouched";
+        EXPECT_EQ(ToUtf8(testsupport::ErrorText()), expected);
+        VARIANT_BOOL saved = VARIANT_TRUE;
+        EXPECT_EQ(legend->SaveImage(BStrOf(folder.Wide("legend.pic")).get(), &saved), S_OK);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ToUtf8(testsupport::ErrorText()), expected);
+        BSTR name = nullptr;
+        EXPECT_EQ(legend->SaveTempImage(BStrOf(folder.Wide()).get(), &name), S_OK);
+        EXPECT_EQ(Text(name), u"");
+        EXPECT_EQ(PictureDecodeCount(), decodes) << "nothing was drawn";
+        EXPECT_FALSE(folder.Has("legend.pic"));
+    }
+    // The same legend at a size it can make draws its marker.
+    ComPtr<ILegend> legend = NewLegend();
+    const int32_t item = AddItem(legend.get(), u"Marker");
+    ComPtr<ISymbol> symbol;
+    ASSERT_EQ(legend->get_ItemSymbol(item, symbol.put()), S_OK);
+    symbol->put_PointStyle(static_cast<ePointStyle>(500));
+    folder.Write("other.bmp", "XM" + std::string(61, '\0'));
+    symbol->put_Bitmap(BStrOf(folder.Wide("other.bmp")).get());
+    const uint64_t decodes = PictureDecodeCount();
+    VARIANT image;
+    VariantInit(&image);
+    EXPECT_EQ(legend->get_Image(&image), S_OK);
+    EXPECT_NE(image.vt, VT_EMPTY);
+    VariantClear(&image);
+    EXPECT_EQ(PictureDecodeCount(), decodes + 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "drawing/CDrawDC.h"
 #include "drawing/image/MapImage.h"
 #include "map/IGeometryObject.h"
+#include "support/ErrorText.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -170,6 +171,84 @@ TEST(MapImageOutput, ABitmapTooLargeToMakeFailsEveryOutput) {
     map->put_Height(10);
     map->put_ImageFormat(static_cast<::eImageFormat>(mcPNG));
     EXPECT_EQ(DecodePng(ImageBytes(map.get())).width, 20);
+}
+
+// Sizes no output can make are refused before anything is drawn: the back
+// map, which a render draws first, is never rendered, and every output
+// fails as it fails for any other reason, with error info that names the
+// size and the limit. Encoders' side limits refuse only what is encoded.
+TEST(MapImageOutput, SizesBeyondTheLimitsAreRefusedBeforeDrawing) {
+    TempFolder folder;
+    struct Case {
+        int32_t width, height;
+        int format;
+        bool drawable;  // DrawMapHdc, which encodes nothing, draws it
+        bool savable;   // SaveImage writes it (Image encodes BMP as JPEG)
+        const char* refusal;
+    } cases[] = {
+        {20, 70000, mcJPEG, true, false, "A JPEG picture of 20 x 70000 pixels exceeds the limit of 65500 pixels a side."},
+        {70000, 20, mcGIF, true, false, "A GIF picture of 70000 x 20 pixels exceeds the limit of 65535 pixels a side."},
+        {1000001, 20, mcPNG, true, false,
+         "A PNG picture of 1000001 x 20 pixels exceeds the limit of 1000000 pixels a side."},
+        {20, 70000, mcBMP, true, true, "A JPEG picture of 20 x 70000 pixels exceeds the limit of 65500 pixels a side."},
+        {400, 1000000, mcBMP, false, false, "A picture of 400 x 1000000 pixels exceeds the limit of 268435456 pixels."},
+        {16385, 16384, mcPNG, false, false,
+         "A picture of 16385 x 16384 pixels exceeds the limit of 268435456 pixels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ComPtr<ICMap> map = NewMap();
+        ComPtr<ICMap> back = NewMap();
+        ASSERT_EQ(map->putref_BackMap(back.get()), S_OK);
+        map->put_Width(c.width);
+        map->put_Height(c.height);
+        map->put_ImageFormat(static_cast<::eImageFormat>(c.format));
+        const auto backDrawn = [&] {
+            intptr_t hdc = 0;
+            back->get_MapHdc(&hdc);
+            return hdc != 0;
+        };
+        const std::u16string refusal = FromUtf8(c.refusal);
+
+        VARIANT image;
+        VariantInit(&image);
+        EXPECT_EQ(map->get_Image(&image), E_OUTOFMEMORY);
+        EXPECT_EQ(image.vt, VT_EMPTY);
+        EXPECT_EQ(testsupport::ErrorText(), refusal);
+        ASSERT_FALSE(backDrawn()) << "refused before drawing";
+        if (!c.savable) {
+            VARIANT_BOOL saved = VARIANT_TRUE;
+            EXPECT_EQ(map->SaveImage(BStrOf(folder.Wide("big.pic")).get(), &saved), S_OK);
+            EXPECT_EQ(saved, VARIANT_FALSE);
+            EXPECT_EQ(testsupport::ErrorText(), refusal);
+            BSTR name = nullptr;
+            EXPECT_EQ(map->SaveTempImage(BStrOf(folder.Wide()).get(), &name), S_OK);
+            EXPECT_EQ(SysStringLen(name), 0u);
+            SysFreeString(name);
+            EXPECT_EQ(testsupport::ErrorText(), refusal);
+            EXPECT_FALSE(backDrawn());
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+        }
+        if (!c.drawable) {
+            HostBitmap host(10, 10);
+            EXPECT_EQ(map->DrawMapHdc(host.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+            EXPECT_EQ(testsupport::ErrorText(), refusal);
+            EXPECT_FALSE(backDrawn());
+            intptr_t hdc = 1;
+            map->get_MapHdc(&hdc);
+            EXPECT_EQ(hdc, 0);
+        }
+    }
+    // At the limits: a JPEG of 65500 rows and a BMP file of 70000.
+    ComPtr<ICMap> map = NewMap();
+    map->put_Width(4);
+    map->put_Height(65500);
+    EXPECT_FALSE(ImageBytes(map.get()).empty());
+    map->put_Height(70000);
+    map->put_ImageFormat(static_cast<::eImageFormat>(mcBMP));
+    VARIANT_BOOL saved = VARIANT_FALSE;
+    EXPECT_EQ(map->SaveImage(BStrOf(folder.Wide("tall.bmp")).get(), &saved), S_OK);
+    EXPECT_EQ(saved, VARIANT_TRUE);
 }
 
 TEST(MapTempImage, NamesAreUniqueAndFollowTheFormat) {
