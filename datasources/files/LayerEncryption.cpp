@@ -37,17 +37,6 @@ int64_t ReadUpTo(int fd, uint8_t* buffer, size_t count) {
     return static_cast<int64_t>(done);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies the regular file open as `in` (`size` bytes as it was opened: one
 // that grows meanwhile is not followed) into `out`, enciphering page by
 // page when `crypt` is given: each page padded with zeros to its full size,
@@ -63,14 +52,14 @@ bool CopyMember(int in, int64_t size, int out, Crypt* crypt) {
         if (got == 0) break;
         left -= got;
         if (!crypt) {
-            if (!WriteAll(out, plain.data(), static_cast<size_t>(got))) return false;
+            if (!kernel::WriteAllBytes(out, plain.data(), static_cast<size_t>(got))) return false;
             continue;
         }
         if (!crypt->EncryptBlocks(plain.data(), kPage, cipher.data())) {
             errno = EIO;
             return false;
         }
-        if (!WriteAll(out, cipher.data(), kPage)) return false;
+        if (!kernel::WriteAllBytes(out, cipher.data(), kPage)) return false;
     }
     return true;
 }

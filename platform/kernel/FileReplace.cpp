@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,19 +80,6 @@ std::chrono::system_clock::time_point ModifiedTime(const struct stat& st) {
     using namespace std::chrono;
     return system_clock::time_point(
         duration_cast<system_clock::duration>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Follows the links at the end of `path` until it names something that is
@@ -225,8 +214,41 @@ int OpenStream(const Target& target, const std::string& named, FileError* error)
     return fd;
 }
 
+// While it lives, a pipe whose reader went away fails the write with EPIPE
+// in this thread instead of ending the whole process with SIGPIPE.
+class NoBrokenPipeSignal {
+public:
+    NoBrokenPipeSignal() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~NoBrokenPipeSignal() {
+        // A signal our writes raised is taken away before it is unblocked.
+        if (!alreadyPending_) {
+            const timespec none{0, 0};
+            const int saved = errno;
+            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            }
+            errno = saved;
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+    NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool alreadyPending_ = false;
+};
+
 bool WriteStream(const Target& target, const std::string& named, const std::function<bool(int)>& write,
                  FileError* error) {
+    const NoBrokenPipeSignal noSignal;
     Descriptor fd(OpenStream(target, named, error));
     if (fd.Get() < 0) return false;
     errno = 0;
@@ -292,7 +314,7 @@ std::function<bool(int)> CopyOf(const std::string& from) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
             if (n == 0) return true;
-            if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+            if (!WriteAllBytes(out, buffer, static_cast<size_t>(n))) return false;
         }
     };
 }
@@ -387,7 +409,21 @@ bool ReplaceFileFrom(std::u16string_view path, std::u16string_view finished, Fil
 
 bool WriteFileReplacing(std::u16string_view path, std::string_view content, FileError* error) {
     return ReplaceFileWith(
-        path, [content](int fd) { return WriteAll(fd, content.data(), content.size()); }, error);
+        path, [content](int fd) { return WriteAllBytes(fd, content.data(), content.size()); }, error);
+}
+
+bool WriteAllBytes(int descriptor, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(descriptor, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool RemoveRegularFile(std::u16string_view path) {

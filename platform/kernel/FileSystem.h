@@ -96,6 +96,10 @@ bool ReplaceFileWith(std::u16string_view path, const std::function<bool(int desc
 // gone afterwards, whatever the outcome.
 bool ReplaceFileFrom(std::u16string_view path, std::u16string_view finished, FileError* error = nullptr);
 
+// Writes all `size` bytes to a descriptor, resuming after interruptions and
+// partial writes. False with errno on failure.
+bool WriteAllBytes(int descriptor, const void* data, size_t size);
+
 // Writes the whole content by ReplaceFileWith.
 bool WriteFileReplacing(std::u16string_view path, std::string_view content, FileError* error = nullptr);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <sys/file.h>
@@ -69,6 +70,27 @@ TEST(ReplaceFile, RefusalsSayWhy) {
         EXPECT_EQ(why.text, folder.Wide(c.name) + u": " + c.reason);
     }
     EXPECT_TRUE(std::filesystem::is_fifo(folder.Path() / "fifo"));
+}
+
+// A reader that goes away part way fails the write; the process lives on.
+TEST(ReplaceFile, APipeWhoseReaderLeavesFailsTheWrite) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder.Path() / "fifo").c_str(), 0644), 0);
+    int reader = open((folder.Path() / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileError why;
+    EXPECT_FALSE(ReplaceFileWith(
+        folder.Wide("fifo"),
+        [&reader](int fd) {
+            close(reader);
+            reader = -1;
+            return write(fd, "bytes", 5) == 5;
+        },
+        &why));
+    EXPECT_EQ(why.code, EPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no signal is left for the host";
 }
 
 // A killed writer's temporary file is removed when the next write of the
