@@ -167,7 +167,7 @@ void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view output
             const int in = kernel::OpenRegularFile(from, &why);
             if (in < 0) {
                 if (!m.required && why.code == ENOENT) continue;
-                ThrowGenericError(why.text);
+                ThrowGenericError(why.text + u", so " + to + u" cannot be written");
             }
             struct stat source {};
             const bool copied = fstat(in, &source) == 0 &&
