@@ -128,6 +128,7 @@ constexpr char16_t kNotALayerSource[] =
 
 bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password, bool setInitExtent) {
     m_fileError.clear();
+    std::u16string openWarning;
     try {
         MadeLayer made;
         Variant value;
@@ -189,6 +190,9 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
             const int opened = OpenVectorDataSource(path, password, dataSource.put(), error);
             if (opened && dataSource) {
                 made.layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(dataSource.get(), m_layerCounter));
+                // The layer opened without a part it could not read (its
+                // projection file): the reason is kept for the host.
+                openWarning = error;
             } else {
                 // The raster format that took the file up explains its
                 // refusal; a file no raster format knows keeps the vector
@@ -247,8 +251,8 @@ bool CGeoMap::AddLayerFrom(const VARIANT& source, const std::u16string& password
         }
         ++m_layerCounter;
         // What a format tried before the one that opened the file refused
-        // is no error of this add.
-        m_fileError.clear();
+        // is no error of this add; what the opened source left out is.
+        m_fileError = openWarning;
         return true;
     } catch (...) {
         return false;

@@ -109,10 +109,8 @@ int CodePageFromCpgText(std::string_view text) {
 int ReadCpgCodePage(std::u16string_view tablePath) {
     const std::u16string cpg = kernel::FindFileNoCase(ChangeFileExtension(tablePath, u".cpg"));
     if (cpg.empty()) return 0;
-    // A code page name is short; a large file is no ".cpg".
-    const int64_t size = kernel::GetFileSize(cpg);
-    if (size < 0 || size > 4096) return 0;
-    const auto bytes = kernel::ReadFileBytes(cpg);
+    // A code page name is short; a large file, a pipe or a device is no ".cpg".
+    const auto bytes = kernel::ReadRegularFile(cpg, 4096);
     if (!bytes) return 0;
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -2,12 +2,13 @@
 
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/FileSystem.h"
 
 #include <shapefil.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -95,7 +96,19 @@ CodePageRecord RecordOf(int codePage) {
     return {id, std::to_string(codePage)};
 }
 
-std::atomic<unsigned> temporaryCounter{0};
+// shapelib opens the table by a name it derives from ours; these hooks
+// send it to the temporary file made for it instead, and keep it from
+// touching any other file.
+thread_local const char* tableScratch = nullptr;
+thread_local bool tableWriteFailed = false;
+
+SAFile OpenTableScratch(const char* name, const char* access) {
+    const std::string_view n(name ? name : "");
+    if (!tableScratch || !n.ends_with(".dbf")) return nullptr;
+    return reinterpret_cast<SAFile>(std::fopen(tableScratch, access));
+}
+int KeepFile(const char*) { return 0; }
+void NoteTableError(const char*) { tableWriteFailed = true; }
 
 }  // namespace
 
@@ -113,15 +126,24 @@ void CShpFile::Create(std::u16string_view path, int codePage) {
     std::filesystem::path base = target;
     base.replace_extension();
     finalBase_ = base.string();
-    std::filesystem::path directory = base.parent_path();
-    std::string hidden(1, '.');
-    hidden += base.filename().string();
-    hidden += ".export-" + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter++);
-    tempBase_ = (directory / hidden).string();
 
-    shp_.reset(std::fopen((tempBase_ + ".shp").c_str(), "wbx"));
+    auto makeScratch = [this](const char* extension, Scratch& scratch) {
+        const kernel::TemporaryFile made = kernel::CreateTemporarySibling(FromUtf8(finalBase_ + extension));
+        if (made.descriptor < 0) Fail("cannot create a temporary file beside the target");
+        scratch = {made.path, made.descriptor};
+    };
+    auto openScratch = [](const Scratch& scratch) {
+        const int own = dup(scratch.descriptor);
+        std::FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+        if (!file && own >= 0) close(own);
+        return file;
+    };
+    makeScratch(".shp", shpScratch_);
+    makeScratch(".shx", shxScratch_);
+    makeScratch(".dbf", dbfScratch_);
+    shp_.reset(openScratch(shpScratch_));
     if (!shp_) Fail("cannot create the main file");
-    shx_.reset(std::fopen((tempBase_ + ".shx").c_str(), "wbx"));
+    shx_.reset(openScratch(shxScratch_));
     if (!shx_) Fail("cannot create the index file");
     // Room for the headers, written at close.
     const char zeros[kHeaderSize] = {};
@@ -130,15 +152,21 @@ void CShpFile::Create(std::u16string_view path, int codePage) {
         Fail("cannot write");
 
     // shapelib writes the language driver byte; the ".cpg" we write
-    // ourselves, since it keeps only one of the two.
+    // ourselves at close, since it keeps only one of the two.
     const CodePageRecord record = RecordOf(codePage);
     const std::string ldid = "LDID/" + std::to_string(record.languageDriver);
-    dbf_ = DBFCreateEx((tempBase_ + ".dbf").c_str(), ldid.c_str());
+    const std::string table = kernel::OsPath(dbfScratch_.path);
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = OpenTableScratch;
+    hooks.Remove = KeepFile;
+    hooks.Error = NoteTableError;
+    tableScratch = table.c_str();
+    tableWriteFailed = false;
+    dbf_ = DBFCreateLL((table + ".dbf").c_str(), ldid.c_str(), &hooks);
+    tableScratch = nullptr;
     if (!dbf_) Fail("cannot create the table");
-    std::FILE* cpg = std::fopen((tempBase_ + ".cpg").c_str(), "wb");
-    if (!cpg) Fail("cannot create the code page file");
-    const bool written = std::fwrite(record.cpg.data(), 1, record.cpg.size(), cpg) == record.cpg.size();
-    if (std::fclose(cpg) != 0 || !written) Fail("cannot write the code page file");
+    cpg_ = record.cpg;
 }
 
 int CShpFile::AddField(std::u16string_view name, int fieldType, int width, int decimals) {
@@ -406,6 +434,20 @@ void CShpFile::WriteHeader(std::FILE* file, int32_t lengthWords) {
         Fail("cannot write a header");
 }
 
+void CShpFile::PutInPlace(Scratch& scratch, const char* extension) {
+    kernel::FileError why;
+    const bool placed = kernel::ReplaceFileFrom(FromUtf8(finalBase_ + extension), scratch.path, &why);
+    close(scratch.descriptor);
+    scratch = {};
+    if (!placed) Fail(("cannot move the set into place: " + ToUtf8(why.text)).c_str());
+}
+
+void CShpFile::WriteCompanion(const char* extension, const std::string& content) {
+    kernel::FileError why;
+    if (!kernel::WriteFileReplacing(FromUtf8(finalBase_ + extension), content, &why))
+        Fail(("cannot write a companion file: " + ToUtf8(why.text)).c_str());
+}
+
 void CShpFile::Close() {
     if (!shp_ || !shx_ || !dbf_) Fail("not created");
     WriteHeader(shp_.get(), static_cast<int32_t>(shpLengthWords_));
@@ -413,30 +455,29 @@ void CShpFile::Close() {
     const bool closed = std::fclose(shp_.release()) == 0 && std::fclose(shx_.release()) == 0;
     DBFClose(Dbf(dbf_));
     dbf_ = nullptr;
-    if (!closed) Fail("cannot close the set");
-    if (!projection_.empty()) {
-        File prj(std::fopen((tempBase_ + ".prj").c_str(), "wbx"));
-        if (!prj) Fail("cannot create the projection file");
-        const bool written = std::fwrite(projection_.data(), 1, projection_.size(), prj.get()) == projection_.size();
-        if (std::fclose(prj.release()) != 0 || !written) Fail("cannot write the projection file");
-    }
-    std::error_code error;
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
-        if (std::string_view(extension) == ".prj" && projection_.empty()) {
-            std::filesystem::remove(finalBase_ + extension, error);
-            continue;
-        }
-        std::filesystem::rename(tempBase_ + extension, finalBase_ + extension, error);
-        if (error) Fail("cannot move the set into place");
-    }
-    tempBase_.clear();
+    if (!closed || tableWriteFailed) Fail("cannot close the set");
+    PutInPlace(shpScratch_, ".shp");
+    PutInPlace(shxScratch_, ".shx");
+    PutInPlace(dbfScratch_, ".dbf");
+    WriteCompanion(".cpg", cpg_);
+    if (!projection_.empty()) return WriteCompanion(".prj", projection_);
+    // A projection file left from an earlier set would describe this one
+    // wrongly. What cannot be removed (a link) is emptied, which reads as
+    // no projection.
+    const std::u16string prj = FromUtf8(finalBase_ + ".prj");
+    const auto status = kernel::GetFileStatus(prj);
+    if (!status || status->isDirectory || kernel::RemoveRegularFile(prj)) return;
+    if (errno != EINVAL) Fail("cannot remove the old projection file");
+    WriteCompanion(".prj", std::string());
 }
 
 void CShpFile::RemoveTemporaries() {
-    if (tempBase_.empty()) return;
-    std::error_code error;
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
-        std::filesystem::remove(tempBase_ + extension, error);
+    for (Scratch* scratch : {&shpScratch_, &shxScratch_, &dbfScratch_}) {
+        if (scratch->descriptor < 0) continue;
+        kernel::RemoveRegularFile(scratch->path);
+        close(scratch->descriptor);
+        *scratch = {};
+    }
 }
 
 void CShpFile::Abort() {
@@ -445,7 +486,6 @@ void CShpFile::Abort() {
     if (dbf_) DBFClose(Dbf(dbf_));
     dbf_ = nullptr;
     RemoveTemporaries();
-    tempBase_.clear();
     columns_.clear();
     numberColumn_ = -1;
     record_ = -1;

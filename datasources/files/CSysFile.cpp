@@ -50,6 +50,14 @@ bool CSysFile::Open(std::u16string_view name, uint32_t flags, CFileException* er
     return true;
 }
 
+bool CSysFile::OpenDescriptor(int descriptor, std::u16string_view name) {
+    Abort();
+    name_ = name;
+    fd_ = descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
+    if (descriptor < 0) errno = EBADF;
+    return fd_ >= 0;
+}
+
 void CSysFile::RaiseError(int osError) const { throw CFileException::FromOsError(osError, name_); }
 
 uint32_t CSysFile::Read(void* buffer, uint32_t count) {

@@ -51,6 +51,11 @@ public:
     // the errno value, its cause and the file name there. Opening an open
     // file closes it first.
     bool Open(std::u16string_view name, uint32_t flags, CFileException* error = nullptr);
+    // Writes and reads through a duplicate of an open descriptor (one that
+    // kernel::ReplaceFileWith hands out), named `name` in its errors; the
+    // descriptor itself stays the caller's. False (errno) when it cannot be
+    // duplicated.
+    bool OpenDescriptor(int descriptor, std::u16string_view name);
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
 
     // Reads up to `count` bytes; fewer only at the end of the file.

@@ -8,7 +8,9 @@
 #include "platform/kernel/FileSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <iterator>
@@ -22,49 +24,49 @@ namespace {
 
 constexpr uint32_t kPage = 4096;
 
-// A temporary sibling that is removed unless it was renamed into place.
-class TemporarySibling {
-public:
-    explicit TemporarySibling(std::u16string_view target) : path_(kernel::CreateTemporarySibling(target)) {}
-    ~TemporarySibling() {
-        if (!path_.empty()) kernel::RemoveFile(path_);
+// Reads up to `count` bytes, fewer only at the end of the file; -1 on error.
+int64_t ReadUpTo(int fd, uint8_t* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, buffer + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
     }
-    TemporarySibling(const TemporarySibling&) = delete;
-    TemporarySibling& operator=(const TemporarySibling&) = delete;
-    [[nodiscard]] const std::u16string& Path() const { return path_; }
-    [[nodiscard]] bool Valid() const { return !path_.empty(); }
-    bool RenameOnto(std::u16string_view target) {
-        if (!kernel::RenameOver(path_, target)) return false;
-        path_.clear();
-        return true;
-    }
+    return static_cast<int64_t>(done);
+}
 
-private:
-    std::u16string path_;
-};
-
-// Copies the bytes and the last-write time of `from` onto `to` (which
-// exists); answers errno on failure, 0 on success.
-int CopyContent(std::u16string_view from, std::u16string_view to) {
-    CSysFile in;
-    CSysFile out;
-    CFileException error;
-    if (!in.Open(from, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) return error.OsError() > 0 ? error.OsError() : EIO;
-    if (!out.Open(to, CSysFile::modeWrite | CSysFile::modeCreate, &error)) return error.OsError() > 0 ? error.OsError() : EIO;
-    try {
-        std::vector<uint8_t> buffer(1 << 16);
-        for (;;) {
-            const uint32_t got = in.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
-            if (got == 0) break;
-            out.Write(buffer.data(), got);
+// Copies the regular file open as `in` (`size` bytes as it was opened: one
+// that grows meanwhile is not followed) into `out`, enciphering page by
+// page when `crypt` is given: each page padded with zeros to its full size,
+// as EncryptFileInPlace leaves a file.
+bool CopyMember(int in, int64_t size, int out, Crypt* crypt) {
+    std::vector<uint8_t> plain(kPage);
+    std::vector<uint8_t> cipher(kPage);
+    int64_t left = size;
+    while (left > 0) {
+        std::fill(plain.begin(), plain.end(), uint8_t{0});
+        const int64_t got = ReadUpTo(in, plain.data(), static_cast<size_t>(std::min<int64_t>(left, kPage)));
+        if (got < 0) return false;
+        if (got == 0) break;
+        left -= got;
+        if (!crypt) {
+            if (!kernel::WriteAllBytes(out, plain.data(), static_cast<size_t>(got))) return false;
+            continue;
         }
-        out.Close();
-    } catch (const CFileException& e) {
-        return e.OsError() > 0 ? e.OsError() : EIO;
+        if (!crypt->EncryptBlocks(plain.data(), kPage, cipher.data())) {
+            errno = EIO;
+            return false;
+        }
+        if (!kernel::WriteAllBytes(out, cipher.data(), kPage)) return false;
     }
-    std::chrono::system_clock::time_point time;
-    if (GetLastWriteTime(from, &time)) SetLastWriteTime(to, time);
-    return 0;
+    return true;
+}
+
+bool IsRegularFile(std::u16string_view path) {
+    struct stat st {};
+    return stat(kernel::OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The path of the companion file with `extension`, whatever its letter case.
@@ -144,6 +146,8 @@ void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view output
     }
     RefuseOverwritingInput(inputPath, froms, tos);
 
+    Crypt crypt;
+    if (!crypt.SetKey(password, 1)) ThrowGenericError(u"Cannot initialize encryption engine.");
     std::vector<std::u16string> written;
     try {
         std::optional<std::chrono::system_clock::time_point> shpInputTime;
@@ -157,32 +161,35 @@ void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view output
             const Member& m = kMembers[i];
             const std::u16string& from = froms[i];
             const std::u16string& to = tos[i];
-            TemporarySibling temporary(to);
-            int osError = temporary.Valid() ? CopyContent(from, temporary.Path()) : errno;
-            if (osError == 0 && m.encipher) EncryptFileInPlace(temporary.Path(), password);
-            if (osError == 0 && std::u16string_view(m.extension ? m.extension : u"") == u".stx" && shpOutputTime &&
-                shpInputTime) {
-                // The index stays valid beside the new ".shp" when it was valid
-                // beside the old one: give it the new file's time then.
-                std::chrono::system_clock::time_point stxTime;
-                if (GetLastWriteTime(from, &stxTime) && stxTime >= *shpInputTime)
-                    SetLastWriteTime(temporary.Path(), *shpOutputTime);
+            // Only regular files are read: a member that is a pipe or a
+            // device (/dev/zero) would never end.
+            kernel::FileError why;
+            const int in = kernel::OpenRegularFile(from, &why);
+            if (in < 0) {
+                if (!m.required && why.code == ENOENT) continue;
+                ThrowGenericError(why.text + u", so " + to + u" cannot be written");
             }
-            if (osError == 0 && !temporary.RenameOnto(to)) osError = errno ? errno : EIO;
-            if (osError != 0) {
-                if (!m.required) continue;
-                std::u16string text = FormatSystemError(osError);
-                text.append(u" ").append(to);
-                ThrowGenericError(text);
-            }
+            struct stat source {};
+            const bool copied = fstat(in, &source) == 0 &&
+                                kernel::ReplaceFileWith(
+                                    to, [&](int out) { return CopyMember(in, source.st_size, out, m.encipher ? &crypt : nullptr); },
+                                    &why);
+            close(in);
+            if (!copied) ThrowGenericError(why.text.empty() ? FormatSystemError(errno) + u" " + to : why.text);
             written.push_back(to);
-            if (!m.extension) {
-                std::chrono::system_clock::time_point t;
-                if (GetLastWriteTime(to, &t)) shpOutputTime = t;
-            }
+            if (!IsRegularFile(to)) continue;
+            // A plain copy keeps its source's time. The index stays valid
+            // beside the new ".shp" when it was valid beside the old one:
+            // it gets the new file's time then.
+            std::chrono::system_clock::time_point time;
+            if (!m.encipher && GetLastWriteTime(from, &time)) SetLastWriteTime(to, time);
+            if (std::u16string_view(m.extension ? m.extension : u"") == u".stx" && shpOutputTime && shpInputTime &&
+                GetLastWriteTime(from, &time) && time >= *shpInputTime)
+                SetLastWriteTime(to, *shpOutputTime);
+            if (!m.extension && GetLastWriteTime(to, &time)) shpOutputTime = time;
         }
     } catch (...) {
-        for (const std::u16string& path : written) kernel::RemoveFile(path);
+        for (const std::u16string& path : written) kernel::RemoveRegularFile(path);
         throw;
     }
 }

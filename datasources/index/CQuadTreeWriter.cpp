@@ -163,10 +163,9 @@ int CQuadTreeWriter::Insert(int32_t id, const DRect& bounds) {
 int CQuadTreeWriter::Write(std::u16string_view path) {
     if (!root_) return 0;
     try {
-        return kernel::ReplaceFileWith(path, [this](std::u16string_view temporary) {
+        return kernel::ReplaceFileWith(path, [this, path](int descriptor) {
                    CSysFile file;
-                   if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
-                       return false;
+                   if (!file.OpenDescriptor(descriptor, path)) return false;
                    Prune(*root_);
                    IndexOutput out(file);
                    out.Bytes(stx::kMagic, sizeof stx::kMagic);

@@ -123,9 +123,12 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
         const std::u16string prj = kernel::FindFileNoCase(ChangeFileExtension(path_, u".prj"));
         if (!prj.empty()) {
             ICoordSys* system = nullptr;
-            if (CreateCoordSysFromFile(prj.c_str(), &system) && system) {
+            std::u16string refusal;
+            if (CreateCoordSysFromFile(prj.c_str(), &system, &refusal) && system) {
                 SetCoordSys(system);
                 system->Release();
+            } else if (!refusal.empty()) {
+                openWarning_ = u"The projection file cannot be read: " + refusal;
             }
         }
     } catch (const std::exception&) {

@@ -38,6 +38,9 @@ public:
     // Failures of the table, the quad-tree index and the projection file are
     // swallowed: the source opens without them.
     void Open(std::u16string_view path, std::u16string_view password, bool useIndex);
+    // Why the source opened without its projection file although one is
+    // there (a pipe, a device, a huge file); empty otherwise.
+    [[nodiscard]] const std::u16string& OpenWarning() const { return openWarning_; }
 
     HRESULT QueryInterface(REFIID iid, void** object) override { return CBaseGeoDS::QueryInterface(iid, object); }
     ULONG AddRef() override { return CBaseGeoDS::AddRef(); }
@@ -90,6 +93,7 @@ private:
     CShapeImpl* CursorShape();
 
     std::u16string path_;
+    std::u16string openWarning_;
     std::unique_ptr<CSysFile> mainFile_;
     std::unique_ptr<CSysFile> indexFile_;
     CxBaseDatabase table_;

@@ -28,6 +28,7 @@ int CreateSource(std::u16string_view path, std::u16string_view password, bool us
     try {
         ComPtr<CShpDS> shp(new CShpDS());
         shp->Open(path, password, useIndex);
+        if (!shp->OpenWarning().empty()) CopyMessage(errorBuffer, shp->OpenWarning());
         *source = static_cast<IGeoDS*>(shp.detach());
         return 1;
     } catch (const CException& e) {
@@ -86,9 +87,13 @@ int CreateShapefileSourceWithoutIndex(std::u16string_view path, std::u16string_v
 
 int OpenVectorDataSource(std::u16string_view path, std::u16string_view password, IGeoDS** source,
                          char16_t* errorBuffer) {
+    if (errorBuffer) errorBuffer[0] = u'\0';
     if (CreateShapefileSource(path, password, source, errorBuffer)) return 1;
     std::u16string refusal;
-    if (CreateMapInfoSource(path, source, &refusal)) return 1;
+    if (CreateMapInfoSource(path, source, &refusal)) {
+        if (errorBuffer) errorBuffer[0] = u'\0';
+        return 1;
+    }
     // A table or MIF file is the MapInfo reader's to explain; anything else
     // keeps the shapefile reader's answer.
     if (IsMapInfoPath(path)) CopyMessage(errorBuffer, refusal);

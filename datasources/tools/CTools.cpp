@@ -8,6 +8,7 @@
 #include "geometry/encoding/ByteArrayVariant.h"
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/DirectoryReader.h"
+#include "platform/kernel/FileSystem.h"
 #include "platform/kernel/SystemError.h"
 #include "platform/kernel/Uuid.h"
 #include "typelib/ErrorReport.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace korvel {
@@ -72,18 +75,16 @@ std::u16string RemoveOldTempImages(std::u16string_view folder, int32_t minutes) 
 HRESULT CTools::WriteFile(BSTR Filename, VARIANT_BOOL* Result) {
     return Guarded([&]() -> HRESULT {
         if (Result) *Result = VARIANT_FALSE;
-        CSysFile file;
-        if (!file.Open(View(Filename), CSysFile::modeRead | CSysFile::shareDenyWrite)) return S_OK;
-        const int64_t length = file.GetLength();
-        if (length <= 0 || length > int64_t{0x7FFFFFFF}) return S_OK;
-        std::vector<uint8_t> bytes(static_cast<size_t>(length));
-        if (file.Read(bytes.data(), static_cast<uint32_t>(length)) != static_cast<uint32_t>(length)) return S_OK;
+        // Only a regular file is read whole: a pipe without a writer or a
+        // device never ends.
+        const std::optional<std::string> bytes = kernel::ReadRegularFile(View(Filename), int64_t{0x7FFFFFFF});
+        if (!bytes || bytes->empty()) return S_OK;
         // No host object receives the bytes on this platform: the array is
         // built and given back, and the call reports that the file was read
         // whole.
         VARIANT array;
         VariantInit(&array);
-        const bool built = SetByteArrayVariant(&array, bytes.data(), bytes.size());
+        const bool built = SetByteArrayVariant(&array, reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
         VariantClear(&array);
         if (Result) *Result = ToVariantBool(built);
         return S_OK;

@@ -53,8 +53,6 @@ std::vector<uint8_t> PackedDib24(const ImagePixels& pixels) {
 }
 
 int SaveDibFile(std::u16string_view path, const uint8_t* dib, size_t size) {
-    CImageFile file(path);
-    if (!file.IsOpen()) return 0;
     if (!dib || size < sizeof(BITMAPINFOHEADER)) return 0;
     BITMAPINFOHEADER header;
     std::memcpy(&header, dib, sizeof header);
@@ -80,10 +78,10 @@ int SaveDibFile(std::u16string_view path, const uint8_t* dib, size_t size) {
     uint8_t fileHeader[14] = {'B', 'M'};
     PutLittle(fileHeader + 2, static_cast<uint32_t>(offset + header.biSizeImage), 4);
     PutLittle(fileHeader + 10, static_cast<uint32_t>(offset), 4);
-    if (!file.Write(fileHeader, sizeof fileHeader) || !file.Write(&header, sizeof header) ||
-        !file.Write(dib + sizeof header, static_cast<uint32_t>(payload)))
-        return 0;
-    return file.Commit() ? 1 : 0;
+    return SaveImageFile(path, [&](IWriteImageData* file) {
+        return file->Write(fileHeader, sizeof fileHeader) && file->Write(&header, sizeof header) &&
+               file->Write(dib + sizeof header, static_cast<uint32_t>(payload));
+    });
 }
 
 }  // namespace korvel

@@ -2,23 +2,22 @@
 
 #include "platform/kernel/FileSystem.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace korvel {
 
-CImageFile::CImageFile(std::u16string_view path) : path_(path) {
-    if (path.empty()) return;
-    temporary_ = kernel::CreateTemporarySibling(path);
-    if (temporary_.empty()) return;
-    file_ = std::fopen(kernel::OsPath(temporary_).c_str(), "wb");
-    if (!file_) Discard();
+CImageFile::CImageFile(int descriptor) {
+    const int own = descriptor >= 0 ? dup(descriptor) : -1;
+    if (own >= 0) file_ = fdopen(own, "wb");
+    if (!file_) {
+        if (own >= 0) close(own);
+        failed_ = true;
+    }
 }
 
-CImageFile::~CImageFile() { Discard(); }
-
-void CImageFile::Discard() {
+CImageFile::~CImageFile() {
     if (file_) std::fclose(file_);
-    file_ = nullptr;
-    if (!temporary_.empty()) kernel::RemoveFile(temporary_);
-    temporary_.clear();
 }
 
 bool CImageFile::Write(const void* bytes, uint32_t count) {
@@ -33,16 +32,24 @@ int CImageFile::Flush() {
     return failed_ ? 0 : 1;
 }
 
-bool CImageFile::Commit() {
+bool CImageFile::Finish() {
     if (!file_) return false;
-    bool closed = std::fclose(file_) == 0;
+    std::FILE* file = file_;
     file_ = nullptr;
-    if (closed && !failed_ && kernel::RenameOver(temporary_, path_)) {
-        temporary_.clear();
-        return true;
-    }
-    Discard();
-    return false;
+    const int saved = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (closed && !failed_) errno = saved;
+    return closed && !failed_;
+}
+
+int SaveImageFile(std::u16string_view path, const std::function<int(IWriteImageData*)>& encode) {
+    return kernel::ReplaceFileWith(path,
+                                   [&encode](int descriptor) {
+                                       CImageFile file(descriptor);
+                                       return encode(&file) != 0 && file.Finish();
+                                   })
+               ? 1
+               : 0;
 }
 
 }  // namespace korvel

@@ -6,7 +6,6 @@
 #include "drawing/image/JpegWriter.h"
 #include "drawing/image/PictureLimits.h"
 #include "drawing/image/PngWriter.h"
-#include "platform/kernel/FileSystem.h"
 
 #include <cstring>
 
@@ -147,27 +146,21 @@ int MapImage::SaveToFile(std::u16string_view path) {
         case mcBMP: {
             std::vector<uint8_t> dib = PackedDib24(pixels);
             if (dib.empty()) return 0;
-            return SaveDibFile(path, dib.data(), dib.size()) && kernel::PathExists(path) ? 1 : 0;
+            return SaveDibFile(path, dib.data(), dib.size());
         }
         case mcJPEG:
         case mcPNG:
-        case mcGIF: {
-            CImageFile file(path);
-            if (!file.IsOpen()) return 0;
-            int written = 0;
-            if (m_format == mcJPEG) {
-                written = WriteJpeg(pixels, JpegOptions{m_jpegQuality, m_jpegSmoothing, m_resolution}, &file);
-            } else if (m_format == mcPNG) {
-                PaletteEncoderState state = PngState(*this, m_resolution);
-                written = WritePng(pixels, state, m_interlaced != 0, true, &file);
-            } else {
+        case mcGIF:
+            return SaveImageFile(path, [&](IWriteImageData* file) {
+                if (m_format == mcJPEG)
+                    return WriteJpeg(pixels, JpegOptions{m_jpegQuality, m_jpegSmoothing, m_resolution}, file);
+                if (m_format == mcPNG) {
+                    PaletteEncoderState state = PngState(*this, m_resolution);
+                    return WritePng(pixels, state, m_interlaced != 0, true, file);
+                }
                 GifState state = GifStateOf(*this);
-                written = WriteGif(pixels, state, m_interlaced != 0, &file);
-            }
-            // Without Commit the file is deleted on the way out.
-            if (!written || !file.Commit()) return 0;
-            return kernel::PathExists(path) ? 1 : 0;
-        }
+                return WriteGif(pixels, state, m_interlaced != 0, file);
+            });
         default: return 0;
     }
 }

@@ -56,10 +56,9 @@ int CCommonCoordSysImpl::SetWKT(const char16_t* wkt) {
 int CCommonCoordSysImpl::LoadFromFile(const char16_t* path) {
     if (!path) return 0;
     try {
-        const std::u16string file(path);
-        const int64_t size = kernel::GetFileSize(file);
-        if (size < 0 || size > kMaximumFileSize) return 0;
-        const std::optional<std::string> bytes = kernel::ReadFileBytes(file);
+        // A pipe, a device or a huge file is no projection file: read
+        // only a regular file of plausible size.
+        const std::optional<std::string> bytes = kernel::ReadRegularFile(path, kMaximumFileSize);
         if (!bytes) return 0;
         CoordSysParams params;
         if (!SetWktCore(params, *bytes)) return 0;

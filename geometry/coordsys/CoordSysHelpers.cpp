@@ -3,6 +3,7 @@
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/shape/CGenericShape.h"
 #include "platform/comrt/ComPtr.h"
+#include "platform/kernel/FileSystem.h"
 
 #include <cmath>
 #include <new>
@@ -67,8 +68,15 @@ int CreateCoordSys(ICoordSys** out) {
     return 1;
 }
 
-int CreateCoordSysFromFile(const char16_t* path, ICoordSys** out) {
+int CreateCoordSysFromFile(const char16_t* path, ICoordSys** out, std::u16string* refusal) {
     if (!out) return 0;
+    if (refusal && path) {
+        kernel::FileError why;
+        if (!kernel::ReadRegularFile(path, CCommonCoordSysImpl::kMaximumFileSize, &why)) {
+            *refusal = why.text;
+            return 0;
+        }
+    }
     ICoordSys* system = nullptr;
     if (!CreateCoordSys(&system)) return 0;
     if (!system->LoadFromFile(path)) {

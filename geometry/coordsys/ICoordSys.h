@@ -17,6 +17,8 @@
 #include "geometry/DRect.h"
 #include "geometry/IShape.h"
 
+#include <string>
+
 namespace korvel {
 
 class CNativeProjection;
@@ -63,8 +65,10 @@ struct ICoordSys : IUnknown {
 // not be made (out untouched).
 int CreateCoordSys(ICoordSys** out);
 // A new system set from a projection file. 0 (out untouched) when the file
-// cannot be read or describes no usable system.
-int CreateCoordSysFromFile(const char16_t* path, ICoordSys** out);
+// cannot be read or describes no usable system; when the file itself is
+// refused (missing, not a regular file, larger than a projection file can
+// be), `refusal` receives why.
+int CreateCoordSysFromFile(const char16_t* path, ICoordSys** out, std::u16string* refusal = nullptr);
 
 // The same object, or both present with the same non-zero code.
 bool SameCoordSys(ICoordSys* a, ICoordSys* b);

@@ -43,6 +43,14 @@ bool DirectoryReader::Next(DirectoryEntry& entry) {
 
 bool DirectoryReader::Remove(const DirectoryEntry& entry) {
     if (!dir_ || entry.osName.empty() || entry.isDirectory) return false;
+    // Files and links only: a device node, a pipe or a socket that happens
+    // to carry a listed name is not the library's to remove.
+    struct stat st {};
+    if (fstatat(dirfd(dir_), entry.osName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     return unlinkat(dirfd(dir_), entry.osName.c_str(), 0) == 0;
 }
 

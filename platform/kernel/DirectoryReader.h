@@ -38,7 +38,8 @@ public:
 
     // Removes an entry reported by Next, relative to this folder's handle,
     // so it is the entry that was listed even if the folder's path has
-    // since been changed. Directories are not removed.
+    // since been changed. Only files and links are removed (a link, not
+    // what it names): never a folder, a device node, a pipe or a socket.
     bool Remove(const DirectoryEntry& entry);
 
 private:

@@ -3,10 +3,7 @@
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/DirectoryReader.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,18 +22,6 @@ std::pair<std::u16string_view, std::u16string_view> SplitLast(std::u16string_vie
     const size_t slash = path.rfind(u'/');
     if (slash == std::u16string_view::npos) return {std::u16string_view(), path};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t n = write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -95,115 +80,6 @@ std::optional<std::string> ReadFileBytes(std::u16string_view path) {
     }
     close(fd);
     return content;
-}
-
-bool RemoveFile(std::u16string_view path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    return unlink(OsPath(path).c_str()) == 0;
-}
-
-bool RenameOver(std::u16string_view from, std::u16string_view to) {
-    if (from.empty() || to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    return rename(OsPath(from).c_str(), OsPath(to).c_str()) == 0;
-}
-
-std::u16string CreateTemporarySibling(std::u16string_view path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return {};
-    }
-    // Hidden and distinctive, so a folder listing taken meanwhile does not
-    // mistake it for a companion file of the real one. Created with 0666
-    // under the umask (mkstemp would give 0600), like any new file.
-    static std::atomic<uint64_t> counter{0};
-    const auto [folder, name] = SplitLast(path);
-    const std::string prefix = OsPath(folder) + "." + OsPath(name) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const uint64_t stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        const uint64_t mix = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(getpid()) << 32);
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%012llx.tmp", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-        const std::string candidate = prefix + suffix;
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return FromUtf8(candidate);
-        }
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
-bool WriteFileReplacing(std::u16string_view path, std::string_view content) {
-    return ReplaceFileWith(path, [content](std::u16string_view temporary) {
-        const int fd = open(OsPath(temporary).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return false;
-        int error = WriteAll(fd, content) ? 0 : errno;
-        if (close(fd) != 0 && error == 0) error = errno;
-        errno = error;
-        return error == 0;
-    });
-}
-
-bool ReplaceFileWith(std::u16string_view path, const std::function<bool(std::u16string_view temporary)>& write) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    std::string target = OsPath(path);
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    struct stat entry {};
-    if (exists && lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        char* real = realpath(target.c_str(), nullptr);
-        if (!real) return false;
-        target = real;
-        std::free(real);
-    }
-    const std::u16string temporary = CreateTemporarySibling(FromUtf8(target));
-    if (temporary.empty()) return false;
-    const std::string osTemporary = OsPath(temporary);
-    bool written = false;
-    try {
-        written = write(temporary);
-    } catch (...) {
-        unlink(osTemporary.c_str());
-        throw;
-    }
-    int error = written ? 0 : (errno != 0 ? errno : EIO);
-    if (error == 0) {
-        // On the disk before it takes the old file's place.
-        const int fd = open(osTemporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || (exists && fchmod(fd, old.st_mode & 07777) != 0) || fsync(fd) != 0) error = errno;
-        if (fd >= 0) close(fd);
-    }
-    if (error == 0) {
-        if (rename(osTemporary.c_str(), target.c_str()) == 0) return true;
-        error = errno;
-    }
-    unlink(osTemporary.c_str());
-    errno = error;
-    return false;
-}
-
-bool RemoveRegularFile(std::u16string_view path) {
-    struct stat entry {};
-    if (path.empty() || lstat(OsPath(path).c_str(), &entry) != 0) return false;
-    if (!S_ISREG(entry.st_mode)) {
-        errno = EINVAL;
-        return false;
-    }
-    return unlink(OsPath(path).c_str()) == 0;
 }
 
 std::u16string FindFileNoCase(std::u16string_view path) {

@@ -35,37 +35,78 @@ std::optional<FileStatus> GetFileStatus(std::u16string_view path);
 // Size in bytes, -1 when the path cannot be examined.
 int64_t GetFileSize(std::u16string_view path);
 
-// The whole content of a file; nothing when it cannot be read.
+// The whole content of a file; nothing when it cannot be read. Reads until
+// the end of the file: for files the library's own caller chose (an INI
+// file, a picture). A file named by data or by a host goes through
+// ReadRegularFile.
 std::optional<std::string> ReadFileBytes(std::u16string_view path);
 
-// Removes a file or a link (never a directory).
-bool RemoveFile(std::u16string_view path);
+// Why a file could not be written or read: the errno value and a sentence
+// that names the path and the reason ("/data/out.png: is a folder").
+struct FileError {
+    int code = 0;
+    std::u16string text;
+};
 
-// Moves `from` onto `to`, replacing `to` in one step when both lie on the
-// same file system.
-bool RenameOver(std::u16string_view from, std::u16string_view to);
+// Opens a regular file for reading and answers its descriptor (the caller
+// closes it), or -1 with the reason. Whatever the path names is examined
+// before it is opened and opened without waiting, so a pipe without a
+// writer, a device or a folder is refused at once and never read.
+int OpenRegularFile(std::u16string_view path, FileError* error = nullptr);
 
-// Creates an empty file with a unique name in the folder of `path` and
-// returns its path; empty on failure. Writers fill it and then RenameOver
-// the real name, so readers never see a half-written file.
-std::u16string CreateTemporarySibling(std::u16string_view path);
+// The whole content of a regular file of at most `maximumBytes` bytes;
+// nothing, with the reason, for anything else (a pipe, a device such as
+// /dev/zero, a link to one, a larger file).
+std::optional<std::string> ReadRegularFile(std::u16string_view path, int64_t maximumBytes, FileError* error = nullptr);
 
-// Writes the whole content through a temporary sibling and renames it over
-// `path`. On failure the old file is untouched and the sibling removed.
-bool WriteFileReplacing(std::u16string_view path, std::string_view content);
+// A new empty file with a unique hidden name beside `path` (beside the file
+// a link at `path` names), open for writing. Its descriptor is locked for as
+// long as it stays open, which tells the clean-up in ReplaceFileWith that
+// the file is in use. Empty path and -1 on failure (errno says why).
+struct TemporaryFile {
+    std::u16string path;
+    int descriptor = -1;
+};
+TemporaryFile CreateTemporarySibling(std::u16string_view path);
 
-// Replaces the file at `path` in one step: `write` fills a new temporary
-// file beside it (it is given that file's path) and answers true once the
-// file is complete; only then is it renamed over `path`, taking the old
-// file's permissions. A link is followed and the file it names replaced.
-// When the writer fails or throws, the folder refuses the temporary file,
-// or `path` names something other than a regular file (a folder, a device),
-// `path` is left exactly as it was and the temporary file is removed; an
-// exception from the writer is passed on.
-bool ReplaceFileWith(std::u16string_view path, const std::function<bool(std::u16string_view temporary)>& write);
+// The one way the library replaces a file. `write` puts the whole content
+// into the descriptor it is given (without closing it) and answers true
+// once it is complete. What happens depends on what `path` names:
+// - a regular file, or nothing: the content goes to a temporary sibling
+//   that is renamed over the path only when it is complete and on the disk;
+//   it takes the old file's permissions;
+// - a link: it is followed (through every link) and the file it finally
+//   names is replaced by these rules; the link stays a link, and a dangling
+//   link gets its target made;
+// - a pipe or a character device: written straight through, without a
+//   temporary file; a pipe that nobody reads is refused;
+// - a folder, a block device or a socket: refused.
+// Nothing that is not a regular file is ever unlinked or renamed over.
+// When `write` fails or throws, or anything is refused, a replaced file is
+// left exactly as it was, no temporary file remains, and false comes back
+// with the reason in `error` and errno (an exception is passed on).
+// Temporary siblings of the same target that an earlier, killed writer
+// left (older than this process and not in use) are removed first.
+bool ReplaceFileWith(std::u16string_view path, const std::function<bool(int descriptor)>& write,
+                     FileError* error = nullptr);
 
-// Removes the file at `path` only when it is a regular file (not a link, a
-// folder or a device). True when one was removed.
+// Puts a complete file the caller made (a TemporaryFile, closed) at `path`
+// by the rules of ReplaceFileWith: renamed over a regular target when it
+// can be, copied otherwise (into a pipe or a device). The finished file is
+// gone afterwards, whatever the outcome.
+bool ReplaceFileFrom(std::u16string_view path, std::u16string_view finished, FileError* error = nullptr);
+
+// Writes all `size` bytes to a descriptor, resuming after interruptions and
+// partial writes. False with errno on failure.
+bool WriteAllBytes(int descriptor, const void* data, size_t size);
+
+// Writes the whole content by ReplaceFileWith.
+bool WriteFileReplacing(std::u16string_view path, std::string_view content, FileError* error = nullptr);
+
+// Removes a file the library made (a stale index, its own temporary file)
+// only when `path` itself is a regular file: never a link, a folder, a pipe
+// or a device. True when one was removed; false with errno otherwise
+// (ENOENT when nothing is there).
 bool RemoveRegularFile(std::u16string_view path);
 
 // The path of the existing entry whose name equals the last component of

@@ -76,11 +76,10 @@ int CRouteNetImpl::Save(std::u16string_view path) {
     // Written beside the target and renamed over it once complete: a failure
     // leaves an earlier network file as it was.
     try {
-        return kernel::ReplaceFileWith(path, [this](std::u16string_view temporary) {
+        return kernel::ReplaceFileWith(path, [this, path](int descriptor) {
                    CSysFile file;
                    try {
-                       if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
-                           return false;
+                       if (!file.OpenDescriptor(descriptor, path)) return false;
                        const uint32_t unit = uint32_t(mapUnit_);
                        const uint32_t count = uint32_t(speeds_.size());
                        file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);

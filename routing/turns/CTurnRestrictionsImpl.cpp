@@ -7,10 +7,12 @@
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/FileSystem.h"
+#include "platform/kernel/SystemError.h"
 #include "routing/RoadFields.h"
 #include "routing/turns/XmlPullParser.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <unordered_map>
@@ -158,24 +160,48 @@ void CTurnRestrictionsImpl::ReadXml(std::istream& input, CSegmentLookup& segment
 }
 
 void CTurnRestrictionsImpl::SaveIndex(std::u16string_view indexFile) {
-    // Without restrictions there is no index: an earlier one would still
-    // forbid its turns.
+    kernel::FileError why;
     if (records_.empty()) {
-        kernel::RemoveRegularFile(indexFile);
+        // Without restrictions there must be no index in force: an earlier
+        // one would still forbid its turns. Nothing to load (no file, a
+        // dangling link, a folder) already says so; a regular file goes.
+        const auto status = kernel::GetFileStatus(indexFile);
+        if (!status || status->isDirectory) return;
+        if (kernel::RemoveRegularFile(indexFile)) return;
+        if (errno != EINVAL)
+            ThrowGenericErrorFmt(u"Cannot remove the old index",
+                                 std::u16string(indexFile) + u": " + kernel::SystemErrorText(errno));
+        // A link (or a pipe, a device) is never removed: the file it names
+        // gets an index without records, which loads as none.
+        const bool emptied = kernel::ReplaceFileWith(
+            indexFile,
+            [indexFile](int descriptor) {
+                CSysFile file;
+                if (!file.OpenDescriptor(descriptor, indexFile)) return false;
+                const uint32_t count = 0;
+                file.Write(kTurnIndexMagic, 4);
+                file.Write(&count, 4);
+                file.Close();
+                return true;
+            },
+            &why);
+        if (!emptied) ThrowGenericErrorFmt(u"Cannot create the file", why.text);
         return;
     }
-    const bool saved = kernel::ReplaceFileWith(indexFile, [this](std::u16string_view temporary) {
-        CSysFile file;
-        if (!file.Open(temporary, CSysFile::modeCreate | CSysFile::modeWrite | CSysFile::shareExclusive))
-            return false;
-        const uint32_t count = uint32_t(records_.size());
-        file.Write(kTurnIndexMagic, 4);
-        file.Write(&count, 4);
-        file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
-        file.Close();
-        return true;
-    });
-    if (!saved) ThrowGenericErrorFmt(u"Cannot create the file", indexFile);
+    const bool saved = kernel::ReplaceFileWith(
+        indexFile,
+        [this, indexFile](int descriptor) {
+            CSysFile file;
+            if (!file.OpenDescriptor(descriptor, indexFile)) return false;
+            const uint32_t count = uint32_t(records_.size());
+            file.Write(kTurnIndexMagic, 4);
+            file.Write(&count, 4);
+            file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
+            file.Close();
+            return true;
+        },
+        &why);
+    if (!saved) ThrowGenericErrorFmt(u"Cannot create the file", why.text);
 }
 
 int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16string_view segmentIdField,

@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvel::kernel;
 using korvel::testsupport::TempFolder;
@@ -79,17 +80,20 @@ TEST(DirectoryReader, ReportsFilesFoldersAndLinksWithoutFollowingThem) {
     EXPECT_TRUE(seen["link-to-sub"].isSymbolicLink);
 }
 
-TEST(DirectoryReader, RemovesListedFilesButNeverFolders) {
+TEST(DirectoryReader, RemovesListedFilesAndLinksOnly) {
     TempFolder folder;
     folder.Write("a", "1");
     std::filesystem::create_directory(folder.Path() / "d");
     std::filesystem::create_directory_symlink(folder.Path() / "d", folder.Path() / "l");
+    ASSERT_EQ(mkfifo((folder.Path() / "p").c_str(), 0644), 0);
     DirectoryReader reader(folder.Wide());
     DirectoryEntry entry;
-    while (reader.Next(entry)) EXPECT_EQ(reader.Remove(entry), !entry.isDirectory) << entry.osName;
+    while (reader.Next(entry))
+        EXPECT_EQ(reader.Remove(entry), entry.osName == "a" || entry.osName == "l") << entry.osName;
     EXPECT_FALSE(folder.Has("a"));
     EXPECT_FALSE(folder.Has("l"));
     EXPECT_TRUE(folder.Has("d")) << "the link went, its target stayed";
+    EXPECT_TRUE(folder.Has("p")) << "a pipe is never removed";
 }
 
 TEST(DirectoryReader, MissingFolderYieldsNothing) {
@@ -134,21 +138,6 @@ TEST(FileSystem, SizeAbove4GiBIsFull) {
     EXPECT_EQ(GetFileSize(folder.Wide("big")), size);
 }
 
-TEST(FileSystem, RemoveAndRenameOver) {
-    TempFolder folder;
-    folder.Write("old", "old content");
-    folder.Write("new", "new content");
-    EXPECT_TRUE(RenameOver(folder.Wide("new"), folder.Wide("old")));
-    EXPECT_EQ(ReadFileBytes(folder.Wide("old")), "new content");
-    EXPECT_FALSE(folder.Has("new"));
-    EXPECT_TRUE(RemoveFile(folder.Wide("old")));
-    EXPECT_FALSE(folder.Has("old"));
-    errno = 0;
-    EXPECT_FALSE(RemoveFile(folder.Wide("old")));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(ReadFileBytes(folder.Wide("old")));
-}
-
 TEST(FileSystem, WriteFileReplacingLeavesNoTemporaryBehind) {
     TempFolder folder;
     folder.Write("data.ini", "before");
@@ -168,49 +157,34 @@ TEST(FileSystem, WriteFileReplacingLeavesNoTemporaryBehind) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-// Whatever goes wrong, the target stays as it was and no temporary file is
-// left; a target that is not a regular file is never replaced.
-TEST(FileSystem, ReplaceFileWithKeepsTheTargetOnFailure) {
+TEST(FileSystem, ReplaceFileWithKeepsTheTargetWhenTheWriterFails) {
     TempFolder folder;
-    const auto entries = [&folder] { return std::distance(std::filesystem::directory_iterator(folder.Path()), {}); };
-    const auto writeNew = [](std::u16string_view temporary) {
-        return WriteFileReplacing(temporary, "new");  // the temporary file itself is fresh
-    };
     folder.Write("target", "old");
-    EXPECT_FALSE(ReplaceFileWith(folder.Wide("target"), [](std::u16string_view) { return false; }));
-    EXPECT_THROW(ReplaceFileWith(folder.Wide("target"), [](std::u16string_view) -> bool { throw std::runtime_error("x"); }),
+    EXPECT_FALSE(ReplaceFileWith(folder.Wide("target"), [](int) { return false; }));
+    EXPECT_THROW(ReplaceFileWith(folder.Wide("target"), [](int) -> bool { throw std::runtime_error("x"); }),
                  std::runtime_error);
     EXPECT_EQ(ReadFileBytes(folder.Wide("target")), "old");
-    EXPECT_EQ(entries(), 1);
-
-    std::filesystem::create_directory(folder.Path() / "folder");
-    ASSERT_EQ(mkfifo((folder.Path() / "fifo").c_str(), 0644), 0);
-    for (const char* name : {"folder", "fifo"}) {
-        SCOPED_TRACE(name);
-        bool called = false;
-        EXPECT_FALSE(ReplaceFileWith(folder.Wide(name), [&called](std::u16string_view) { return called = true; }));
-        EXPECT_FALSE(called);
-    }
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "folder"));
-    EXPECT_TRUE(std::filesystem::is_fifo(folder.Path() / "fifo"));
-
-    // A link is kept; the file it names is replaced.
-    std::filesystem::create_symlink(folder.Path() / "target", folder.Path() / "link");
-    EXPECT_TRUE(ReplaceFileWith(folder.Wide("link"), writeNew));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link"));
-    EXPECT_EQ(ReadFileBytes(folder.Wide("target")), "new");
-    EXPECT_EQ(entries(), 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file";
 }
 
-TEST(FileSystem, TemporarySiblingsAreDistinct) {
+TEST(FileSystem, TemporarySiblingsAreDistinctAndBesideALinksTarget) {
     TempFolder folder;
-    const std::u16string a = CreateTemporarySibling(folder.Wide("out.shp"));
-    const std::u16string b = CreateTemporarySibling(folder.Wide("out.shp"));
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.substr(0, folder.Wide().size() + 1), folder.Wide() + u"/") << "in the same folder";
-    EXPECT_TRUE(PathExists(a));
+    const TemporaryFile a = CreateTemporarySibling(folder.Wide("out.shp"));
+    const TemporaryFile b = CreateTemporarySibling(folder.Wide("out.shp"));
+    ASSERT_GE(a.descriptor, 0);
+    ASSERT_GE(b.descriptor, 0);
+    EXPECT_NE(a.path, b.path);
+    EXPECT_EQ(a.path.substr(0, folder.Wide().size() + 1), folder.Wide() + u"/") << "in the same folder";
+    EXPECT_TRUE(PathExists(a.path));
+    close(a.descriptor);
+    close(b.descriptor);
+
+    std::filesystem::create_directory(folder.Path() / "pictures");
+    std::filesystem::create_symlink("pictures/map.png", folder.Path() / "map.png");
+    const TemporaryFile c = CreateTemporarySibling(folder.Wide("map.png"));
+    ASSERT_GE(c.descriptor, 0);
+    close(c.descriptor);
+    EXPECT_EQ(c.path.substr(0, folder.Wide("pictures").size() + 1), folder.Wide("pictures") + u"/");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "routing/support/RoadLayer.h"
 #include "routing/turns/CTurnRestrictionsImpl.h"
 #include "support/DiskFull.h"
+#include "support/FileTargets.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,6 @@ class FileSafety : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         const Case& c = GetParam();
-        if (c.readOnlyFolder && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
         if (c.target == Target::Device && geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
         std::vector<SRoad> roads;
         if (!c.badInput)
@@ -70,16 +70,17 @@ protected:
             case Target::OldFile: folder.Write(target, "an earlier file"); break;
             case Target::Folder: std::filesystem::create_directory(path); break;
             case Target::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
-            case Target::Device: ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); break;
+            // A device whose writes fail: one that takes the bytes is written.
+            case Target::Device: ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); break;
         }
         const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
         bool built;
-        if (c.readOnlyFolder) chmod(folder.Path().c_str(), 0555);
         {
+            std::unique_ptr<testsupport::ReadOnlyFolder> readOnly(
+                c.readOnlyFolder ? new testsupport::ReadOnlyFolder(folder.Path()) : nullptr);
             std::unique_ptr<testsupport::DiskFull> full(c.diskFull ? new testsupport::DiskFull(12) : nullptr);
             built = build();
         }
-        chmod(folder.Path().c_str(), 0755);
         EXPECT_FALSE(built) << "the failure is reported";
         switch (c.target) {
             case Target::OldFile: EXPECT_EQ(testsupport::ReadBytes(path).size(), 15u); break;
@@ -125,6 +126,67 @@ TEST_P(FileSafety, TurnRestrictionIndex) {
         }
         return count >= 0;
     });
+}
+
+// A turn index build answers what the index on disk then says: with no
+// restriction left, no earlier index may stay in force, and a build that
+// cannot take it out of force fails and says why.
+TEST(TurnIndexOnDisk, MatchesTheAnswer) {
+    enum class Earlier { File, LinkToFile };
+    const struct {
+        const char* name;
+        Earlier earlier;
+        bool knownRoads;
+        bool readOnlyFolder;
+        int64_t answer;
+    } cases[] = {
+        {"no restrictions: the earlier index goes", Earlier::File, false, false, 0},
+        {"no restrictions, folder read-only: failure", Earlier::File, false, true, -1},
+        {"no restrictions through a link: the linked index says none", Earlier::LinkToFile, false, false, 0},
+        {"a restriction through a link: the linked index has it", Earlier::LinkToFile, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        testsupport::WriteRoadLayer(folder.Path() / "roads", {{"NAME", FTString, 8, 0}},
+                                    {{{{{0, 0, 10, 0}}}, {"A"}}, {{{{10, 0, 10, 10}}}, {"B"}}});
+        const auto build = [&](const char* xml, const std::string& index, CIStr* error) {
+            folder.Write("turns.xml", xml);
+            auto turns = ComPtr<CTurnRestrictionsImpl>::Adopt(new CTurnRestrictionsImpl());
+            return turns->BuildIndex(folder.Wide("roads.shp"), u"NAME", folder.Wide("turns.xml"), folder.Wide(index),
+                                     error, nullptr);
+        };
+        // The earlier index forbids A to B.
+        const char* forbidAB = R"(<TurnRestrictions><tr from="A" to="B"/></TurnRestrictions>)";
+        const std::string earlier = c.earlier == Earlier::File ? "roads.tri" : "shared.tri";
+        CIStr ignored;
+        ASSERT_EQ(build(forbidAB, earlier, &ignored), 1);
+        if (c.earlier == Earlier::LinkToFile) std::filesystem::create_symlink("shared.tri", folder.Path() / "roads.tri");
+
+        CIStr error;
+        int64_t answer;
+        {
+            std::unique_ptr<testsupport::ReadOnlyFolder> readOnly(
+                c.readOnlyFolder ? new testsupport::ReadOnlyFolder(folder.Path()) : nullptr);
+            answer = build(c.knownRoads ? forbidAB : R"(<TurnRestrictions><tr from="X" to="Y"/></TurnRestrictions>)",
+                           "roads.tri", &error);
+        }
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(error.Text().empty(), answer >= 0) << ToUtf8(error.Text());
+        if (c.earlier == Earlier::LinkToFile) {
+            EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "roads.tri")) << "the link stays a link";
+        }
+
+        // What a network opening beside the road layer finds in force.
+        auto loaded = ComPtr<CTurnRestrictionsImpl>::Adopt(new CTurnRestrictionsImpl());
+        const bool inForce = folder.Has("roads.tri") && loaded->LoadIndex(folder.Wide("roads.tri")) == 1;
+        const int restrictions = inForce ? 1 : 0;
+        if (answer >= 0) {
+            EXPECT_EQ(restrictions, answer) << "the index on disk says what the build answered";
+        } else {
+            EXPECT_TRUE(inForce) << "a failed build leaves the earlier index as it was";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSafety, ::testing::ValuesIn(kCases),
