@@ -23,17 +23,6 @@ namespace {
 using testsupport::Parts;
 using testsupport::Ring;
 
-Ring Star(double cx, double cy, double radius, int n, bool clockwise) {
-    Ring ring;
-    for (int i = 0; i <= n; ++i) {
-        const int k = i % n;
-        const double a = (clockwise ? -1.0 : 1.0) * 2 * M_PI * k / n;
-        const double r = radius * (k % 2 ? 0.8 : 1.0);
-        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return ring;
-}
-
 struct Pair {
     ComPtr<IShape> ours;
     testsupport::Geos::Geometry geos;

@@ -59,6 +59,20 @@ double PolygonArea(IShape* shape) {
     return area;
 }
 
+// An operation's answer: success without a reason, and a shape of `kind`
+// without parts or points.
+void ExpectEmptyResult(int answer, IShape* raw, const std::string& reason, int kind, const char* what) {
+    auto result = ComPtr<IShape>::Adopt(raw);
+    ASSERT_EQ(answer, 1) << what << ": " << reason;
+    ASSERT_TRUE(result) << what;
+    EXPECT_EQ(reason, "") << what;
+    EXPECT_EQ(result->GetShapeType(), kind) << what;
+    EXPECT_EQ(result->GetPartCount(), 0) << what;
+    int points = -1;
+    result->GetPointCount(&points);
+    EXPECT_EQ(points, 0) << what;
+}
+
 TEST(GeosBridge, PointBufferIsACircleOf18SegmentsPerQuarter) {
     auto point = MakeShape(ShapeKind::Point, {{{3, 4}}});
     IShape* raw = nullptr;
@@ -98,14 +112,8 @@ TEST(GeosBridge, EmptyOverlaysAndFailures) {
     for (const Case& c : empties) {
         IShape* raw = nullptr;
         std::string reason = "unchanged";
-        ASSERT_EQ(ShapeIntersection(c.a, c.b, &raw, &reason), 1) << c.what;
-        auto result = ComPtr<IShape>::Adopt(raw);
-        EXPECT_EQ(reason, "") << c.what;
-        EXPECT_EQ(result->GetShapeType(), c.kind) << c.what;
-        EXPECT_EQ(result->GetPartCount(), 0) << c.what;
-        int points = -1;
-        result->GetPointCount(&points);
-        EXPECT_EQ(points, 0) << c.what;
+        const int answer = ShapeIntersection(c.a, c.b, &raw, &reason);
+        ExpectEmptyResult(answer, raw, reason, c.kind, c.what);
     }
     IShape* raw = nullptr;
     ASSERT_EQ(ShapeDifference(squareA.get(), squareA.get(), &raw), 1);
@@ -163,14 +171,8 @@ TEST(GeosBridge, EmptyBuffersAndHulls) {
     for (const Case& c : cases) {
         raw = nullptr;
         std::string reason = "unchanged";
-        ASSERT_EQ(c.operation(c.shape, &raw, &reason), 1) << c.what << ": " << reason;
-        auto result = ComPtr<IShape>::Adopt(raw);
-        EXPECT_EQ(reason, "") << c.what;
-        EXPECT_EQ(result->GetShapeType(), c.kind) << c.what;
-        EXPECT_EQ(result->GetPartCount(), 0) << c.what;
-        int points = -1;
-        result->GetPointCount(&points);
-        EXPECT_EQ(points, 0) << c.what;
+        const int answer = c.operation(c.shape, &raw, &reason);
+        ExpectEmptyResult(answer, raw, reason, c.kind, c.what);
     }
 }
 
