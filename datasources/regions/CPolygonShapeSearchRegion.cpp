@@ -215,14 +215,26 @@ int CPolygonShapeSearchRegion::LocatePolyline(const CPointFloat64* points, int c
             if (SegmentIntersection(p, q, s, t, &at)) cuts.push_back(std::clamp(FractionAlong(p, q, at), 0.0, 1.0));
         }
         std::sort(cuts.begin(), cuts.end());
+        // The segment's ends, placed exactly when a piece needs them.
+        int pAt = 0;
+        int qAt = 0;
         for (size_t j = 0; j + 1 < cuts.size(); ++j) {
             const double a = cuts[j];
             const double b = cuts[j + 1];
             if (!(b > a)) continue;
             const double middle = 0.5 * (a + b);
-            flags |= AlongEdge(p, q, middle, near)
-                         ? kBoundary
-                         : LocatePoint({p.x + middle * (q.x - p.x), p.y + middle * (q.y - p.y)});
+            if (AlongEdge(p, q, middle, near)) {
+                flags |= kBoundary;
+            } else {
+                // An end of the segment that ends the piece and lies off
+                // every edge places the piece exactly; the rounded middle
+                // of a piece a few units of rounding from an edge may fall
+                // on its other side.
+                int at = 0;
+                if (a == 0.0 && (pAt = pAt ? pAt : LocatePoint(p)) != kBoundary) at |= pAt;
+                if (b == 1.0 && (qAt = qAt ? qAt : LocatePoint(q)) != kBoundary) at |= qAt;
+                flags |= at ? at : LocatePoint({p.x + middle * (q.x - p.x), p.y + middle * (q.y - p.y)});
+            }
             if (flags & stopAt) return flags;
         }
     }

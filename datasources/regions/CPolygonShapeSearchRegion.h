@@ -64,7 +64,8 @@ private:
     // the edges on the half-line to its right.
     int LocatePoint(const CPointFloat64& point);
     // Each segment is cut where it meets a ring's edge or vertex, and each
-    // piece is placed: along an edge (decided exactly) or by its middle.
+    // piece is placed: along an edge (decided exactly), by an end of the
+    // segment that ends it and lies off every edge, or by its middle.
     // Stops as soon as a flag of `stopAt` is found.
     int LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt);
     // The piece of p-q around the fraction `at` runs along one of `near`.

@@ -261,6 +261,51 @@ TEST(HoleCases, JitteredHoleFillsAreNotInside) {
     EXPECT_EQ(region->ContainsShape(sea.get()), 1);
 }
 
+// Slivers on a hole's edge, a few units of rounding thick: a triangle on the
+// edge whose third vertex lies just off it, in the sea or in the hole. In
+// the sea it lies within the sea, touching the hole; in the hole it does not.
+TEST(HoleCases, SliversOnAHoleEdgeAsGeos) {
+    Geos geos;
+    const GEOSContextHandle_t h = geos.handle();
+    const std::vector<Ring> rings = {
+        {{80.5, 120.25}, {80.5, 160.75}, {130.125, 160.75}, {130.125, 120.25}, {80.5, 120.25}},
+        {{90.123456789, 125.987654321}, {96.7, 126.1}, {97.1, 133.3}, {91.3, 131.1}, {90.123456789, 125.987654321}},
+    };
+    auto sea = Make(ShapeKind::Polygon, rings);
+    auto geosSea = GeosPolygon(geos, rings);
+    auto region = RegionOf(sea.get());
+    ASSERT_TRUE(region);
+    const Ring& hole = rings[1];
+    int within = 0;
+    for (size_t k = 0; k + 1 < hole.size(); ++k) {
+        const CPointFloat64 s = hole[k];
+        const CPointFloat64 t = hole[k + 1];
+        const double length = std::hypot(t.x - s.x, t.y - s.y);
+        // The hole runs counter-clockwise: the sea lies to the right.
+        const CPointFloat64 right{(t.y - s.y) / length, -(t.x - s.x) / length};
+        for (double thickness : {-1e-12, -3e-14, -1e-14, 1e-14, 2e-14, 3e-14, 1e-13, 1e-12}) {
+            for (double along : {0.5, 0.01, 0.99}) {
+                const CPointFloat64 m{s.x + along * (t.x - s.x) + thickness * right.x,
+                                      s.y + along * (t.y - s.y) + thickness * right.y};
+                for (int reversed = 0; reversed < 2; ++reversed) {
+                    Ring sliver = {s, t, m, s};
+                    if (reversed) std::reverse(sliver.begin(), sliver.end());
+                    auto shape = Make(ShapeKind::Polygon, {sliver});
+                    auto theirs = GeosPolygon(geos, {sliver});
+                    char why[128];
+                    std::snprintf(why, sizeof why, "edge %zu, thickness %g, at %g%s", k, thickness, along,
+                                  reversed ? ", reversed" : "");
+                    const int expected = GEOSWithin_r(h, theirs.get(), geosSea.get());
+                    EXPECT_EQ(region->ContainsShape(shape.get()), expected) << why;
+                    EXPECT_EQ(expected, GEOSContains_r(h, geosSea.get(), theirs.get())) << why;
+                    within += expected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(within, 0);
+}
+
 // An island in a lake in a country: the island's shore is the polygon's
 // boundary as much as the lake's.
 TEST(HoleCases, IslandInALake) {
