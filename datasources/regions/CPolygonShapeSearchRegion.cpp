@@ -136,7 +136,7 @@ int CPolygonShapeSearchRegion::LocatePoint(const CPointFloat64& point) {
     std::vector<Crossing> crossings;
     const DRect ray(point.x, point.y, std::numeric_limits<double>::infinity(), point.y);
     Edges().Query(ray, [&](const Edge& edge) {
-        if (const int crossing = RingEdgeCrossing(edge.a, edge.b, point)) crossings.push_back({edge.ring, crossing});
+        if (const int crossing = RingEdgeCrossing(edge.a(), edge.b(), point)) crossings.push_back({edge.ring, crossing});
     });
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& x, const Crossing& y) { return x.ring < y.ring; });
     // A point is interior when more outer rings than holes hold it, edges
@@ -173,8 +173,8 @@ int CPolygonShapeSearchRegion::LocatePoint(const CPointFloat64& point) {
 bool CPolygonShapeSearchRegion::AlongEdge(const CPointFloat64& p, const CPointFloat64& q, double at,
                                           const std::vector<const Edge*>& near) {
     for (const Edge* edge : near) {
-        const CPointFloat64& s = edge->a;
-        const CPointFloat64& t = edge->b;
+        const CPointFloat64& s = edge->a();
+        const CPointFloat64& t = edge->b();
         if (s == t || OrientationIndex(s, t, p) != 0 || OrientationIndex(s, t, q) != 0) continue;
         const double fs = FractionAlong(p, q, s);
         const double ft = FractionAlong(p, q, t);
@@ -204,12 +204,21 @@ int CPolygonShapeSearchRegion::LocatePolyline(const CPointFloat64* points, int c
         // Every ring vertex on the segment and every crossing with an edge
         // cuts it; between two cuts a piece lies wholly along an edge, in
         // the interior or in the exterior.
-        cuts.assign({0.0, 1.0});
         near.clear();
         Edges().Query(box, [&](const Edge& edge) { near.push_back(&edge); });
+        // A segment that is an edge (shared boundaries, a polygon against
+        // itself) lies wholly on the boundary: no exact tests needed.
+        if (std::any_of(near.begin(), near.end(), [&](const Edge* edge) {
+                return (edge->a() == p && edge->b() == q) || (edge->a() == q && edge->b() == p);
+            })) {
+            flags |= kBoundary;
+            if (flags & stopAt) return flags;
+            continue;
+        }
+        cuts.assign({0.0, 1.0});
         for (const Edge* edge : near) {
-            const CPointFloat64& s = edge->a;
-            const CPointFloat64& t = edge->b;
+            const CPointFloat64& s = edge->a();
+            const CPointFloat64& t = edge->b();
             if (PointOnSegment(s, p, q)) cuts.push_back(FractionAlong(p, q, s));
             CPointFloat64 at;
             if (SegmentIntersection(p, q, s, t, &at)) cuts.push_back(std::clamp(FractionAlong(p, q, at), 0.0, 1.0));
@@ -268,8 +277,9 @@ const std::vector<CPointFloat64>& CPolygonShapeSearchRegion::HolePoints() {
             // spans between crossings lie wholly inside or outside each ring.
             xs.clear();
             Edges().Query(DRect(box.xmin, y, box.xmax, y), [&](const Edge& edge) {
-                if ((edge.a.y <= y) != (edge.b.y <= y))
-                    xs.push_back(edge.a.x + (y - edge.a.y) * (edge.b.x - edge.a.x) / (edge.b.y - edge.a.y));
+                const CPointFloat64& a = edge.a();
+                const CPointFloat64& b = edge.b();
+                if ((a.y <= y) != (b.y <= y)) xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
             });
             std::sort(xs.begin(), xs.end());
             spans.clear();

@@ -14,10 +14,14 @@ namespace korvel {
 
 class RingEdgeIndex {
 public:
+    // An edge points into its ring's storage, which must outlive the index.
     struct Edge {
-        CPointFloat64 a;
-        CPointFloat64 b;
+        const CPointFloat64* from;
         int ring;
+        int length;  // 0 for the edge of a ring of one point, else 1
+
+        [[nodiscard]] const CPointFloat64& a() const { return from[0]; }
+        [[nodiscard]] const CPointFloat64& b() const { return from[length]; }
     };
 
     // Takes each ring as stored, closed: edge i runs from point i to point
@@ -63,7 +67,9 @@ private:
         return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
     }
     static DRect EdgeBox(const Edge& e) {
-        return DRect(std::min(e.a.x, e.b.x), std::max(e.a.y, e.b.y), std::max(e.a.x, e.b.x), std::min(e.a.y, e.b.y));
+        const CPointFloat64& a = e.a();
+        const CPointFloat64& b = e.b();
+        return DRect(std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y));
     }
 
     // Edges in ring order: runs of consecutive edges lie close together,
