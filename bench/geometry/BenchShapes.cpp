@@ -11,18 +11,6 @@ namespace korvel::bench {
 
 namespace {
 
-// A clockwise star-shaped ring around (cx, cy).
-std::vector<CPointFloat64> Star(double cx, double cy, double radius, int n, bool clockwise) {
-    std::vector<CPointFloat64> ring;
-    for (int i = 0; i <= n; ++i) {
-        const int k = i % n;
-        const double a = (clockwise ? -1.0 : 1.0) * 2 * M_PI * k / n;
-        const double r = radius * (k % 2 ? 0.8 : 1.0);
-        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return ring;
-}
-
 ComPtr<CShapeImpl> Stored(const testsupport::Parts& parts) {
     auto generic = testsupport::MakeShape(ShapeKind::Polygon, parts);
     ComPtr<CShapeImpl> shape(new CShapeImpl);
@@ -46,6 +34,17 @@ ShapeSet Complete(std::vector<ComPtr<CShapeImpl>> shapes) {
 }
 
 }  // namespace
+
+std::vector<CPointFloat64> Star(double cx, double cy, double radius, int n, bool clockwise) {
+    std::vector<CPointFloat64> ring;
+    for (int i = 0; i <= n; ++i) {
+        const int k = i % n;
+        const double a = (clockwise ? -1.0 : 1.0) * 2 * M_PI * k / n;
+        const double r = radius * (k % 2 ? 0.8 : 1.0);
+        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+}
 
 testsupport::Geos& SharedGeos() {
     static testsupport::Geos geos;

@@ -20,6 +20,10 @@ struct ShapeSet {
 
 testsupport::Geos& SharedGeos();
 
+// A closed star-shaped ring of n points round (cx, cy), its points
+// alternately at the radius and at 0.8 of it.
+std::vector<CPointFloat64> Star(double cx, double cy, double radius, int n, bool clockwise);
+
 // The 177 Natural Earth countries when KORVEL_TEST_DATA has them, else
 // generated star polygons with islands and holes of about the same size.
 const ShapeSet& Countries();

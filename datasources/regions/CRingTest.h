@@ -26,6 +26,13 @@ private:
     int flags_;
 };
 
+// How the edge a-b of a ring meets the half-line from `point` towards
+// larger x, under CRingTest's rules: kOnRingEdge when the point lies on the
+// edge, +1 for an upward crossing, -1 for a downward one, 0 for none. An
+// edge whose box does not reach the half-line answers 0 (or kOnRingEdge).
+inline constexpr int kOnRingEdge = 2;
+[[nodiscard]] int RingEdgeCrossing(const CPointFloat64& a, const CPointFloat64& b, const CPointFloat64& point);
+
 // The point lies on the closed segment a-b: collinear and within its box.
 [[nodiscard]] bool PointOnSegment(const CPointFloat64& p, const CPointFloat64& a, const CPointFloat64& b);
 

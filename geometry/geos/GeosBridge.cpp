@@ -81,9 +81,9 @@ int KindOfEmpty(const GEOSGeometry* geometry, int fallback) {
     }
 }
 
-// An overlay operand: a point, line, polygon or multipoint without points
-// (an earlier empty result) is the empty geometry of its kind.
-GeosGeometry OverlayOperand(IShape* shape) {
+// An operand: a point, line, polygon or multipoint without points (an
+// earlier empty result) is the empty geometry of its kind.
+GeosGeometry Operand(IShape* shape) {
     int points = 0;
     if (shape && (!shape->GetPointCount(&points) || points == 0)) {
         GEOSContextHandle_t h = GeosHandle();
@@ -98,21 +98,87 @@ GeosGeometry OverlayOperand(IShape* shape) {
     return ShapeToGeos(shape);
 }
 
+int KindOf(IShape* shape) { return shape ? shape->GetShapeType() : ShapeKind::Null; }
+
+// 0 for points, 1 for lines, 2 for polygons; -1 for kinds GEOS has no form of.
+int DimensionOf(int kind) {
+    switch (kind) {
+        case ShapeKind::Point:
+        case ShapeKind::MultiPoint: return 0;
+        case ShapeKind::Line: return 1;
+        case ShapeKind::Polygon: return 2;
+        default: return -1;
+    }
+}
+
+void CollectPieces(const GEOSGeometry* geometry, int dimension, std::vector<GEOSGeometry*>& pieces) {
+    GEOSContextHandle_t h = GeosHandle();
+    const int count = GEOSGetNumGeometries_r(h, geometry);
+    if (count < 0) FailWithGeosError();
+    const int type = GEOSGeomTypeId_r(h, geometry);
+    const bool single = type == GEOS_POINT || type == GEOS_LINESTRING || type == GEOS_LINEARRING || type == GEOS_POLYGON;
+    if (single) {
+        if (GEOSGeom_getDimensions_r(h, geometry) != dimension || GEOSisEmpty_r(h, geometry) != 0) return;
+        GEOSGeometry* copy = GEOSGeom_clone_r(h, geometry);
+        if (!copy) FailWithGeosError();
+        pieces.push_back(copy);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const GEOSGeometry* piece = GEOSGetGeometryN_r(h, geometry, i);
+        if (!piece) FailWithGeosError();
+        CollectPieces(piece, dimension, pieces);
+    }
+}
+
+// The result's pieces of the dimension of `kind`: where two polygons meet
+// over an area and along a line besides, GEOS answers their intersection
+// with the polygons and the line together (a geometry collection), and the
+// polygons are the intersection of two polygons. A result with nothing of
+// that dimension (two squares that share only an edge) is the empty
+// geometry of the kind.
+GeosGeometry PiecesOfKind(GeosGeometry geometry, int kind) {
+    GEOSContextHandle_t h = GeosHandle();
+    const int dimension = DimensionOf(kind);
+    if (dimension < 0) return geometry;
+    if (GEOSGeomTypeId_r(h, geometry.get()) != GEOS_GEOMETRYCOLLECTION &&
+        GEOSGeom_getDimensions_r(h, geometry.get()) == dimension)
+        return geometry;
+    std::vector<GEOSGeometry*> pieces;
+    try {
+        CollectPieces(geometry.get(), dimension, pieces);
+    } catch (...) {
+        for (GEOSGeometry* piece : pieces) GEOSGeom_destroy_r(h, piece);
+        throw;
+    }
+    const int type = dimension == 2 ? GEOS_MULTIPOLYGON : dimension == 1 ? GEOS_MULTILINESTRING : GEOS_MULTIPOINT;
+    // The collection takes the pieces.
+    return Checked(GEOSGeom_createCollection_r(h, type, pieces.data(), static_cast<unsigned>(pieces.size())));
+}
+
+// The shape of a result: an empty geometry (nothing left) is a shape of
+// the empty geometry's kind without parts, `kind` where the geometry has
+// none (an empty collection).
+IShape* ResultShape(const GEOSGeometry* geometry, int kind) {
+    const char empty = GEOSisEmpty_r(GeosHandle(), geometry);
+    if (empty == 2) FailWithGeosError();
+    if (empty == 0) return GeosToShape(geometry);
+    ComPtr<CShapeImpl> shape(new CShapeImpl);
+    shape->AttachData(KindOfEmpty(geometry, kind), 0, nullptr, 0);
+    return shape.detach();
+}
+
 // Intersection, union or difference of two shapes. GEOS succeeds with an
 // empty geometry where nothing is left (disjoint shapes meet in nothing; a
-// shape minus itself is nothing): that is a shape of the empty geometry's
-// kind without parts.
+// shape minus itself is nothing): that is a shape without parts. `kind` is
+// the kind of the result, whose pieces a collection keeps; Null keeps a
+// collection whole (and so refused).
 template <class Operation>
-IShape* Overlay(IShape* a, IShape* b, Operation operation) {
-    GeosGeometry ga = OverlayOperand(a);
-    GeosGeometry gb = OverlayOperand(b);
-    GeosGeometry r = Checked(operation(GeosHandle(), ga.get(), gb.get()));
-    const char empty = GEOSisEmpty_r(GeosHandle(), r.get());
-    if (empty == 2) FailWithGeosError();
-    if (empty == 0) return GeosToShape(r.get());
-    ComPtr<CShapeImpl> shape(new CShapeImpl);
-    shape->AttachData(KindOfEmpty(r.get(), a->GetShapeType()), 0, nullptr, 0);
-    return shape.detach();
+IShape* Overlay(IShape* a, IShape* b, int kind, Operation operation) {
+    GeosGeometry ga = Operand(a);
+    GeosGeometry gb = Operand(b);
+    GeosGeometry r = PiecesOfKind(Checked(operation(GeosHandle(), ga.get(), gb.get())), kind);
+    return ResultShape(r.get(), DimensionOf(kind) >= 0 ? kind : KindOf(a));
 }
 
 }  // namespace
@@ -171,29 +237,38 @@ IShape* GeosToShape(const GEOSGeometry* geometry) {
 int ShapeBuffer(IShape* shape, double distance, IShape** result, std::string* reason) {
     return Answer(result, reason, [&] {
         if (!GeosAcceptsDistance(distance)) throw GeosFailure{"Invalid distance."};
-        GeosGeometry input = ShapeToGeos(shape);
+        GeosGeometry input = Operand(shape);
         GeosGeometry buffer = Checked(GEOSBuffer_r(GeosHandle(), input.get(), distance, 18));
-        return GeosToShape(buffer.get());
+        return ResultShape(buffer.get(), ShapeKind::Polygon);
     });
 }
 
 int ShapeIntersection(IShape* a, IShape* b, IShape** result, std::string* reason) {
-    return Answer(result, reason, [&] { return Overlay(a, b, GEOSIntersection_r); });
+    // Where the two meet, the lower of the two dimensions.
+    return Answer(result, reason, [&] {
+        const int kind = DimensionOf(KindOf(a)) <= DimensionOf(KindOf(b)) ? KindOf(a) : KindOf(b);
+        return Overlay(a, b, kind, GEOSIntersection_r);
+    });
 }
 
 int ShapeUnion(IShape* a, IShape* b, IShape** result, std::string* reason) {
-    return Answer(result, reason, [&] { return Overlay(a, b, GEOSUnion_r); });
+    // Shapes of two dimensions may unite into a mix, which stays refused:
+    // dropping either would lose part of the union.
+    return Answer(result, reason, [&] {
+        const int kind = DimensionOf(KindOf(a)) == DimensionOf(KindOf(b)) ? KindOf(a) : ShapeKind::Null;
+        return Overlay(a, b, kind, GEOSUnion_r);
+    });
 }
 
 int ShapeDifference(IShape* a, IShape* b, IShape** result, std::string* reason) {
-    return Answer(result, reason, [&] { return Overlay(a, b, GEOSDifference_r); });
+    return Answer(result, reason, [&] { return Overlay(a, b, KindOf(a), GEOSDifference_r); });
 }
 
 int ShapeConvexHull(IShape* shape, IShape** result, std::string* reason) {
     return Answer(result, reason, [&] {
-        GeosGeometry input = ShapeToGeos(shape);
+        GeosGeometry input = Operand(shape);
         GeosGeometry hull = Checked(GEOSConvexHull_r(GeosHandle(), input.get()));
-        return GeosToShape(hull.get());
+        return ResultShape(hull.get(), KindOf(shape));
     });
 }
 

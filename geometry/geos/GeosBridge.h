@@ -8,10 +8,17 @@
 //
 // GEOS gives typed empties (POLYGON EMPTY, or POINT EMPTY whose WKB holds NaN
 // coordinates) where no shape exists. Those never reach a caller as points:
-// an overlay that leaves nothing answers a shape of that kind with no parts;
-// any other empty result (a buffer that swallows its shape) is a failure. A
-// result that mixes kinds (a geometry collection) has no shape form and
-// fails too, as does any shape that has no WKB form (null shapes, kind 9).
+// an overlay, buffer or hull that leaves nothing (disjoint shapes, a shape
+// minus itself, a negative buffer that swallows its shape, anything of an
+// empty shape) answers a shape of the result's kind with no parts.
+//
+// An overlay's result has one kind: an intersection the lower dimension of
+// its operands, a difference the first operand's, a union of operands of
+// one dimension theirs. It keeps its pieces of that kind and drops those of
+// lower dimension (two polygons meeting over an area and along a line
+// intersect in the area); with none, it is empty. A union of shapes of two
+// dimensions that leaves a mix of kinds has no shape form and fails, as does
+// any shape that has no WKB form (null shapes, kind 9).
 #ifndef KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
 #define KORVEL_GEOMETRY_GEOS_GEOSBRIDGE_H
 
@@ -48,8 +55,8 @@ IShape* GeosToShape(const GEOSGeometry* geometry);
 // The buffer polygon at `distance`, with 18 segments per quarter circle;
 // 0 for a distance GeosAcceptsDistance refuses.
 int ShapeBuffer(IShape* shape, double distance, IShape** result, std::string* reason = nullptr);
-// The overlays also take an operand without points (an earlier empty
-// result) as the empty geometry of its kind.
+// The overlays, buffer and hull take an operand without points (an earlier
+// empty result) as the empty geometry of its kind.
 int ShapeIntersection(IShape* a, IShape* b, IShape** result, std::string* reason = nullptr);
 int ShapeUnion(IShape* a, IShape* b, IShape** result, std::string* reason = nullptr);
 // a minus b.

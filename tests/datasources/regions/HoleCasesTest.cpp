@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 
 namespace korvel {
@@ -167,6 +171,139 @@ TEST(HoleCases, BufferWithAHole) {
     auto band = Adopt(raw);
     ASSERT_EQ(band->GetPartCount(), 2);
     ExpectHoleCasesAsGeos(band.get(), 1, "buffer");
+}
+
+// A ring as a GEOS geometry built from its coordinates, not through our
+// WKB writer.
+Geos::Geometry GeosPolygon(const Geos& geos, const std::vector<Ring>& rings) {
+    const GEOSContextHandle_t h = geos.handle();
+    auto ringOf = [&](const Ring& ring) {
+        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
+        for (size_t i = 0; i < ring.size(); ++i) GEOSCoordSeq_setXY_r(h, sequence, static_cast<unsigned>(i), ring[i].x, ring[i].y);
+        return GEOSGeom_createLinearRing_r(h, sequence);
+    };
+    std::vector<GEOSGeometry*> holes;
+    for (size_t i = 1; i < rings.size(); ++i) holes.push_back(ringOf(rings[i]));
+    return geos.Own(GEOSGeom_createPolygon_r(h, ringOf(rings[0]), holes.data(), static_cast<unsigned>(holes.size())));
+}
+
+// An island that fills a hole of the sea, its vertices moved off the hole's
+// by rounding: never inside the sea, which holds none of the hole. Whichever
+// way the jitter falls, the island's shore leaves the sea or the island
+// covers the hole; GEOS, deciding exactly, agrees.
+TEST(HoleCases, JitteredHoleFillsAreNotInside) {
+    Geos geos;
+    const GEOSContextHandle_t h = geos.handle();
+    // Holes of a few, and of many, vertices; the sea's outer ring clockwise
+    // and its holes counter-clockwise, as shapefiles store them.
+    Ring circle;
+    for (int i = 0; i < 400; ++i) {
+        const double angle = 2 * 3.141592653589793 * i / 400;
+        circle.push_back({-20.3 + 3.7 * std::cos(angle), 41.7 + 2.9 * std::sin(angle)});
+    }
+    circle.push_back(circle.front());
+    const Ring seaOuter = {{-40.5, 20.25}, {-40.5, 60.75}, {10.125, 60.75}, {10.125, 20.25}, {-40.5, 20.25}};
+    const std::vector<Ring> holes = {
+        {{-30.1, 30.3}, {-25.7, 30.9}, {-26.2, 34.4}, {-30.1, 30.3}},
+        {{-10.123456789, 25.987654321}, {-3.3, 26.1}, {-2.9, 33.3}, {-8.7, 31.1}, {-10.123456789, 25.987654321}},
+        circle,
+    };
+    std::vector<Ring> seaRings = {seaOuter};
+    seaRings.insert(seaRings.end(), holes.begin(), holes.end());
+    auto sea = Make(ShapeKind::Polygon, seaRings);
+    auto geosSea = GeosPolygon(geos, seaRings);
+    ASSERT_TRUE(geos.Valid(geosSea.get()));
+    auto region = RegionOf(sea.get());
+    ASSERT_TRUE(region);
+
+    // Every vertex moved, or one in three, by up to the jitter; or only
+    // the hole's highest vertex, moved down into the hole.
+    enum Moved { kEvery, kSome, kHighest };
+    std::mt19937_64 random(45);
+    int cases = 0;
+    for (const Ring& hole : holes) {
+        const size_t highest = static_cast<size_t>(
+            std::max_element(hole.begin(), hole.end() - 1, [](auto& a, auto& b) { return a.y < b.y; }) - hole.begin());
+        for (double jitter : {1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9}) {
+            for (Moved moved : {kEvery, kSome, kHighest}) {
+                for (int reversed = 0; reversed < 2; ++reversed) {
+                    for (int draw = 0; draw < (moved == kHighest ? 1 : 6); ++draw) {
+                        std::uniform_real_distribution<double> offset(-jitter, jitter);
+                        Ring island(hole.begin(), hole.end() - 1);
+                        for (size_t i = 0; i < island.size(); ++i) {
+                            if (moved == kHighest) {
+                                if (i == highest) island[i].y -= jitter;
+                            } else if (moved == kEvery || random() % 3 == 0) {
+                                island[i] = {island[i].x + offset(random), island[i].y + offset(random)};
+                            }
+                        }
+                        island.push_back(island.front());
+                        if (reversed) std::reverse(island.begin(), island.end());
+                        auto shape = Make(ShapeKind::Polygon, {island});
+                        auto theirs = GeosPolygon(geos, {island});
+                        char why[128];
+                        std::snprintf(why, sizeof why, "hole of %zu points, jitter %g, moved %d%s, draw %d", hole.size(),
+                                      jitter, static_cast<int>(moved), reversed ? ", reversed" : "", draw);
+                        EXPECT_EQ(region->ContainsShape(shape.get()), GEOSContains_r(h, geosSea.get(), theirs.get()))
+                            << why;
+                        EXPECT_EQ(region->ContainsShape(shape.get()), GEOSWithin_r(h, theirs.get(), geosSea.get()))
+                            << why;
+                        EXPECT_EQ(GEOSWithin_r(h, theirs.get(), geosSea.get()), 0) << why;
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 3 * 6 * 2 * (6 + 6 + 1));
+    // Without jitter, and the sea against itself, as before.
+    for (const Ring& hole : holes) EXPECT_EQ(region->ContainsShape(Make(ShapeKind::Polygon, {hole}).get()), 0);
+    EXPECT_EQ(region->ContainsShape(sea.get()), 1);
+}
+
+// Slivers on a hole's edge, a few units of rounding thick: a triangle on the
+// edge whose third vertex lies just off it, in the sea or in the hole. In
+// the sea it lies within the sea, touching the hole; in the hole it does not.
+TEST(HoleCases, SliversOnAHoleEdgeAsGeos) {
+    Geos geos;
+    const GEOSContextHandle_t h = geos.handle();
+    const std::vector<Ring> rings = {
+        {{80.5, 120.25}, {80.5, 160.75}, {130.125, 160.75}, {130.125, 120.25}, {80.5, 120.25}},
+        {{90.123456789, 125.987654321}, {96.7, 126.1}, {97.1, 133.3}, {91.3, 131.1}, {90.123456789, 125.987654321}},
+    };
+    auto sea = Make(ShapeKind::Polygon, rings);
+    auto geosSea = GeosPolygon(geos, rings);
+    auto region = RegionOf(sea.get());
+    ASSERT_TRUE(region);
+    const Ring& hole = rings[1];
+    int within = 0;
+    for (size_t k = 0; k + 1 < hole.size(); ++k) {
+        const CPointFloat64 s = hole[k];
+        const CPointFloat64 t = hole[k + 1];
+        const double length = std::hypot(t.x - s.x, t.y - s.y);
+        // The hole runs counter-clockwise: the sea lies to the right.
+        const CPointFloat64 right{(t.y - s.y) / length, -(t.x - s.x) / length};
+        for (double thickness : {-1e-12, -3e-14, -1e-14, 1e-14, 2e-14, 3e-14, 1e-13, 1e-12}) {
+            for (double along : {0.5, 0.01, 0.99}) {
+                const CPointFloat64 m{s.x + along * (t.x - s.x) + thickness * right.x,
+                                      s.y + along * (t.y - s.y) + thickness * right.y};
+                for (int reversed = 0; reversed < 2; ++reversed) {
+                    Ring sliver = {s, t, m, s};
+                    if (reversed) std::reverse(sliver.begin(), sliver.end());
+                    auto shape = Make(ShapeKind::Polygon, {sliver});
+                    auto theirs = GeosPolygon(geos, {sliver});
+                    char why[128];
+                    std::snprintf(why, sizeof why, "edge %zu, thickness %g, at %g%s", k, thickness, along,
+                                  reversed ? ", reversed" : "");
+                    const int expected = GEOSWithin_r(h, theirs.get(), geosSea.get());
+                    EXPECT_EQ(region->ContainsShape(shape.get()), expected) << why;
+                    EXPECT_EQ(expected, GEOSContains_r(h, geosSea.get(), theirs.get())) << why;
+                    within += expected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(within, 0);
 }
 
 // An island in a lake in a country: the island's shore is the polygon's

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace korvel {
 namespace {
 
@@ -198,9 +200,19 @@ TEST(SearchArguments, BufferSearchShape) {
     ASSERT_EQ(BufferSearchShape(point.get(), 2, region.put()), S_OK);
     EXPECT_TRUE(region->ContainsPoint({1.9, 0}));
     EXPECT_FALSE(region->ContainsPoint({1.5, 1.5}));  // 2.12 from the centre
-    // A negative buffer of a point is empty: no region.
-    EXPECT_EQ(BufferSearchShape(point.get(), -1, region.put()), E_OUTOFMEMORY);
-    EXPECT_FALSE(region);
+    // A negative buffer of a point, and any buffer of an empty shape, leave
+    // nothing: a region that holds and meets nothing (no region at all would
+    // put no condition on a search).
+    auto nothing = MakeFake<FakeShapeObject>(MakeShape(ShapeKind::Polygon, {}).get());
+    auto square = MakeShape(ShapeKind::Polygon, {{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}}});
+    for (auto [shape, distance] : {std::pair{point.get(), -1.0}, std::pair{nothing.get(), 1.0}}) {
+        ASSERT_EQ(BufferSearchShape(shape, distance, region.put()), S_OK);
+        ASSERT_TRUE(region);
+        EXPECT_FALSE(region->ContainsPoint({0, 0}));
+        EXPECT_FALSE(region->IntersectsRect(DRect(-1, 1, 1, -1)));
+        EXPECT_FALSE(region->IntersectsShape(square.get()));
+        EXPECT_FALSE(region->ContainsShape(square.get()));
+    }
     auto nullShape = MakeFake<FakeShapeObject>(MakeShape(ShapeKind::Null, {}).get());
     EXPECT_EQ(BufferSearchShape(nullShape.get(), 1, region.put()), E_OUTOFMEMORY);
 }

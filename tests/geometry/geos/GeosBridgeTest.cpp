@@ -59,6 +59,20 @@ double PolygonArea(IShape* shape) {
     return area;
 }
 
+// An operation's answer: success without a reason, and a shape of `kind`
+// without parts or points.
+void ExpectEmptyResult(int answer, IShape* raw, const std::string& reason, int kind, const char* what) {
+    auto result = ComPtr<IShape>::Adopt(raw);
+    ASSERT_EQ(answer, 1) << what << ": " << reason;
+    ASSERT_TRUE(result) << what;
+    EXPECT_EQ(reason, "") << what;
+    EXPECT_EQ(result->GetShapeType(), kind) << what;
+    EXPECT_EQ(result->GetPartCount(), 0) << what;
+    int points = -1;
+    result->GetPointCount(&points);
+    EXPECT_EQ(points, 0) << what;
+}
+
 TEST(GeosBridge, PointBufferIsACircleOf18SegmentsPerQuarter) {
     auto point = MakeShape(ShapeKind::Point, {{{3, 4}}});
     IShape* raw = nullptr;
@@ -98,14 +112,8 @@ TEST(GeosBridge, EmptyOverlaysAndFailures) {
     for (const Case& c : empties) {
         IShape* raw = nullptr;
         std::string reason = "unchanged";
-        ASSERT_EQ(ShapeIntersection(c.a, c.b, &raw, &reason), 1) << c.what;
-        auto result = ComPtr<IShape>::Adopt(raw);
-        EXPECT_EQ(reason, "") << c.what;
-        EXPECT_EQ(result->GetShapeType(), c.kind) << c.what;
-        EXPECT_EQ(result->GetPartCount(), 0) << c.what;
-        int points = -1;
-        result->GetPointCount(&points);
-        EXPECT_EQ(points, 0) << c.what;
+        const int answer = ShapeIntersection(c.a, c.b, &raw, &reason);
+        ExpectEmptyResult(answer, raw, reason, c.kind, c.what);
     }
     IShape* raw = nullptr;
     ASSERT_EQ(ShapeDifference(squareA.get(), squareA.get(), &raw), 1);
@@ -116,23 +124,148 @@ TEST(GeosBridge, EmptyOverlaysAndFailures) {
     ASSERT_EQ(ShapeUnion(nothing.get(), squareB.get(), &raw), 1);
     EXPECT_DOUBLE_EQ(PolygonArea(ComPtr<IShape>::Adopt(raw).get()), 1);
 
-    // Crosses the square and touches the other square's corner: a line and
-    // a point come back together.
+    // Crosses the square and touches the other square's corner: GEOS gives
+    // a line and a point together; the intersection of a line is the line.
     auto twoSquares = MakeShape(ShapeKind::Polygon, {Square(0, 0, 1, 1)[0], Square(2, 2, 3, 3)[0]});
     auto crossing = MakeShape(ShapeKind::Line, {{{-1, 0.5}, {2, 0.5}, {2, 2}}});
     IShape* out = reinterpret_cast<IShape*>(1);
     std::string reason;
-    EXPECT_EQ(ShapeIntersection(twoSquares.get(), crossing.get(), &out, &reason), 0);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_NE(reason.find("mixes"), std::string::npos) << reason;
+    ASSERT_EQ(ShapeIntersection(twoSquares.get(), crossing.get(), &out, &reason), 1) << reason;
+    EXPECT_EQ(PartsOf(ComPtr<IShape>::Adopt(out).get()), (Parts{{{0, 0.5}, {1, 0.5}}}));
 
     // An open ring: GEOS refuses it and says why.
     auto open = MakeShape(ShapeKind::Polygon, {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
     EXPECT_EQ(ShapeUnion(open.get(), squareB.get(), &out, &reason), 0);
     EXPECT_EQ(reason.rfind("GEOS: ", 0), 0u) << reason;
-    // A buffer that swallows its shape stays a failure.
-    EXPECT_EQ(ShapeBuffer(squareA.get(), -2, &out, &reason), 0);
-    EXPECT_EQ(reason, "The result is empty.");
+}
+
+// A negative buffer that swallows its shape, and the buffer and hull of an
+// empty shape, leave nothing: an empty polygon, as overlays answer.
+TEST(GeosBridge, EmptyBuffersAndHulls) {
+    auto square = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    IShape* raw = nullptr;
+    ASSERT_EQ(ShapeDifference(square.get(), square.get(), &raw), 1);
+    auto nothing = ComPtr<IShape>::Adopt(raw);
+    auto noLine = MakeShape(ShapeKind::Line, {});
+    struct Case {
+        const char* what;
+        int (*operation)(IShape*, IShape**, std::string*);
+        IShape* shape;
+        int kind;
+    } cases[] = {
+        {"buffer -2 of a unit square",
+         [](IShape* s, IShape** r, std::string* why) { return ShapeBuffer(s, -2, r, why); }, square.get(),
+         ShapeKind::Polygon},
+        {"buffer -0.5 of a unit square",
+         [](IShape* s, IShape** r, std::string* why) { return ShapeBuffer(s, -0.5, r, why); }, square.get(),
+         ShapeKind::Polygon},
+        {"buffer of an empty polygon",
+         [](IShape* s, IShape** r, std::string* why) { return ShapeBuffer(s, 1, r, why); }, nothing.get(),
+         ShapeKind::Polygon},
+        {"buffer of an empty line",
+         [](IShape* s, IShape** r, std::string* why) { return ShapeBuffer(s, 1, r, why); }, noLine.get(),
+         ShapeKind::Polygon},
+        {"hull of an empty polygon", ShapeConvexHull, nothing.get(), ShapeKind::Polygon},
+        {"hull of an empty line", ShapeConvexHull, noLine.get(), ShapeKind::Line},
+    };
+    for (const Case& c : cases) {
+        raw = nullptr;
+        std::string reason = "unchanged";
+        const int answer = c.operation(c.shape, &raw, &reason);
+        ExpectEmptyResult(answer, raw, reason, c.kind, c.what);
+    }
+}
+
+// Two polygons meeting over an area and, elsewhere, along a line or at a
+// point: GEOS answers a collection of polygons with the line or point; the
+// overlay keeps the polygons, with GEOS's area. Only touching leaves an
+// empty polygon.
+TEST(GeosBridge, PolygonOverlaysKeepTheirAreaBesideLinesAndPoints) {
+    testsupport::Geos geos;
+    const GEOSContextHandle_t h = geos.handle();
+    const struct {
+        const char* a;
+        const char* b;
+    } pairs[] = {
+        // Overlapping one square, sharing an edge with the other.
+        {"MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((2 0, 2 1, 3 1, 3 0, 2 0)))",
+         "POLYGON ((0.5 0, 0.5 1, 2 1, 2 0, 0.5 0))"},
+        // Overlapping, and touching at a corner.
+        {"MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((2 2, 2 3, 3 3, 3 2, 2 2)))",
+         "POLYGON ((0.5 0.5, 0.5 1.5, 2 2, 1.5 0.5, 0.5 0.5))"},
+        // An L around a notch of the other: area, and a slanted shared edge.
+        {"POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0))",
+         "POLYGON ((3 1, 3 3, 7.5 5.25, 9 3, 4 -1, 3 1), (4 1, 4.2 1.6, 5 1.5, 4 1))"},
+        // Only an edge in common.
+        {"POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))", "POLYGON ((1 0, 1 1, 2 1, 2 0, 1 0))"},
+        // Real-looking coordinates: a district and its neighbour overlap
+        // a little and share a stretch of boundary.
+        {"POLYGON ((318000.25 655000.5, 318000.25 662000.75, 326500.125 662000.75, 326500.125 655000.5, "
+         "318000.25 655000.5))",
+         "POLYGON ((326500.125 655000.5, 326500.125 658000, 326000 659000, 326000 661000, 334000 661000, "
+         "334000 655000.5, 326500.125 655000.5))"},
+    };
+    int collections = 0;
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.a) + " / " + pair.b);
+        IShape* raw = nullptr;
+        ASSERT_EQ(ShapeFromWkt(pair.a, &raw), 1);
+        auto a = ComPtr<IShape>::Adopt(raw);
+        ASSERT_EQ(ShapeFromWkt(pair.b, &raw), 1);
+        auto b = ComPtr<IShape>::Adopt(raw);
+        auto ga = geos.FromWkt(pair.a);
+        auto gb = geos.FromWkt(pair.b);
+        ASSERT_TRUE(geos.Valid(ga.get()) && geos.Valid(gb.get()));
+        const struct {
+            const char* what;
+            int (*ours)(IShape*, IShape*, IShape**, std::string*);
+            GEOSGeometry* (*theirs)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+            bool swapped;
+        } operations[] = {
+            {"intersection", ShapeIntersection, GEOSIntersection_r, false},
+            {"union", ShapeUnion, GEOSUnion_r, false},
+            {"a minus b", ShapeDifference, GEOSDifference_r, false},
+            {"b minus a", ShapeDifference, GEOSDifference_r, true},
+        };
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(operation.what);
+            IShape* first = operation.swapped ? b.get() : a.get();
+            IShape* second = operation.swapped ? a.get() : b.get();
+            auto expected = geos.Own(
+                operation.theirs(h, operation.swapped ? gb.get() : ga.get(), operation.swapped ? ga.get() : gb.get()));
+            ASSERT_TRUE(expected);
+            collections += geos.TypeId(expected.get()) == GEOS_GEOMETRYCOLLECTION ? 1 : 0;
+            std::string reason;
+            raw = nullptr;
+            ASSERT_EQ(operation.ours(first, second, &raw, &reason), 1) << reason;
+            auto result = ComPtr<IShape>::Adopt(raw);
+            EXPECT_EQ(result->GetShapeType(), ShapeKind::Polygon);
+            EXPECT_NEAR(PolygonArea(result.get()), geos.Area(expected.get()), 1e-9 * (1 + geos.Area(expected.get())));
+        }
+    }
+    EXPECT_GE(collections, 3) << "the table holds mixed results";
+
+    // Two squares sharing an edge meet in no area.
+    IShape* raw = nullptr;
+    auto left = MakeShape(ShapeKind::Polygon, Square(0, 0, 1, 1));
+    auto right = MakeShape(ShapeKind::Polygon, Square(1, 0, 2, 1));
+    ASSERT_EQ(ShapeIntersection(left.get(), right.get(), &raw), 1);
+    auto edge = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(edge->GetShapeType(), ShapeKind::Polygon);
+    EXPECT_EQ(edge->GetPartCount(), 0);
+    // Lines that overlap and also cross: the line pieces, not the point.
+    auto zigzag = MakeShape(ShapeKind::Line, {{{0, 0}, {2, 0}, {3, 1}, {3, -1}}});
+    auto straight = MakeShape(ShapeKind::Line, {{{1, 0}, {4, 0}}});
+    ASSERT_EQ(ShapeIntersection(zigzag.get(), straight.get(), &raw), 1);
+    auto overlap = ComPtr<IShape>::Adopt(raw);
+    EXPECT_EQ(overlap->GetShapeType(), ShapeKind::Line);
+    EXPECT_EQ(PartsOf(overlap.get()), (Parts{{{1, 0}, {2, 0}}}));
+    // A union that mixes a polygon and a line apart from it stays refused:
+    // neither may be dropped.
+    auto away = MakeShape(ShapeKind::Line, {{{5, 5}, {6, 6}}});
+    std::string reason;
+    EXPECT_EQ(ShapeUnion(left.get(), away.get(), &raw, &reason), 0);
+    EXPECT_NE(reason.find("mixes"), std::string::npos) << reason;
 }
 
 TEST(GeosBridge, DifferenceOfAnInnerSquareMakesAHole) {
@@ -255,7 +388,9 @@ TEST(GeosBridge, NonFiniteAndHugeNumbersFailInsteadOfReachingGeos) {
     EXPECT_EQ(ShapeConvexHull(huge.get(), &hull), 1);
     if (hull) hull->Release();
     IShape* buffer = nullptr;
-    EXPECT_EQ(ShapeBuffer(square.get(), -kGeosCoordinateLimit, &buffer), 0);  // nothing is left
+    ASSERT_EQ(ShapeBuffer(square.get(), -kGeosCoordinateLimit, &buffer), 1);
+    EXPECT_EQ(buffer->GetPartCount(), 0) << "nothing is left";
+    buffer->Release();
     EXPECT_EQ(ShapeBuffer(square.get(), 1e6, &buffer), 1);
     if (buffer) buffer->Release();
 }

@@ -520,6 +520,30 @@ TEST(ShapeObject, EmptyOverlaysGiveEmptyShapes) {
         EXPECT_EQ(ExtentOf(result.get()), DRect());
     }
 
+    // A buffer that swallows its shape, and the buffer and hull of an empty
+    // Shape, leave nothing too.
+    auto fresh = NewShape();
+    const struct {
+        const char* why;
+        ICShape* shape;
+        double distance;  // NaN for the hull
+        int type;
+    } unary[] = {
+        {"a square's buffer by -1", square.get(), -1, 2},
+        {"a new Shape's buffer", fresh.get(), 1, 2},
+        {"a new Shape's hull", fresh.get(), std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : unary) {
+        SCOPED_TRACE(c.why);
+        ComPtr<ICShape> result;
+        ASSERT_EQ(std::isnan(c.distance) ? c.shape->ConvexHull(result.put()) : c.shape->Buffer(c.distance, result.put()),
+                  S_OK);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(PartCount(result.get()), 0);
+        EXPECT_EQ(PointCount(result.get()), 0);
+        EXPECT_EQ(TypeOf(result.get()), c.type);
+    }
+
     // The empty result is nothing in the next overlay.
     ComPtr<ICShape> empty, joined, met;
     ASSERT_EQ(square->Intersect(far.get(), empty.put()), S_OK);
@@ -549,9 +573,6 @@ TEST(ShapeObject, GeosFailuresAndArgumentErrors) {
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(open->Intersect(square.get(), result.put()), E_OUTOFMEMORY);
     EXPECT_EQ(ErrorReported().rfind(u"Korvel.Shape.1: GEOS: ", 0), 0u);
-    SetErrorInfo(0, nullptr);
-    EXPECT_EQ(NewShape()->ConvexHull(result.put()), E_OUTOFMEMORY);
-    EXPECT_NE(ErrorReported(), u"<none>") << "a failure carries a description";
 }
 
 // Each of these took the host process down inside GEOS. The distance is

@@ -227,6 +227,19 @@ TEST_F(LayerSearchTest, BufferSearchEqualsGdalBuffer) {
     }
 }
 
+// A buffer that leaves nothing finds nothing, whatever the method.
+TEST_F(LayerSearchTest, BufferThatLeavesNothingFindsNothing) {
+    Open("r-cran-sf/nc.shp");
+    ComPtr<IPoint> center;
+    *center.put() = NewPointObject(CPointFloat64{-79.0, 35.8});
+    for (eSearchMethod method : {mcIntersect, mcInside, mcPointInPolygon}) {
+        SCOPED_TRACE(method);
+        ComPtr<IRecordset> r;
+        ASSERT_EQ(Search().SearchBuffer(center.get(), -0.5, method, nullptr, r.put()), S_OK);
+        EXPECT_TRUE(RecordsetIds(r.get()).empty());
+    }
+}
+
 TEST_F(LayerSearchTest, ExpressionSearchAndAllRecords) {
     Open("r-cran-sf/nc.shp");
     BStr expression(u"LIKE(NAME, \"A*\") And BIR74 > 1000");
