@@ -49,12 +49,15 @@ public:
     [[nodiscard]] size_t ScratchCapacity() const { return xs_.capacity(); }
 
 private:
-    PJ* OperationFrom(const std::string& sourceDefinition);
-
+    // The way from one source into this system: one PROJ operation, or two
+    // with geographic WGS 84 between them.
     struct SCachedOperation {
         std::string sourceDefinition;
+        ProjObjectPtr firstStep;  // null for a single step
         ProjObjectPtr operation;
     };
+
+    const SCachedOperation* OperationFrom(const std::string& sourceDefinition);
 
     // Declared first so that it is destroyed after the objects made in it.
     ProjContextPtr ctx_;
