@@ -56,10 +56,13 @@ int TransformWith(PJ* op, double* xs, double* ys, size_t n) {
 
 }  // namespace
 
-CNativeProjection::~CNativeProjection() { Free(); }
+CNativeProjection::~CNativeProjection() = default;
 
 int CNativeProjection::Make(const std::string& definition) {
-    Free();
+    std::lock_guard lock(mutex_);
+    // Another thread made it from the same text first.
+    if (crs_ && definition_ == definition) return 1;
+    FreeLocked();
     if (!ctx_) ctx_ = MakeQuietProjContext();
     if (!ctx_) return 0;
     ProjObjectPtr crs = MakeCrs(ctx_.get(), definition);
@@ -69,7 +72,22 @@ int CNativeProjection::Make(const std::string& definition) {
     return 1;
 }
 
+bool CNativeProjection::IsMade() const {
+    std::lock_guard lock(mutex_);
+    return crs_ != nullptr;
+}
+
+std::string CNativeProjection::Definition() const {
+    std::lock_guard lock(mutex_);
+    return definition_;
+}
+
 void CNativeProjection::Free() {
+    std::lock_guard lock(mutex_);
+    FreeLocked();
+}
+
+void CNativeProjection::FreeLocked() {
     operations_.clear();
     crs_.reset();
     definition_.clear();
@@ -110,10 +128,15 @@ const CNativeProjection::SCachedOperation* CNativeProjection::OperationFrom(cons
 }
 
 int CNativeProjection::Transform(const CNativeProjection& source, CPointFloat64* points, int n) {
-    if (!crs_ || !source.crs_) return 0;
+    // The source's text is copied under its own lock and released before
+    // this one is taken: two systems transforming into each other on two
+    // threads never wait for each other.
+    const std::string sourceDefinition = source.Definition();
+    std::lock_guard lock(mutex_);
+    if (!crs_ || sourceDefinition.empty()) return 0;
     if (n <= 0) return 1;
-    if (source.definition_ == definition_) return 1;
-    const SCachedOperation* op = OperationFrom(source.definition_);
+    if (sourceDefinition == definition_) return 1;
+    const SCachedOperation* op = OperationFrom(sourceDefinition);
     if (!op) return 0;
     const size_t count = static_cast<size_t>(n);
     try {
@@ -122,7 +145,7 @@ int CNativeProjection::Transform(const CNativeProjection& source, CPointFloat64*
             ys_.resize(count);
         }
     } catch (const std::bad_alloc&) {
-        ReleaseBuffers();
+        ReleaseBuffersLocked();
         return 0;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -143,6 +166,16 @@ int CNativeProjection::Transform(const CNativeProjection& source, CPointFloat64*
 }
 
 void CNativeProjection::ReleaseBuffers() {
+    std::lock_guard lock(mutex_);
+    ReleaseBuffersLocked();
+}
+
+size_t CNativeProjection::ScratchCapacity() const {
+    std::lock_guard lock(mutex_);
+    return xs_.capacity();
+}
+
+void CNativeProjection::ReleaseBuffersLocked() {
     std::vector<double>().swap(xs_);
     std::vector<double>().swap(ys_);
 }
