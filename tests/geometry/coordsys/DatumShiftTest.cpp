@@ -103,13 +103,14 @@ double Metres(const CPointFloat64& a, const CPointFloat64& b) {
     return std::hypot(dx, dy);
 }
 
-// PROJ's own transformation from EPSG:code to WGS 84, as cs2cs makes it,
-// in longitude/latitude and easting/northing order.
+// PROJ's own transformation from EPSG:code to WGS 84 (or another code), as
+// cs2cs makes it, in longitude/latitude and easting/northing order.
 class ProjReference {
 public:
-    explicit ProjReference(int code) : ctx_(proj_context_create()) {
+    explicit ProjReference(int code, int target = 4326) : ctx_(proj_context_create()) {
         proj_log_level(ctx_, PJ_LOG_NONE);
-        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(code)).c_str(), "EPSG:4326", nullptr);
+        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(code)).c_str(),
+                                         ("EPSG:" + std::to_string(target)).c_str(), nullptr);
         if (raw) {
             op_ = proj_normalize_for_visualization(ctx_, raw);
             proj_destroy(raw);
@@ -135,6 +136,20 @@ public:
         const bool grid = proj_coordoperation_get_grid_used_count(ctx_, used) > 0;
         proj_destroy(used);
         return !grid;
+    }
+
+    // The point transformed; false when PROJ took a grid or no datum shift
+    // at all (a ballpark), where no Helmert shift is the reference.
+    bool Transform(CPointFloat64 p, PJ_DIRECTION direction, CPointFloat64* out, std::string* how) {
+        PJ_COORD c = proj_trans(op_, direction, proj_coord(p.x, p.y, 0, 0));
+        *out = {c.xy.x, c.xy.y};
+        PJ* used = proj_trans_get_last_used_operation(op_);
+        if (!used) return false;
+        *how = proj_get_name(used) ? proj_get_name(used) : "";
+        const bool grid = proj_coordoperation_get_grid_used_count(ctx_, used) > 0;
+        const bool ballpark = proj_coordoperation_has_ballpark_transformation(ctx_, used) != 0;
+        proj_destroy(used);
+        return !grid && !ballpark && std::isfinite(out->x) && std::isfinite(out->y);
     }
 
 private:
@@ -395,46 +410,6 @@ TEST(DatumShift, WebMercatorByEveryRoute) {
 namespace korvel {
 namespace {
 
-// PROJ's own transformation between two EPSG codes, as cs2cs EPSG:a EPSG:b
-// makes it, in easting/northing and longitude/latitude order.
-class ProjPairReference {
-public:
-    ProjPairReference(int from, int to) : ctx_(proj_context_create()) {
-        proj_log_level(ctx_, PJ_LOG_NONE);
-        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(from)).c_str(),
-                                         ("EPSG:" + std::to_string(to)).c_str(), nullptr);
-        if (raw) {
-            op_ = proj_normalize_for_visualization(ctx_, raw);
-            proj_destroy(raw);
-        }
-    }
-    ~ProjPairReference() {
-        if (op_) proj_destroy(op_);
-        proj_context_destroy(ctx_);
-    }
-    ProjPairReference(const ProjPairReference&) = delete;
-    ProjPairReference& operator=(const ProjPairReference&) = delete;
-    explicit operator bool() const { return op_ != nullptr; }
-
-    // The point transformed; false when PROJ took a grid or no datum shift
-    // at all (a ballpark), where no Helmert shift is the reference.
-    bool Transform(CPointFloat64 p, PJ_DIRECTION direction, CPointFloat64* out, std::string* how) {
-        PJ_COORD c = proj_trans(op_, direction, proj_coord(p.x, p.y, 0, 0));
-        *out = {c.xy.x, c.xy.y};
-        PJ* used = proj_trans_get_last_used_operation(op_);
-        if (!used) return false;
-        *how = proj_get_name(used) ? proj_get_name(used) : "";
-        const bool grid = proj_coordoperation_get_grid_used_count(ctx_, used) > 0;
-        const bool ballpark = proj_coordoperation_has_ballpark_transformation(ctx_, used) != 0;
-        proj_destroy(used);
-        return !grid && !ballpark && std::isfinite(out->x) && std::isfinite(out->y);
-    }
-
-private:
-    PJ_CONTEXT* ctx_;
-    PJ* op_ = nullptr;
-};
-
 // The ".prj" ogr2ogr writes for an EPSG code; null without gdal-bin.
 ComPtr<ICoordSys> OgrProjectionFile(const testsupport::TempFolder& folder, int code) {
     if (!testsupport::HaveTool("ogr2ogr")) return nullptr;
@@ -488,8 +463,8 @@ TEST(DatumShift, MercatorSystemsTakeTheShiftOfTheirSource) {
         const auto& targets = routesOf(mercator);
         for (const Case& c : cases) {
             SCOPED_TRACE("EPSG:" + std::to_string(c.code) + " (" + c.why + ") and EPSG:" + std::to_string(mercator));
-            ProjPairReference toWgs84(4326, c.code);
-            ProjPairReference toMercator(c.code, mercator);
+            ProjReference toWgs84(4326, c.code);
+            ProjReference toMercator(c.code, mercator);
             ASSERT_TRUE(toWgs84);
             ASSERT_TRUE(toMercator);
             CPointFloat64 source, expected;
