@@ -173,19 +173,32 @@ private:
         return true;
     }
 
+    // PROJ takes lat_ts over k when given both, so each form writes only
+    // its own: the standard parallel for the two-parallel form, the scale
+    // at the equator for the one-parallel form (a parallel at the equator
+    // is that form with scale 1). A latitude of origin given without a
+    // scale factor is read as the standard parallel, the older writers'
+    // way: the latitude of origin of a Mercator is the equator.
+    void Mercator() {
+        double parallel = 0.0;
+        if (p_.IsSet(ProjParam::StandardParallel1))
+            parallel = P(0);
+        else if (!p_.IsSet(ProjParam::ScaleFactor))
+            parallel = P(3);
+        if (parallel != 0.0)
+            Add("+proj=merc +lat_ts=%.16g +lon_0=%.16g +x_0=%.16g +y_0=%.16g ", {parallel, P(6), P(4), P(5)});
+        else
+            Add("+proj=merc +lon_0=%.16g +k=%f +x_0=%.16g +y_0=%.16g ", {P(6), P(8, 1.0), P(4), P(5)});
+    }
+
     void Projection() {
         switch (p_.projectionType) {
             case 3:
                 Add("+proj=mill +lat_0=%.16g +lon_0=%.16g +x_0=%.16g +y_0=%.16g +R_A ", {P(3), P(6), P(4), P(5)});
                 break;
-            case 4: {
-                // The standard parallel, where one is given, is what lat_ts
-                // means; the latitude of origin of a Mercator is the equator.
-                const double latTs = p_.IsSet(ProjParam::StandardParallel1) ? P(0) : P(3);
-                Add("+proj=merc +lat_ts=%.16g +lon_0=%.16g +k=%f +x_0=%.16g +y_0=%.16g ",
-                    {latTs, P(6), P(8, 1.0), P(4), P(5)});
+            case 4:
+                Mercator();
                 break;
-            }
             case 5:  // Gauss-Kruger is a transverse Mercator.
             case 6:
                 TransverseMercator("+proj=tmerc +lat_0=%.16g +lon_0=%.16g +k=%f +x_0=%.16g +y_0=%.16g ");

@@ -7,15 +7,18 @@
 #include "geometry/CPointFloat64.h"
 #include "geometry/coordsys/ProjHandles.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace korvel {
 
-// Not thread-safe: PROJ objects belong to this object's own context, and
-// the scratch arrays are reused from one transform to the next. Two
-// threads must not transform into the same system at once; a source system
-// is only read (its definition text).
+// Safe to use from several threads: every member takes the object's lock,
+// and PROJ's objects and context, the cached transformations and the
+// scratch arrays are only touched under it (PROJ objects and contexts must
+// never be used from two threads at once). Transforms into one system
+// therefore run one at a time; transforms into different systems run side
+// by side. A source system is only read (its definition text).
 class CNativeProjection {
 public:
     CNativeProjection() = default;
@@ -25,11 +28,11 @@ public:
 
     // Makes the system from a definition text (without "+type=crs", which
     // is added here: without it PROJ makes an operation, not a system).
-    // 1/0; on 0 nothing is made.
+    // 1/0; on 0 nothing is made. Made already from the same text: 1 at once.
     int Make(const std::string& definition);
-    [[nodiscard]] bool IsMade() const { return crs_ != nullptr; }
+    [[nodiscard]] bool IsMade() const;
     // The text the system was made from; empty until made.
-    [[nodiscard]] const std::string& Definition() const { return definition_; }
+    [[nodiscard]] std::string Definition() const;
     // Forgets the system and every cached transformation; the scratch
     // arrays stay.
     void Free();
@@ -46,15 +49,23 @@ public:
     void ReleaseBuffers();
 
     // The number of doubles each scratch array holds (for tests).
-    [[nodiscard]] size_t ScratchCapacity() const { return xs_.capacity(); }
+    [[nodiscard]] size_t ScratchCapacity() const;
 
 private:
-    PJ* OperationFrom(const std::string& sourceDefinition);
-
+    // The way from one source into this system: one PROJ operation, or two
+    // with geographic WGS 84 between them.
     struct SCachedOperation {
         std::string sourceDefinition;
+        ProjObjectPtr firstStep;  // null for a single step
         ProjObjectPtr operation;
     };
+
+    // The lock is held for these.
+    const SCachedOperation* OperationFrom(const std::string& sourceDefinition);
+    void FreeLocked();
+    void ReleaseBuffersLocked();
+
+    mutable std::mutex mutex_;
 
     // Declared first so that it is destroyed after the objects made in it.
     ProjContextPtr ctx_;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,13 +103,14 @@ double Metres(const CPointFloat64& a, const CPointFloat64& b) {
     return std::hypot(dx, dy);
 }
 
-// PROJ's own transformation from EPSG:code to WGS 84, as cs2cs makes it,
-// in longitude/latitude and easting/northing order.
+// PROJ's own transformation from EPSG:code to WGS 84 (or another code), as
+// cs2cs makes it, in longitude/latitude and easting/northing order.
 class ProjReference {
 public:
-    explicit ProjReference(int code) : ctx_(proj_context_create()) {
+    explicit ProjReference(int code, int target = 4326) : ctx_(proj_context_create()) {
         proj_log_level(ctx_, PJ_LOG_NONE);
-        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(code)).c_str(), "EPSG:4326", nullptr);
+        PJ* raw = proj_create_crs_to_crs(ctx_, ("EPSG:" + std::to_string(code)).c_str(),
+                                         ("EPSG:" + std::to_string(target)).c_str(), nullptr);
         if (raw) {
             op_ = proj_normalize_for_visualization(ctx_, raw);
             proj_destroy(raw);
@@ -145,6 +147,20 @@ public:
         const bool grid = proj_coordoperation_get_grid_used_count(ctx_, used) > 0;
         proj_destroy(used);
         return !grid;
+    }
+
+    // The point transformed; false when PROJ took a grid or no datum shift
+    // at all (a ballpark), where no Helmert shift is the reference.
+    bool Transform(CPointFloat64 p, PJ_DIRECTION direction, CPointFloat64* out, std::string* how) {
+        PJ_COORD c = proj_trans(op_, direction, proj_coord(p.x, p.y, 0, 0));
+        *out = {c.xy.x, c.xy.y};
+        PJ* used = proj_trans_get_last_used_operation(op_);
+        if (!used) return false;
+        *how = proj_get_name(used) ? proj_get_name(used) : "";
+        const bool grid = proj_coordoperation_get_grid_used_count(ctx_, used) > 0;
+        const bool ballpark = proj_coordoperation_has_ballpark_transformation(ctx_, used) != 0;
+        proj_destroy(used);
+        return !grid && !ballpark && std::isfinite(out->x) && std::isfinite(out->y);
     }
 
 private:
@@ -409,6 +425,104 @@ TEST(DatumShift, WebMercatorByEveryRoute) {
             EXPECT_NEAR(p.y, (*route.expected)[i].y, 1e-3) << lonLat[i].x << ", " << lonLat[i].y;
         }
     }
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The ".prj" ogr2ogr writes for an EPSG code; null without gdal-bin.
+ComPtr<ICoordSys> OgrProjectionFile(const testsupport::TempFolder& folder, int code) {
+    if (!testsupport::HaveTool("ogr2ogr")) return nullptr;
+    const std::string name = "m" + std::to_string(code);
+    if (!std::filesystem::exists(folder.Path() / "point.geojson"))
+        folder.Write("point.geojson",
+                     "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
+                     "\"geometry\":{\"type\":\"Point\",\"coordinates\":[0,0]}}]}");
+    std::system(("ogr2ogr -s_srs EPSG:4326 -t_srs EPSG:" + std::to_string(code) + " '" +
+                 (folder.Path() / (name + ".shp")).string() + "' '" + (folder.Path() / "point.geojson").string() +
+                 "' >/dev/null 2>&1")
+                    .c_str());
+    return FromPrjFile(folder.Path() / (name + ".prj"));
+}
+
+// A transformation straight into or out of a Mercator system shifts the
+// datum as the two steps through geographic WGS 84 do, and as cs2cs does:
+// Web Mercator has no datum of its own, and PROJ left alone would take no
+// shift at all between it and a system with one (150 to 200 m in Europe).
+// Every system comes by code and from the ".prj" GDAL writes for it.
+TEST(DatumShift, MercatorSystemsTakeTheShiftOfTheirSource) {
+    struct Case {
+        int code;
+        CPointFloat64 lonLat;  // WGS 84
+        const char* why;
+    };
+    const Case cases[] = {
+        {27700, {-1.5, 52.5}, "OSGB36, England"},
+        {27700, {-4.2, 57.0}, "OSGB36, Scotland"},
+        {4267, {-100.0, 40.0}, "NAD27, where PROJ takes a Helmert shift"},
+        {31370, {4.4, 50.8}, "BD72, Belgian Lambert 72"},
+        // Where PROJ takes the shift the tables hold for ED50; in Spain it
+        // takes a regional one, a few metres away.
+        {23031, {3.0, 56.0}, "ED50, UTM 31N, North Sea"},
+    };
+    testsupport::TempFolder folder;
+    auto wgs84 = testsupport::CoordSysFromCode(4326);
+    ASSERT_TRUE(wgs84);
+    // Each system by code and from the ".prj" GDAL writes for it.
+    std::map<int, std::vector<std::pair<std::string, ComPtr<ICoordSys>>>> routes;
+    auto routesOf = [&](int code) -> const std::vector<std::pair<std::string, ComPtr<ICoordSys>>>& {
+        auto& found = routes[code];
+        if (found.empty()) {
+            found.emplace_back("by code", testsupport::CoordSysFromCode(code));
+            if (auto prj = OgrProjectionFile(folder, code)) found.emplace_back(".prj", prj);
+        }
+        return found;
+    };
+    int compared = 0;
+    for (int mercator : {3857, 3395}) {
+        const auto& targets = routesOf(mercator);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("EPSG:" + std::to_string(c.code) + " (" + c.why + ") and EPSG:" + std::to_string(mercator));
+            ProjReference toWgs84(4326, c.code);
+            ProjReference toMercator(c.code, mercator);
+            ASSERT_TRUE(toWgs84);
+            ASSERT_TRUE(toMercator);
+            CPointFloat64 source, expected;
+            std::string how;
+            toWgs84.Transform(c.lonLat, PJ_FWD, &source, &how);
+            if (!toMercator.Transform(source, PJ_FWD, &expected, &how)) continue;
+            ++compared;
+            const auto& sources = routesOf(c.code);
+            for (const auto& [sourceRoute, from] : sources) {
+                for (const auto& [targetRoute, to] : targets) {
+                    SCOPED_TRACE("source " + sourceRoute + ", target " + targetRoute + "; PROJ used " + how);
+                    ASSERT_TRUE(from);
+                    ASSERT_TRUE(to);
+                    CPointFloat64 p = source;
+                    ASSERT_TRUE(to->TransformPoint(from.get(), &p));
+                    EXPECT_LT(std::hypot(p.x - expected.x, p.y - expected.y), 1.0)
+                        << "ours " << p.x << " " << p.y << ", cs2cs " << expected.x << " " << expected.y;
+                    p = expected;
+                    ASSERT_TRUE(from->TransformPoint(to.get(), &p));
+                    const double scale = from->IsProjected() ? 1.0 : 111000.0;
+                    EXPECT_LT(std::hypot(p.x - source.x, p.y - source.y) * scale, 1.0)
+                        << "back: ours " << p.x << " " << p.y << ", cs2cs " << source.x << " " << source.y;
+                    // Straight or in two steps through WGS 84: the same.
+                    CPointFloat64 twoSteps = source;
+                    ASSERT_TRUE(wgs84->TransformPoint(from.get(), &twoSteps));
+                    ASSERT_TRUE(to->TransformPoint(wgs84.get(), &twoSteps));
+                    p = source;
+                    ASSERT_TRUE(to->TransformPoint(from.get(), &p));
+                    EXPECT_NEAR(p.x, twoSteps.x, 1e-3);
+                    EXPECT_NEAR(p.y, twoSteps.y, 1e-3);
+                }
+            }
+        }
+    }
+    EXPECT_GE(compared, 8) << "too few points PROJ shifts with a Helmert transformation";
 }
 
 }  // namespace

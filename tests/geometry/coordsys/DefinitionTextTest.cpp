@@ -25,7 +25,7 @@ const GoldenCase kGolden[] = {
     {32633, "+proj=utm +zone=33 +ellps=WGS84 +datum=WGS84 +pm=greenwich +units=m +no_defs ", "UTM north"},
     {32733, "+proj=utm +zone=33 +south +ellps=WGS84 +datum=WGS84 +pm=greenwich +units=m +no_defs ", "UTM south"},
     {3785,
-     "+proj=merc +lat_ts=0 +lon_0=0 +k=1.000000 +x_0=0 +y_0=0 +a=6378137 +b=6378137 +pm=greenwich +units=m +no_defs ",
+     "+proj=merc +lon_0=0 +k=1.000000 +x_0=0 +y_0=0 +a=6378137 +b=6378137 +pm=greenwich +units=m +no_defs ",
      "code-to-WKT row on a sphere without datum"},
     {2056,
      "+proj=omerc +lat_0=46.95240555555556 +lonc=7.439583333333333 +alpha=90 +k=1 +x_0=2600000 +y_0=1200000 "
@@ -45,7 +45,7 @@ const GoldenCase kGolden[] = {
      "+units=m +no_defs ",
      "polar variant B north"},
     {3388,
-     "+proj=merc +lat_ts=42 +lon_0=51 +k=1.000000 +x_0=0 +y_0=0 +ellps=krass "
+     "+proj=merc +lat_ts=42 +lon_0=51 +x_0=0 +y_0=0 +ellps=krass "
      "+towgs84=23.57,-140.95,-79.8,0,0.35,0.7899999999999999,-0.22 "
      "+pm=greenwich +units=m +no_defs ",
      "Mercator variant B keeps its standard parallel"},
@@ -179,7 +179,22 @@ TEST(DefinitionText, CompositionRules) {
         CoordSysParams p = Projected(4);
         p.parameters[3] = 0, p.parameters[0] = 42;
         cases.push_back({"Mercator: the standard parallel wins over the latitude of origin", p,
-                         "+proj=merc +lat_ts=42 +lon_0=0 +k=1.000000 +x_0=0 +y_0=0 +ellps=WGS84 +pm=greenwich "
+                         "+proj=merc +lat_ts=42 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +pm=greenwich "
+                         "+units=m +no_defs "});
+    }
+    {
+        CoordSysParams p = Projected(4);
+        p.parameters[3] = 0, p.parameters[8] = 0.997;
+        cases.push_back({"Mercator of one parallel: the scale, never a lat_ts that would override it", p,
+                         "+proj=merc +lon_0=0 +k=0.997000 +x_0=0 +y_0=0 +ellps=WGS84 +pm=greenwich "
+                         "+units=m +no_defs "});
+        p.parameters[3] = 20;
+        cases.push_back({"Mercator: a latitude of origin beside a scale factor is the equator", p,
+                         "+proj=merc +lon_0=0 +k=0.997000 +x_0=0 +y_0=0 +ellps=WGS84 +pm=greenwich "
+                         "+units=m +no_defs "});
+        p.parameters[8] = HUGE_VAL;
+        cases.push_back({"Mercator: a latitude of origin alone is the standard parallel", p,
+                         "+proj=merc +lat_ts=20 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +pm=greenwich "
                          "+units=m +no_defs "});
     }
     {

@@ -48,6 +48,8 @@ const std::vector<CodeCase> kCodes = {
     // One system for each further method the EPSG import draws.
     {31300, {{4.4, 50.8}, {5.5, 50.2}}, 1e-6, "Lambert conic, Belgian variant"},
     {3395, {{10, 50}, {-100, -40}}, 1e-6, "Mercator variant A"},
+    {3001, {{106.8, -6.2}, {110, -7}, {98.7, 3.6}}, 1e-3, "Mercator variant A with scale 0.997"},
+    {3002, {{119.4, -5.1}, {120, -3}}, 1e-3, "Mercator variant A with scale 0.997, another datum"},
     {3068, {{13.4, 52.5}}, 1e-6, "Cassini-Soldner"},
     {32661, {{0, 85}, {100, 70}}, 1e-6, "polar stereographic variant A"},
     {27200, {{174.8, -41.3}, {170.5, -45.9}}, 1e-6, "New Zealand Map Grid"},
@@ -127,6 +129,43 @@ TEST(Transform, MatchesCs2csOnOurDefinitions) {
         ASSERT_TRUE(wgs84->TransformPoint(system.get(), &p));
         EXPECT_NEAR(p.x, back[0].x, 1e-9);
         EXPECT_NEAR(p.y, back[0].y, 1e-9);
+    }
+}
+
+// A Mercator of one standard parallel keeps its scale factor, as PROJ
+// reads the same WKT (projinfo), and one of two parallels its parallel.
+TEST(Transform, MercatorScaleFactorFromWkt) {
+    if (!testsupport::HaveTool("cs2cs") || !testsupport::HaveTool("projinfo")) GTEST_SKIP() << "proj-bin missing";
+    auto mercator = [](const std::string& projection, const std::string& parameters) {
+        return "PROJCS[\"test\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"" +
+               projection + "\"],PARAMETER[\"central_meridian\",10]," + parameters +
+               "PARAMETER[\"false_easting\",1000],PARAMETER[\"false_northing\",2000],UNIT[\"metre\",1]]";
+    };
+    const struct {
+        std::string wkt;
+        const char* why;
+    } cases[] = {
+        {mercator("Mercator_1SP", "PARAMETER[\"scale_factor\",0.5],"), "scale 0.5"},
+        {mercator("Mercator_1SP", "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"scale_factor\",0.9996],"),
+         "scale 0.9996 with the latitude of origin given"},
+        {mercator("Mercator_2SP", "PARAMETER[\"standard_parallel_1\",35],"), "standard parallel 35"},
+    };
+    const std::vector<CPointFloat64> points = {{10, 0}, {25, 45}, {-20, -60}};
+    auto wgs84 = CoordSysFromCode(4326);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto system = CoordSysFromWkt(c.wkt);
+        ASSERT_TRUE(system);
+        const auto expected = testsupport::Cs2cs(DefinitionOf(wgs84.get()),
+                                                 testsupport::ProjinfoDefinition(testsupport::Quote(c.wkt)), points);
+        ASSERT_EQ(expected.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            CPointFloat64 p = points[i];
+            ASSERT_TRUE(system->TransformPoint(wgs84.get(), &p));
+            EXPECT_NEAR(p.x, expected[i].x, 1e-3) << i;
+            EXPECT_NEAR(p.y, expected[i].y, 1e-3) << i;
+        }
     }
 }
 
