@@ -105,8 +105,10 @@ private:
     struct Engine;
 
     void buildDashes();
-    template <class Source>
-    void drawSource(Source& source, DrawPathFlag flag);
+    // Fills from `fillSource` and strokes from `source`: the same figure,
+    // its rings perhaps in another order.
+    template <class Source, class FillSource>
+    void drawSource(Source& source, FillSource& fillSource, DrawPathFlag flag);
 
     std::unique_ptr<Engine> m_engine;
     Affine m_user;

@@ -127,6 +127,21 @@ public:
         return scaler_.ToDevice(world);
     }
 
+    // The same, with the position before truncation into exact[0], exact[1]
+    // as ToDeviceExact gives it.
+    POINT operator()(const CPointFloat64& world, double* exact) const {
+        const double vx = world.x * scale_;
+        const double vy = world.y * scale_;
+        if ((std::fabs(vx) < near_) & (std::fabs(vy) < near_)) [[likely]] {
+            exact[0] = vx + static_cast<double>(offsetX_);
+            exact[1] = static_cast<double>(offsetY_) - vy;
+            return POINT{static_cast<int32_t>(vx) + offsetX32_, offsetY32_ - static_cast<int32_t>(vy)};
+        }
+        const POINT whole = (*this)(world);
+        scaler_.ToDeviceExact(world, whole, exact);
+        return whole;
+    }
+
 private:
     const CScaler& scaler_;
     double scale_;
@@ -144,28 +159,169 @@ void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count
     for (int i = 0; i < count; ++i) device[i] = convert(world[i]);
 }
 
+namespace {
+
+struct Direction {
+    double x, y;
+};
+
+double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
+
+// Whether `v` lies in the cone turning counter-clockwise from `right` to
+// `left`, which is narrower than a half turn.
+bool Within(Direction v, Direction right, Direction left) { return Cross(right, v) >= 0 && Cross(v, left) >= 0; }
+
+// Which points of an outline inside one pixel may go: from the last kept
+// point (the anchor), the directions in which a segment passes within the
+// tolerance of every point dropped since, as the intersection of one cone
+// a dropped point (a point within the tolerance of the anchor constrains
+// nothing), and how far the farthest of them lies, which the segment must
+// nearly reach. Each point costs a square root or two: far less than
+// drawing the points that would otherwise be kept.
+class OutlineThinner {
+public:
+    void Anchor(double x, double y) {
+        m_x = x;
+        m_y = y;
+        m_bounded = false;
+        m_reach = 0;
+    }
+
+    // Drops (cx, cy) when the segment from the anchor to (px, py), the
+    // point after it, still passes within the tolerance of it and of every
+    // point dropped before; false (nothing changes) when it must be kept.
+    bool TryDrop(double cx, double cy, double px, double py) {
+        constexpr double t = CScaler::kOutlineTolerance;
+        const Direction q{cx - m_x, cy - m_y};
+        const double d2 = q.x * q.x + q.y * q.y;
+        Direction right = m_right;
+        Direction left = m_left;
+        bool bounded = m_bounded;
+        if (d2 > t * t) {
+            // The two tangents from the anchor to the circle of the
+            // tolerance about the point, scaled by its distance.
+            const double k = std::sqrt(d2 - t * t);
+            const Direction r{k * q.x + t * q.y, k * q.y - t * q.x};
+            const Direction l{k * q.x - t * q.y, k * q.y + t * q.x};
+            if (!bounded) {
+                right = r;
+                left = l;
+                bounded = true;
+            } else {
+                // Each edge of the intersection is the edge of one cone
+                // that lies in the other; neither: they do not meet.
+                if (Within(r, m_right, m_left))
+                    right = r;
+                else if (!Within(m_right, r, l))
+                    return false;
+                if (Within(l, m_right, m_left))
+                    left = l;
+                else if (!Within(m_left, r, l))
+                    return false;
+            }
+        }
+        const Direction v{px - m_x, py - m_y};
+        if (bounded && !Within(v, right, left)) return false;
+        const double reach = std::max(m_reach, d2);
+        if (reach > t * t) {
+            const double shortest = std::sqrt(reach) - t;
+            if (v.x * v.x + v.y * v.y < shortest * shortest) return false;
+        }
+        m_right = right;
+        m_left = left;
+        m_bounded = bounded;
+        m_reach = reach;
+        return true;
+    }
+
+    // Whether the outline, ending at (x, y) after the dropped points, would
+    // change without that last point.
+    bool EndMatters(double x, double y) const {
+        constexpr double t = CScaler::kOutlineTolerance;
+        const double dx = x - m_x;
+        const double dy = y - m_y;
+        return m_reach > t * t || dx * dx + dy * dy > t * t;
+    }
+
+private:
+    double m_x = 0, m_y = 0;
+    Direction m_right{0, 0}, m_left{0, 0};
+    bool m_bounded = false;
+    // The squared distance of the farthest dropped point.
+    double m_reach = 0;
+};
+
+}  // namespace
+
+template <class Convert>
+int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
+    int kept = 0;
+    const auto keep = [&](POINT whole, double x, double y) {
+        device[kept] = whole;
+        exact[2 * kept] = x;
+        exact[2 * kept + 1] = y;
+        ++kept;
+    };
+    OutlineThinner thinner;
+    // The last point seen inside the pixel of the last kept one, dropped
+    // unless the points after it need it.
+    bool pending = false;
+    double cx = 0, cy = 0;
+    for (int i = 0; i < count; ++i) {
+        double at[2];
+        const POINT p = convert(world[i], at);
+        if (kept == 0) {
+            keep(p, at[0], at[1]);
+            thinner.Anchor(at[0], at[1]);
+            continue;
+        }
+        const POINT last = device[kept - 1];
+        if (pending && !thinner.TryDrop(cx, cy, at[0], at[1])) {
+            keep(last, cx, cy);
+            thinner.Anchor(cx, cy);
+        }
+        pending = p.x == last.x && p.y == last.y;
+        if (pending) {
+            cx = at[0];
+            cy = at[1];
+        } else {
+            keep(p, at[0], at[1]);
+            thinner.Anchor(at[0], at[1]);
+        }
+    }
+    if (pending && thinner.EndMatters(cx, cy)) keep(device[kept - 1], cx, cy);
+    return kept;
+}
+
 int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact) {
     if (count <= 0) return 0;
+    if (exact) {
+        if (m_rotation != 0.0) {
+            return KeepOutline(world, device, count, exact, [&](const CPointFloat64& w, double* at) {
+                const POINT p = ToDevice(w);
+                ToDeviceExact(w, p, at);
+                return p;
+            });
+        }
+        const CUnrotated convert(*this);
+        return KeepOutline(world, device, count, exact,
+                           [&](const CPointFloat64& w, double* at) { return convert(w, at); });
+    }
     if (m_rotation != 0.0) {
         int kept = 0;
         for (int i = 0; i < count; ++i) {
             const POINT p = ToDevice(world[i]);
-            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) {
-                if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
-                device[kept++] = p;
-            }
+            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) device[kept++] = p;
         }
         return kept;
     }
     const CUnrotated convert(*this);
     POINT last = convert(world[0]);
     device[0] = last;
-    if (exact) ToDeviceExact(world[0], last, exact);
     int kept = 1;
     for (int i = 1; i < count; ++i) {
         const POINT p = convert(world[i]);
         if (p.x != last.x || p.y != last.y) {
-            if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
             device[kept++] = p;
             last = p;
         }
