@@ -137,6 +137,73 @@ bool RoundsUp(const double* xy, int count) {
     return twice > 0;
 }
 
+// A stroke's path without the vertices closer than kStrokeStep to the one
+// before them (a part's last vertex always stays): a wiggle that small
+// does not show in a stroke's coverage, while the stroker's joins cost
+// time at every vertex, and a coast seen from afar has several a pixel.
+constexpr double kStrokeStep = 0.125;
+
+template <class Source>
+class ThinnedStroke {
+public:
+    explicit ThinnedStroke(Source& source) : source_(source) {}
+
+    void rewind(unsigned path) {
+        source_.rewind(path);
+        held_ = queued_ = false;
+    }
+
+    unsigned vertex(double* x, double* y) {
+        if (queued_) {
+            queued_ = false;
+            *x = queuedX_;
+            *y = queuedY_;
+            return queuedCommand_;
+        }
+        for (;;) {
+            const unsigned command = source_.vertex(x, y);
+            if (agg::is_line_to(command)) {
+                const double dx = *x - lastX_, dy = *y - lastY_;
+                if (dx * dx + dy * dy < kStrokeStep * kStrokeStep) {
+                    held_ = true;
+                    heldX_ = *x;
+                    heldY_ = *y;
+                    continue;
+                }
+                held_ = false;
+                lastX_ = *x;
+                lastY_ = *y;
+                return command;
+            }
+            if (held_) {
+                // The part ends: its last vertex first, then the command.
+                held_ = false;
+                queued_ = true;
+                queuedCommand_ = command;
+                queuedX_ = *x;
+                queuedY_ = *y;
+                *x = lastX_ = heldX_;
+                *y = lastY_ = heldY_;
+                return agg::path_cmd_line_to;
+            }
+            if (agg::is_move_to(command)) {
+                lastX_ = *x;
+                lastY_ = *y;
+            }
+            return command;
+        }
+    }
+
+private:
+    Source& source_;
+    double lastX_ = 0, lastY_ = 0;
+    bool held_ = false;
+    double heldX_ = 0, heldY_ = 0;
+    bool queued_ = false;
+    unsigned queuedCommand_ = agg::path_cmd_stop;
+    double queuedX_ = 0, queuedY_ = 0;
+};
+
 agg::rgba8 Opaque(uint32_t colour) {
     return agg::rgba8(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 255);
 }
@@ -341,8 +408,9 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
     // bevel lies within a fifth of a pixel of the arc, which coverage
     // cannot show, and dense outlines have a vertex every pixel or so.
     const agg::line_join_e join = m_lineWidth <= kThinLine ? agg::bevel_join : agg::round_join;
+    ThinnedStroke<Transformed> thinned(transformed);
     if (m_dashes.empty()) {
-        agg::conv_stroke<Transformed> stroker(transformed);
+        agg::conv_stroke<ThinnedStroke<Transformed>> stroker(thinned);
         stroker.width(m_lineWidth);
         stroker.line_cap(agg::round_cap);
         stroker.line_join(join);
@@ -351,9 +419,9 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
     }
     // Dashes end flat so that on and off runs keep the lengths of the
     // list: round ends would grow every dash by a line width.
-    agg::conv_dash<Transformed> dasher(transformed);
+    agg::conv_dash<ThinnedStroke<Transformed>> dasher(thinned);
     for (size_t i = 0; i + 1 < m_dashes.size(); i += 2) dasher.add_dash(m_dashes[i], m_dashes[i + 1]);
-    agg::conv_stroke<agg::conv_dash<Transformed>> stroker(dasher);
+    agg::conv_stroke<agg::conv_dash<ThinnedStroke<Transformed>>> stroker(dasher);
     stroker.width(m_lineWidth);
     stroker.line_cap(agg::butt_cap);
     stroker.line_join(join);

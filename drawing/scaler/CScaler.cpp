@@ -166,24 +166,23 @@ struct Direction {
 };
 
 double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
+double Dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y; }
 
-// Whether `v` lies in the cone turning counter-clockwise from `right` to
-// `left`, which is narrower than a half turn.
-bool Within(Direction v, Direction right, Direction left) { return Cross(right, v) >= 0 && Cross(v, left) >= 0; }
-
-// Which points of an outline inside one pixel may go: from the last kept
-// point (the anchor), the directions in which a segment passes within the
-// tolerance of every point dropped since, as the intersection of one cone
-// a dropped point (a point within the tolerance of the anchor constrains
-// nothing), and how far the farthest of them lies, which the segment must
-// nearly reach. Each point costs a square root or two: far less than
-// drawing the points that would otherwise be kept.
+// Which points of an outline inside one pixel may go. From the last kept
+// point (the anchor), a segment in direction v passes within the tolerance
+// t of a dropped point q when |cross(v, q)| <= t |v|. Directions are
+// measured against an axis u (the first point that constrains them): v = u
+// + s perp(u) has |v| >= |u|, so |cross(u, q) - s dot(u, q)| <= t |u| is
+// enough, an interval of s for each point; their intersection is kept as
+// two fractions. The segment must also reach as far as the farthest point
+// dropped. Products and comparisons only, one square root an anchor: the
+// thinning must cost less than drawing what it saves.
 class OutlineThinner {
 public:
     void Anchor(double x, double y) {
         m_x = x;
         m_y = y;
-        m_bounded = false;
+        m_axisSet = false;
         m_reach = 0;
     }
 
@@ -193,43 +192,52 @@ public:
     bool TryDrop(double cx, double cy, double px, double py) {
         constexpr double t = CScaler::kOutlineTolerance;
         const Direction q{cx - m_x, cy - m_y};
-        const double d2 = q.x * q.x + q.y * q.y;
-        Direction right = m_right;
-        Direction left = m_left;
-        bool bounded = m_bounded;
+        const Direction v{px - m_x, py - m_y};
+        // Farther than the tolerance from the line to the next point: kept,
+        // as most points of a detailed outline are.
+        const double across = Cross(v, q);
+        const double v2 = Dot(v, v);
+        if (across * across > t * t * v2) return false;
+        const double d2 = Dot(q, q);
+        // The segment reaches as far as the farthest point dropped.
+        const double reach = std::max(m_reach, d2);
+        if (reach > t * t && v2 < reach) return false;
+        Bounds bounds = m_bounds;
+        bool axisSet = m_axisSet;
+        Direction axis = m_axis;
+        double tu = m_tu;
         if (d2 > t * t) {
-            // The two tangents from the anchor to the circle of the
-            // tolerance about the point, scaled by its distance.
-            const double k = std::sqrt(d2 - t * t);
-            const Direction r{k * q.x + t * q.y, k * q.y - t * q.x};
-            const Direction l{k * q.x - t * q.y, k * q.y + t * q.x};
-            if (!bounded) {
-                right = r;
-                left = l;
-                bounded = true;
+            if (!axisSet) {
+                axis = q;
+                tu = t * std::sqrt(d2);
+                axisSet = true;
+                bounds = Bounds{-tu, d2, tu, d2};
             } else {
-                // Each edge of the intersection is the edge of one cone
-                // that lies in the other; neither: they do not meet.
-                if (Within(r, m_right, m_left))
-                    right = r;
-                else if (!Within(m_right, r, l))
-                    return false;
-                if (Within(l, m_right, m_left))
-                    left = l;
-                else if (!Within(m_left, r, l))
-                    return false;
+                const double a = Cross(axis, q);
+                const double w = Dot(axis, q);
+                if (!(w > 0)) return false;
+                // s >= (a - tu) / w and s <= (a + tu) / w.
+                if ((a - tu) * bounds.lowDen > bounds.low * w) {
+                    bounds.low = a - tu;
+                    bounds.lowDen = w;
+                }
+                if ((a + tu) * bounds.highDen < bounds.high * w) {
+                    bounds.high = a + tu;
+                    bounds.highDen = w;
+                }
+                if (bounds.low * bounds.highDen > bounds.high * bounds.lowDen) return false;
             }
         }
-        const Direction v{px - m_x, py - m_y};
-        if (bounded && !Within(v, right, left)) return false;
-        const double reach = std::max(m_reach, d2);
-        if (reach > t * t) {
-            const double shortest = std::sqrt(reach) - t;
-            if (v.x * v.x + v.y * v.y < shortest * shortest) return false;
+        if (axisSet) {
+            const double along = Dot(axis, v);
+            const double side = Cross(axis, v);
+            if (!(along > 0) || side * bounds.lowDen < bounds.low * along || side * bounds.highDen > bounds.high * along)
+                return false;
         }
-        m_right = right;
-        m_left = left;
-        m_bounded = bounded;
+        m_bounds = bounds;
+        m_axisSet = axisSet;
+        m_axis = axis;
+        m_tu = tu;
         m_reach = reach;
         return true;
     }
@@ -244,9 +252,17 @@ public:
     }
 
 private:
+    // low / lowDen <= s <= high / highDen, denominators positive.
+    struct Bounds {
+        double low, lowDen, high, highDen;
+    };
+
     double m_x = 0, m_y = 0;
-    Direction m_right{0, 0}, m_left{0, 0};
-    bool m_bounded = false;
+    bool m_axisSet = false;
+    Direction m_axis{0, 0};
+    // The tolerance times the axis's length.
+    double m_tu = 0;
+    Bounds m_bounds{0, 1, 0, 1};
     // The squared distance of the farthest dropped point.
     double m_reach = 0;
 };
