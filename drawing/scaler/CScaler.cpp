@@ -283,6 +283,11 @@ int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, d
     // unless the points after it need it.
     bool pending = false;
     double cx = 0, cy = 0;
+    // Far off the device what an outline does inside a pixel cannot show:
+    // there a point goes with its pixel, as without exact positions (a
+    // large shape seen close up has most of its points there).
+    const RECT& d = m_deviceRect;
+    const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
     for (int i = 0; i < count; ++i) {
         double at[2];
         const POINT p = convert(world[i], at);
@@ -296,11 +301,12 @@ int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, d
             keep(last, cx, cy);
             thinner.Anchor(cx, cy);
         }
-        pending = p.x == last.x && p.y == last.y;
+        const bool samePixel = p.x == last.x && p.y == last.y;
+        pending = samePixel && p.x >= near.left && p.x < near.right && p.y >= near.top && p.y < near.bottom;
         if (pending) {
             cx = at[0];
             cy = at[1];
-        } else {
+        } else if (!samePixel) {
             keep(p, at[0], at[1]);
             thinner.Anchor(at[0], at[1]);
         }

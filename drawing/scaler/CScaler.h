@@ -45,15 +45,19 @@ public:
     // places, so that an edge keeps its place within its pixel. A position
     // beyond the device limit is given as the whole point. Such a surface
     // also sees what an outline does inside one pixel, so then the points
-    // that change the exact outline are kept as well, each with the whole
-    // point before it repeated: a point is dropped only while the exact
-    // segment from the last kept point to a later one passes within
-    // kOutlineTolerance of it: the rasteriser's own step, a 256th of a
-    // pixel, since coverage shows even a tenth of a pixel taken off an
-    // outline that wiggles (points along a straight edge still go).
+    // near the device that change the exact outline are kept as well (see
+    // kOutlineReach), each with the whole point before it repeated: a point
+    // is dropped only while the exact segment from the last kept point to
+    // a later one passes within kOutlineTolerance of it, the rasteriser's
+    // own step of a 256th of a pixel, since coverage shows even a tenth of
+    // a pixel taken off an outline that wiggles (points along a straight
+    // edge still go).
     // Without `exact` the result is the same as ever, and removing the
     // repeats from the result with `exact` gives it.
     static constexpr double kOutlineTolerance = 1.0 / 256;
+    // Beyond this many pixels off the device rectangle only the distinct
+    // points are kept.
+    static constexpr int kOutlineReach = 64;
     int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact = nullptr);
 
     // One point either way.

@@ -336,7 +336,7 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
     struct Case {
         const char* name;
         std::vector<CPointFloat64> points;
-        int kept;  // unrotated; -1: at most one more than the plain points
+        int kept;  // unrotated; -1: at most one more than the plain points, -2: the plain points
     };
     std::vector<Case> cases;
     {
@@ -347,6 +347,10 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
         Case teeth{"teeth", {}, 33};
         for (int i = 0; i <= 32; ++i) teeth.points.push_back(world(120 + i * 0.125, 150.3 + (i % 2) * 0.4));
         cases.push_back(teeth);
+        // The same teeth far off the device: only their pixels matter.
+        Case farTeeth{"teeth far off", {}, -2};
+        for (int i = 0; i <= 32; ++i) farTeeth.points.push_back(world(700 + i * 0.125, 150.3 + (i % 2) * 0.4));
+        cases.push_back(farTeeth);
         cases.push_back({"hairpin",
                          {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(203.5, 200.5)},
                          4});
@@ -379,6 +383,9 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
             if (rotation != 0.0) continue;
             if (k.kept > 0) {
                 EXPECT_EQ(count, k.kept) << k.name;
+            } else if (k.kept == -2) {
+                EXPECT_EQ(count, plainCount) << k.name;
+                continue;
             } else if (k.kept < 0) {
                 EXPECT_LE(count, plainCount + 1) << k.name;
             } else {
