@@ -32,6 +32,18 @@ int RemoveRepeats(POINT* points, int count) {
     return kept;
 }
 
+// The points without their repeats into `out`, at least `minimum` of them
+// (copies of the first make up the rest): the screen shape of a part that
+// an antialiased surface draws with its points inside a pixel, as the
+// aliased surface has it.
+int WithoutRepeats(const POINT* points, int count, int minimum, std::vector<POINT>& out) {
+    out.clear();
+    for (int i = 0; i < count; ++i)
+        if (out.empty() || points[i].x != out.back().x || points[i].y != out.back().y) out.push_back(points[i]);
+    if (!out.empty() && out.size() < static_cast<size_t>(minimum)) out.resize(static_cast<size_t>(minimum), out[0]);
+    return static_cast<int>(out.size());
+}
+
 // A buffer of at least `count` points; it only ever grows, so a warm buffer
 // costs nothing (no allocation, no filling) for shapes no larger than the
 // largest one seen.
@@ -127,7 +139,11 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
             if (smooth && !smooth->DrawsPartialPixels()) smooth = nullptr;
         }
         const int screenStart = screen ? screen->GetPointCount() : 0;
-        if (smooth) buffers.exactShape.clear();
+        if (smooth) {
+            buffers.exactShape.clear();
+            buffers.smoothShape.clear();
+            buffers.smoothCounts.clear();
+        }
 
         for (int part = 0; part < parts; ++part) {
             int count = 0;
@@ -227,24 +243,41 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                     break;
                 default: return false;
             }
-            if (screen) {
+            if (screen && exact && (kind == 1 || kind == 2)) {
+                // Drawn from every point kept; the screen shape holds the
+                // distinct ones.
+                const int distinct = WithoutRepeats(points, count, kind == 1 ? 2 : 3, buffers.distinct);
+                screen->SetPart(screen->BeginPart(), buffers.distinct.data(), distinct);
+                if (kind == 2) {
+                    buffers.smoothShape.insert(buffers.smoothShape.end(), points, points + count);
+                    buffers.smoothCounts.push_back(count);
+                    buffers.exactShape.insert(buffers.exactShape.end(), exact, exact + 2 * count);
+                }
+            } else if (screen) {
                 screen->SetPart(screen->BeginPart(), points, count);
-                if (exact) buffers.exactShape.insert(buffers.exactShape.end(), exact, exact + 2 * count);
             }
         }
 
         if (kind == 2 && drawer && screen) {
-            const bool exactShape = smooth && screenStart == 0 &&
-                                    buffers.exactShape.size() == 2 * static_cast<size_t>(screen->GetPointCount());
-            const ExactPointsLent lent(exactShape ? smooth : nullptr, screen->GetPoints(), buffers.exactShape.data(),
-                                       screen->GetPointCount());
+            // The rings as kept for the antialiased surface when they are
+            // the whole screen shape, else the screen shape's points.
+            const bool smoothShape = smooth && screenStart == 0 &&
+                                     buffers.smoothCounts.size() == static_cast<size_t>(screen->GetPartCount());
             const int drawn = screen->GetPartCount();
+            const POINT* points = smoothShape ? buffers.smoothShape.data() : screen->GetPoints();
+            const int total = smoothShape ? static_cast<int>(buffers.smoothShape.size()) : screen->GetPointCount();
+            const ExactPointsLent lent(smoothShape ? smooth : nullptr, points, buffers.exactShape.data(), total);
             if (drawn > 1) {
-                if (buffers.counts.size() < static_cast<size_t>(drawn)) buffers.counts.resize(static_cast<size_t>(drawn));
-                screen->GetPartCounts(buffers.counts.data());
-                drawer->DrawPolyPolygon(surface, screen->GetPoints(), buffers.counts.data(), drawn);
+                if (smoothShape) {
+                    drawer->DrawPolyPolygon(surface, points, buffers.smoothCounts.data(), drawn);
+                } else {
+                    if (buffers.counts.size() < static_cast<size_t>(drawn))
+                        buffers.counts.resize(static_cast<size_t>(drawn));
+                    screen->GetPartCounts(buffers.counts.data());
+                    drawer->DrawPolyPolygon(surface, points, buffers.counts.data(), drawn);
+                }
             } else if (drawn == 1) {
-                drawer->DrawPolygon(surface, screen->GetPoints(), screen->GetPointCount());
+                drawer->DrawPolygon(surface, points, total);
             }
         }
         return true;

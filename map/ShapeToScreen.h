@@ -23,11 +23,16 @@ struct ScreenPointBuffers {
     std::vector<POINT> clipped;
     std::vector<int> counts;
     // For a surface that draws partial pixels: the exact device positions
-    // (x, y pairs) beside the converted and the clipped points, and those
-    // of the whole screen shape.
+    // (x, y pairs) beside the converted and the clipped points, which keep
+    // the points inside a pixel too; the rings of a polygon so kept, their
+    // point counts and exact positions; and a part's distinct points for
+    // the screen shape.
     std::vector<double> exact;
     std::vector<double> exactClipped;
+    std::vector<POINT> smoothShape;
+    std::vector<int> smoothCounts;
     std::vector<double> exactShape;
+    std::vector<POINT> distinct;
 };
 
 // What the caller does with the screen shape besides drawing it.

@@ -6,7 +6,10 @@
 # Africa is one polygon of 140,441), a stand-in for a detailed land layer.
 # Cases: Europe 10 x 10 degrees without and with the spatial index (each
 # engine its own: .stx, shptree's .qix, shapeindex's .index), and a panning
-# sequence of 20 views at three zoom levels.
+# sequence of 20 views at three zoom levels. A real detailed coast besides:
+# New York City's boroughs (nybb, 76,063 vertices in feet, shores with piers
+# and marsh islands a few feet across), the whole city (about 150 feet a
+# pixel, many vertices to each) and zoomed on Jamaica Bay (about 40 feet).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -25,6 +28,7 @@ mkdir "$work/indexed"
 cp "$work"/land.* "$work/indexed/"
 if command -v shptree >/dev/null; then shptree "$work/indexed/land.shp" >/dev/null; fi
 if command -v shapeindex >/dev/null; then shapeindex "$work/indexed/land.shp" >/dev/null; fi
+ogr2ogr -q "$work/nybb.shp" "/vsizip/$data/python3-geopandas/nybb_16a.zip/nybb.shp"
 europe="5,45,15,55"
 pan=$(/usr/bin/python3 - <<'PY'
 views = []
@@ -39,3 +43,5 @@ PY
   "europe=$europe" "pan=$pan"
 /usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/indexed/land.shp" \
   "europe-indexed=$europe@index"
+/usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/nybb.shp" \
+  "coast-city=913000,120000,1068000,273000" "coast-zoom=1015000,155000,1055000,185000"

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace korvel {
 
@@ -70,30 +71,33 @@ using BaseRenderer = agg::renderer_base<PixelFormat>;
 using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
 // Rings of x, y pairs read where they lie, as a vertex source: each ring
 // a move_to and line_tos, ended and closed when the rings are closed;
-// rings without points are passed over, as addRing passes them.
+// rings without points are passed over, as addRing passes them. Rings
+// flagged in `backwards` are read from their last point to their first.
 class RingSource {
     static constexpr unsigned kEndClosed =
         static_cast<unsigned>(agg::path_cmd_end_poly) | static_cast<unsigned>(agg::path_flags_close);
 
 public:
-    RingSource(const double* xy, const int* counts, int rings, bool closed)
-        : xy_(xy), counts_(counts), rings_(rings), closed_(closed) {}
+    RingSource(const double* xy, const int* counts, int rings, bool closed, const uint8_t* backwards = nullptr)
+        : xy_(xy), counts_(counts), rings_(rings), closed_(closed), backwards_(backwards) {}
 
     void rewind(unsigned) {
-        next_ = xy_;
+        start_ = xy_;
         ring_ = 0;
         index_ = 0;
     }
 
     unsigned vertex(double* x, double* y) {
         while (ring_ < rings_) {
-            if (index_ < counts_[ring_]) {
-                *x = next_[0];
-                *y = next_[1];
-                next_ += 2;
+            const int count = counts_[ring_];
+            if (index_ < count) {
+                const int at = backwards_ && backwards_[ring_] ? count - 1 - index_ : index_;
+                *x = start_[2 * at];
+                *y = start_[2 * at + 1];
                 return index_++ == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to;
             }
-            const bool hadPoints = counts_[ring_] > 0;
+            const bool hadPoints = count > 0;
+            if (hadPoints) start_ += 2 * count;
             ++ring_;
             index_ = 0;
             if (closed_ && hadPoints) {
@@ -111,9 +115,93 @@ private:
     const int* counts_;
     int rings_;
     bool closed_;
-    const double* next_ = nullptr;
+    const uint8_t* backwards_;
+    const double* start_ = nullptr;
     int ring_ = 0;
     int index_ = 0;
+};
+
+// The rasteriser turns a cell's signed area into coverage by an arithmetic
+// shift before taking the magnitude: rounded down for edges wound one way
+// and up for the other, so a ring wound clockwise on the screen (y down)
+// came out a level darker at every edge pixel than the same ring wound
+// the other way. Whether a ring is wound so, from twice its signed area.
+bool RoundsUp(const double* xy, int count) {
+    if (count < 3) return false;
+    double twice = 0;
+    // About the first point: the products stay small beside far-off
+    // device coordinates.
+    const double ox = xy[0], oy = xy[1];
+    for (int i = 1; i + 1 < count; ++i)
+        twice += (xy[2 * i] - ox) * (xy[2 * i + 3] - oy) - (xy[2 * i + 2] - ox) * (xy[2 * i + 1] - oy);
+    return twice > 0;
+}
+
+// A stroke's path without the vertices closer than kStrokeStep to the one
+// before them (a part's last vertex always stays): a wiggle that small
+// does not show in a stroke's coverage, while the stroker's joins cost
+// time at every vertex, and a coast seen from afar has several a pixel.
+constexpr double kStrokeStep = 0.125;
+
+template <class Source>
+class ThinnedStroke {
+public:
+    explicit ThinnedStroke(Source& source) : source_(source) {}
+
+    void rewind(unsigned path) {
+        source_.rewind(path);
+        held_ = queued_ = false;
+    }
+
+    unsigned vertex(double* x, double* y) {
+        if (queued_) {
+            queued_ = false;
+            *x = queuedX_;
+            *y = queuedY_;
+            return queuedCommand_;
+        }
+        for (;;) {
+            const unsigned command = source_.vertex(x, y);
+            if (agg::is_line_to(command)) {
+                const double dx = *x - lastX_, dy = *y - lastY_;
+                if (dx * dx + dy * dy < kStrokeStep * kStrokeStep) {
+                    held_ = true;
+                    heldX_ = *x;
+                    heldY_ = *y;
+                    continue;
+                }
+                held_ = false;
+                lastX_ = *x;
+                lastY_ = *y;
+                return command;
+            }
+            if (held_) {
+                // The part ends: its last vertex first, then the command.
+                held_ = false;
+                queued_ = true;
+                queuedCommand_ = command;
+                queuedX_ = *x;
+                queuedY_ = *y;
+                *x = lastX_ = heldX_;
+                *y = lastY_ = heldY_;
+                return agg::path_cmd_line_to;
+            }
+            if (agg::is_move_to(command)) {
+                lastX_ = *x;
+                lastY_ = *y;
+            }
+            return command;
+        }
+    }
+
+private:
+    Source& source_;
+    double lastX_ = 0, lastY_ = 0;
+    bool held_ = false;
+    double heldX_ = 0, heldY_ = 0;
+    bool queued_ = false;
+    unsigned queuedCommand_ = agg::path_cmd_stop;
+    double queuedX_ = 0, queuedY_ = 0;
 };
 
 agg::rgba8 Opaque(uint32_t colour) {
@@ -140,6 +228,8 @@ struct MyAgg2D::Engine {
     // fills a word at a time.
     agg::scanline_p8 scanline;
     agg::path_storage path;
+    // Which rings a fill reads backwards.
+    std::vector<uint8_t> backwards;
     bool attached = false;
     // The clip asked for, before the buffer bounds are applied.
     bool hasClip = false;
@@ -291,8 +381,8 @@ void MyAgg2D::addRing(const double* xy, int count, bool closed) {
     if (closed) path.close_polygon();
 }
 
-template <class Source>
-void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
+template <class Source, class FillSource>
+void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag flag) {
     Engine& e = *m_engine;
     using Transformed = agg::conv_transform<Source>;
     agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX + m_fillShift,
@@ -303,7 +393,8 @@ void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
     if (fill) {
         // Even-odd, as the aliased surface fills: self-crossing rings and
         // holes wound either way come out alike on both surfaces.
-        e.Render(transformed, agg::fill_even_odd, flag == FillWithLineColor ? m_lineColour : m_fillColour);
+        agg::conv_transform<FillSource> filled(fillSource, matrix);
+        e.Render(filled, agg::fill_even_odd, flag == FillWithLineColor ? m_lineColour : m_fillColour);
     }
 
     const bool stroke = (flag == StrokeOnly || flag == FillAndStroke) && m_line && m_lineStyle != 0 && m_lineWidth > 0;
@@ -317,8 +408,9 @@ void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
     // bevel lies within a fifth of a pixel of the arc, which coverage
     // cannot show, and dense outlines have a vertex every pixel or so.
     const agg::line_join_e join = m_lineWidth <= kThinLine ? agg::bevel_join : agg::round_join;
+    ThinnedStroke<Transformed> thinned(transformed);
     if (m_dashes.empty()) {
-        agg::conv_stroke<Transformed> stroker(transformed);
+        agg::conv_stroke<ThinnedStroke<Transformed>> stroker(thinned);
         stroker.width(m_lineWidth);
         stroker.line_cap(agg::round_cap);
         stroker.line_join(join);
@@ -327,9 +419,9 @@ void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
     }
     // Dashes end flat so that on and off runs keep the lengths of the
     // list: round ends would grow every dash by a line width.
-    agg::conv_dash<Transformed> dasher(transformed);
+    agg::conv_dash<ThinnedStroke<Transformed>> dasher(thinned);
     for (size_t i = 0; i + 1 < m_dashes.size(); i += 2) dasher.add_dash(m_dashes[i], m_dashes[i + 1]);
-    agg::conv_stroke<agg::conv_dash<Transformed>> stroker(dasher);
+    agg::conv_stroke<agg::conv_dash<ThinnedStroke<Transformed>>> stroker(dasher);
     stroker.width(m_lineWidth);
     stroker.line_cap(agg::butt_cap);
     stroker.line_join(join);
@@ -338,7 +430,7 @@ void MyAgg2D::drawSource(Source& source, DrawPathFlag flag) {
 
 void MyAgg2D::drawPath(DrawPathFlag flag) {
     if (!m_engine->attached || m_engine->path.total_vertices() == 0) return;
-    drawSource(m_engine->path, flag);
+    drawSource(m_engine->path, m_engine->path, flag);
 }
 
 void MyAgg2D::drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag) {
@@ -347,7 +439,27 @@ void MyAgg2D::drawRings(const double* xy, const int* counts, int rings, bool clo
     for (int i = 0; i < rings; ++i) total += std::max(counts[i], 0);
     if (total == 0) return;
     RingSource source(xy, counts, rings, closed);
-    drawSource(source, flag);
+    const bool fill = (flag == FillOnly || flag == FillAndStroke) ? m_fill : flag == FillWithLineColor;
+    if (!closed || !fill) {
+        drawSource(source, source, flag);
+        return;
+    }
+    // Filled, every ring wound the way that rounds down, so that coverage
+    // does not hang on how the data winds its rings; strokes keep the
+    // order (dashes start where the ring does).
+    std::vector<uint8_t>& backwards = m_engine->backwards;
+    backwards.assign(static_cast<size_t>(rings), 0);
+    bool any = false;
+    for (int i = 0, at = 0; i < rings; at += std::max(counts[i], 0), ++i) {
+        backwards[static_cast<size_t>(i)] = RoundsUp(xy + 2 * at, counts[i]);
+        any = any || backwards[static_cast<size_t>(i)];
+    }
+    if (!any) {
+        drawSource(source, source, flag);
+        return;
+    }
+    RingSource fillSource(xy, counts, rings, closed, backwards.data());
+    drawSource(source, fillSource, flag);
 }
 
 void MyAgg2D::polyline(const double* xy, int count) {

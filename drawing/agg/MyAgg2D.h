@@ -1,7 +1,8 @@
 // The antialiased canvas under the 32-bit map image: a path with an affine
 // transform, filled with the even-odd rule (as the aliased surface fills)
 // and stroked with round caps and joins, or with butt-ended dashes for the
-// dashed line styles, blended onto blue-green-red-unused pixels.
+// dashed line styles, blended onto blue-green-red-unused pixels. Strokes
+// pass over vertices closer than an eighth of a pixel to the one before.
 //
 // Coordinates are continuous pixel coordinates: pixel (x, y) is the square
 // [x, x + 1) x [y, y + 1). The canvas knows nothing of device contexts;
@@ -98,15 +99,19 @@ public:
     void addRing(const double* xy, int count, bool closed);
     // Draws rings of x, y pairs (`counts` points each, closed or open) as
     // drawPath would draw them added to an empty path, without copying
-    // them into the path, which is left as it is.
+    // them into the path, which is left as it is; except that closed rings
+    // are filled each in the winding that the rasteriser rounds down for,
+    // so that their coverage is the same whichever way they are wound.
     void drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag);
 
 private:
     struct Engine;
 
     void buildDashes();
-    template <class Source>
-    void drawSource(Source& source, DrawPathFlag flag);
+    // Fills from `fillSource` and strokes from `source`: the same figure,
+    // its rings perhaps in another order.
+    template <class Source, class FillSource>
+    void drawSource(Source& source, FillSource& fillSource, DrawPathFlag flag);
 
     std::unique_ptr<Engine> m_engine;
     Affine m_user;

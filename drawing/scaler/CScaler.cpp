@@ -127,6 +127,21 @@ public:
         return scaler_.ToDevice(world);
     }
 
+    // The same, with the position before truncation into exact[0], exact[1]
+    // as ToDeviceExact gives it.
+    POINT operator()(const CPointFloat64& world, double* exact) const {
+        const double vx = world.x * scale_;
+        const double vy = world.y * scale_;
+        if ((std::fabs(vx) < near_) & (std::fabs(vy) < near_)) [[likely]] {
+            exact[0] = vx + static_cast<double>(offsetX_);
+            exact[1] = static_cast<double>(offsetY_) - vy;
+            return POINT{static_cast<int32_t>(vx) + offsetX32_, offsetY32_ - static_cast<int32_t>(vy)};
+        }
+        const POINT whole = (*this)(world);
+        scaler_.ToDeviceExact(world, whole, exact);
+        return whole;
+    }
+
 private:
     const CScaler& scaler_;
     double scale_;
@@ -144,28 +159,191 @@ void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count
     for (int i = 0; i < count; ++i) device[i] = convert(world[i]);
 }
 
+namespace {
+
+struct Direction {
+    double x, y;
+};
+
+double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
+double Dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y; }
+
+// Which points of an outline inside one pixel may go. From the last kept
+// point (the anchor), a segment in direction v passes within the tolerance
+// t of a dropped point q when |cross(v, q)| <= t |v|. Directions are
+// measured against an axis u (the first point that constrains them): v = u
+// + s perp(u) has |v| >= |u|, so |cross(u, q) - s dot(u, q)| <= t |u| is
+// enough, an interval of s for each point; their intersection is kept as
+// two fractions. The segment must also reach as far as the farthest point
+// dropped. Products and comparisons only, one square root an anchor: the
+// thinning must cost less than drawing what it saves.
+class OutlineThinner {
+public:
+    void Anchor(double x, double y) {
+        m_x = x;
+        m_y = y;
+        m_axisSet = false;
+        m_reach = 0;
+    }
+
+    // Drops (cx, cy) when the segment from the anchor to (px, py), the
+    // point after it, still passes within the tolerance of it and of every
+    // point dropped before; false (nothing changes) when it must be kept.
+    bool TryDrop(double cx, double cy, double px, double py) {
+        constexpr double t = CScaler::kOutlineTolerance;
+        const Direction q{cx - m_x, cy - m_y};
+        const Direction v{px - m_x, py - m_y};
+        // Farther than the tolerance from the line to the next point: kept,
+        // as most points of a detailed outline are.
+        const double across = Cross(v, q);
+        const double v2 = Dot(v, v);
+        if (across * across > t * t * v2) return false;
+        const double d2 = Dot(q, q);
+        // The segment reaches as far as the farthest point dropped.
+        const double reach = std::max(m_reach, d2);
+        if (reach > t * t && v2 < reach) return false;
+        Bounds bounds = m_bounds;
+        bool axisSet = m_axisSet;
+        Direction axis = m_axis;
+        double tu = m_tu;
+        if (d2 > t * t) {
+            if (!axisSet) {
+                axis = q;
+                tu = t * std::sqrt(d2);
+                axisSet = true;
+                bounds = Bounds{-tu, d2, tu, d2};
+            } else {
+                const double a = Cross(axis, q);
+                const double w = Dot(axis, q);
+                if (!(w > 0)) return false;
+                // s >= (a - tu) / w and s <= (a + tu) / w.
+                if ((a - tu) * bounds.lowDen > bounds.low * w) {
+                    bounds.low = a - tu;
+                    bounds.lowDen = w;
+                }
+                if ((a + tu) * bounds.highDen < bounds.high * w) {
+                    bounds.high = a + tu;
+                    bounds.highDen = w;
+                }
+                if (bounds.low * bounds.highDen > bounds.high * bounds.lowDen) return false;
+            }
+        }
+        if (axisSet) {
+            const double along = Dot(axis, v);
+            const double side = Cross(axis, v);
+            if (!(along > 0) || side * bounds.lowDen < bounds.low * along || side * bounds.highDen > bounds.high * along)
+                return false;
+        }
+        m_bounds = bounds;
+        m_axisSet = axisSet;
+        m_axis = axis;
+        m_tu = tu;
+        m_reach = reach;
+        return true;
+    }
+
+    // Whether the outline, ending at (x, y) after the dropped points, would
+    // change without that last point.
+    bool EndMatters(double x, double y) const {
+        constexpr double t = CScaler::kOutlineTolerance;
+        const double dx = x - m_x;
+        const double dy = y - m_y;
+        return m_reach > t * t || dx * dx + dy * dy > t * t;
+    }
+
+private:
+    // low / lowDen <= s <= high / highDen, denominators positive.
+    struct Bounds {
+        double low, lowDen, high, highDen;
+    };
+
+    double m_x = 0, m_y = 0;
+    bool m_axisSet = false;
+    Direction m_axis{0, 0};
+    // The tolerance times the axis's length.
+    double m_tu = 0;
+    Bounds m_bounds{0, 1, 0, 1};
+    // The squared distance of the farthest dropped point.
+    double m_reach = 0;
+};
+
+}  // namespace
+
+template <class Convert>
+int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
+    int kept = 0;
+    const auto keep = [&](POINT whole, double x, double y) {
+        device[kept] = whole;
+        exact[2 * kept] = x;
+        exact[2 * kept + 1] = y;
+        ++kept;
+    };
+    OutlineThinner thinner;
+    // The last point seen inside the pixel of the last kept one, dropped
+    // unless the points after it need it.
+    bool pending = false;
+    double cx = 0, cy = 0;
+    // Far off the device what an outline does inside a pixel cannot show:
+    // there a point goes with its pixel, as without exact positions (a
+    // large shape seen close up has most of its points there).
+    const RECT& d = m_deviceRect;
+    const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
+    for (int i = 0; i < count; ++i) {
+        double at[2];
+        const POINT p = convert(world[i], at);
+        if (kept == 0) {
+            keep(p, at[0], at[1]);
+            thinner.Anchor(at[0], at[1]);
+            continue;
+        }
+        const POINT last = device[kept - 1];
+        if (pending && !thinner.TryDrop(cx, cy, at[0], at[1])) {
+            keep(last, cx, cy);
+            thinner.Anchor(cx, cy);
+        }
+        const bool samePixel = p.x == last.x && p.y == last.y;
+        pending = samePixel && p.x >= near.left && p.x < near.right && p.y >= near.top && p.y < near.bottom;
+        if (pending) {
+            cx = at[0];
+            cy = at[1];
+        } else if (!samePixel) {
+            keep(p, at[0], at[1]);
+            thinner.Anchor(at[0], at[1]);
+        }
+    }
+    if (pending && thinner.EndMatters(cx, cy)) keep(device[kept - 1], cx, cy);
+    return kept;
+}
+
 int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact) {
     if (count <= 0) return 0;
+    if (exact) {
+        if (m_rotation != 0.0) {
+            return KeepOutline(world, device, count, exact, [&](const CPointFloat64& w, double* at) {
+                const POINT p = ToDevice(w);
+                ToDeviceExact(w, p, at);
+                return p;
+            });
+        }
+        const CUnrotated convert(*this);
+        return KeepOutline(world, device, count, exact,
+                           [&](const CPointFloat64& w, double* at) { return convert(w, at); });
+    }
     if (m_rotation != 0.0) {
         int kept = 0;
         for (int i = 0; i < count; ++i) {
             const POINT p = ToDevice(world[i]);
-            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) {
-                if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
-                device[kept++] = p;
-            }
+            if (kept == 0 || p.x != device[kept - 1].x || p.y != device[kept - 1].y) device[kept++] = p;
         }
         return kept;
     }
     const CUnrotated convert(*this);
     POINT last = convert(world[0]);
     device[0] = last;
-    if (exact) ToDeviceExact(world[0], last, exact);
     int kept = 1;
     for (int i = 1; i < count; ++i) {
         const POINT p = convert(world[i]);
         if (p.x != last.x || p.y != last.y) {
-            if (exact) ToDeviceExact(world[i], p, exact + 2 * kept);
             device[kept++] = p;
             last = p;
         }

@@ -38,11 +38,26 @@ public:
     double GetRotation() override { return m_rotation; }
 
     // WorldToDevice that keeps only the points differing from the one kept
-    // before them (the first always); returns how many were kept. With
-    // `exact`, each kept point's device position before truncation goes
-    // there too (x, y pairs): what a surface that draws partial pixels
+    // before them (the first always); returns how many were kept.
+    //
+    // With `exact`, each kept point's device position before truncation
+    // goes there too (x, y pairs): what a surface that draws partial pixels
     // places, so that an edge keeps its place within its pixel. A position
-    // beyond the device limit is given as the whole point.
+    // beyond the device limit is given as the whole point. Such a surface
+    // also sees what an outline does inside one pixel, so then the points
+    // near the device that change the exact outline are kept as well (see
+    // kOutlineReach), each with the whole point before it repeated: a point
+    // is dropped only while the exact segment from the last kept point to
+    // a later one passes within kOutlineTolerance of it, the rasteriser's
+    // own step of a 256th of a pixel, since coverage shows even a tenth of
+    // a pixel taken off an outline that wiggles (points along a straight
+    // edge still go).
+    // Without `exact` the result is the same as ever, and removing the
+    // repeats from the result with `exact` gives it.
+    static constexpr double kOutlineTolerance = 1.0 / 256;
+    // Beyond this many pixels off the device rectangle only the distinct
+    // points are kept.
+    static constexpr int kOutlineReach = 64;
     int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact = nullptr);
 
     // One point either way.
@@ -99,6 +114,8 @@ private:
     double InchesPerUnit(int unit) const;
     POINT ToDevice(const CPointFloat64& world) const;
     void ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const;
+    template <class Convert>
+    int KeepOutline(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const;
     CPointFloat64 ToWorld(POINT device) const;
     POINT TurnAboutCentre(int64_t x, int64_t y, double m11, double m12, double m21, double m22) const;
 

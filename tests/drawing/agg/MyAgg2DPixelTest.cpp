@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -128,6 +129,49 @@ TEST(MyAgg2DPixels, SameBytesAsAggsOwnPixelFormat) {
                                   << ", AGG gives " << int{expected[i]};
             EXPECT_EQ(differ, 0u) << c.why << ", trial " << trial;
         }
+}
+
+// The rasteriser rounds a cell's coverage down for edges wound one way and
+// up for the other: drawn as AGG draws it, a ring wound clockwise on the
+// screen (y down) comes out a level darker at edge pixels than the same
+// ring wound the other way. Filled rings on the canvas cover alike either
+// way, as AGG covers the counter-clockwise one.
+TEST(MyAgg2DPixels, RingsCoverAlikeWhicheverWayTheyAreWound) {
+    std::mt19937 random(7);
+    constexpr int kPoints = 40;
+    for (int trial = 0; trial < 8; ++trial) {
+        // Counter-clockwise on the screen: angles growing, y down.
+        std::vector<double> counter, clockwise;
+        const double cx = kWidth / 2.0 + std::uniform_real_distribution<double>(-5, 5)(random);
+        const double cy = kHeight / 2.0 + std::uniform_real_distribution<double>(-5, 5)(random);
+        for (int i = 0; i < kPoints; ++i) {
+            const double a = i * 2 * 3.14159265358979 / kPoints;
+            const double r = std::uniform_real_distribution<double>(10, 28)(random);
+            counter.push_back(cx + r * std::cos(a));
+            counter.push_back(cy - r * std::sin(a));
+        }
+        for (int i = kPoints - 1; i >= 0; --i) {
+            clockwise.push_back(counter[2 * i]);
+            clockwise.push_back(counter[2 * i + 1]);
+        }
+        const uint32_t colour = random() & 0xFFFFFF;
+        std::vector<uint8_t> background(kWidth * kHeight * 4);
+        for (uint8_t& b : background) b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> aggCounter = background, aggClockwise = background;
+        Reference(aggCounter, Figure{{counter}, colour, 0, 0}, 0, 0, kWidth, kHeight);
+        Reference(aggClockwise, Figure{{clockwise}, colour, 0, 0}, 0, 0, kWidth, kHeight);
+        EXPECT_NE(aggCounter, aggClockwise) << "trial " << trial << ": AGG rounds the windings apart";
+        for (const std::vector<double>* ring : {&counter, &clockwise}) {
+            std::vector<uint8_t> drawn = background;
+            MyAgg2D canvas;
+            canvas.attach(drawn.data(), kWidth, kHeight, kWidth * 4);
+            canvas.fillColor(colour);
+            canvas.noLine();
+            const int count = kPoints;
+            canvas.drawRings(ring->data(), &count, 1, true, MyAgg2D::FillOnly);
+            EXPECT_EQ(drawn, aggCounter) << "trial " << trial << (ring == &counter ? ", counter-clockwise" : ", clockwise");
+        }
+    }
 }
 
 }  // namespace

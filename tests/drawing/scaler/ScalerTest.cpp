@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -313,6 +314,92 @@ TEST(ScalerTransform, DistinctPointsNearTheDeviceLimitAndNaN) {
     for (size_t i = 0; i < utm.size(); ++i) {
         EXPECT_EQ(distinct[i].x, all[i].x) << i;
         EXPECT_EQ(distinct[i].y, all[i].y) << i;
+    }
+}
+
+// Distance from p to the segment a-b.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// With exact positions the scaler also keeps what an outline does inside a
+// pixel: points off the line through their neighbours stay, points on it
+// go, every point dropped lies within the tolerance (and a little, at a
+// segment's end) of the outline kept, and the whole points are the plain
+// result with repeats.
+TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
+    // 40 px per unit, offsets (50, 400): world from device positions.
+    const auto world = [](double x, double y) { return CPointFloat64{(x - 50) / 40, (400 - y) / 40}; };
+    struct Case {
+        const char* name;
+        std::vector<CPointFloat64> points;
+        int kept;  // unrotated; -1: at most one more than the plain points, -2: the plain points
+    };
+    std::vector<Case> cases;
+    {
+        Case straight{"straight and dense", {}, -1};
+        for (int i = 0; i <= 400; ++i) straight.points.push_back(world(100.05 + i * 10.9 / 400, 100.05 + i * 4.9 / 400));
+        cases.push_back(straight);
+        // Teeth 0.4 px tall, eight a pixel: every point shapes the edge.
+        Case teeth{"teeth", {}, 33};
+        for (int i = 0; i <= 32; ++i) teeth.points.push_back(world(120 + i * 0.125, 150.3 + (i % 2) * 0.4));
+        cases.push_back(teeth);
+        // The same teeth far off the device: only their pixels matter.
+        Case farTeeth{"teeth far off", {}, -2};
+        for (int i = 0; i <= 32; ++i) farTeeth.points.push_back(world(700 + i * 0.125, 150.3 + (i % 2) * 0.4));
+        cases.push_back(farTeeth);
+        cases.push_back({"hairpin",
+                         {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(203.5, 200.5)},
+                         4});
+        // A ring inside one pixel, and its last point on the first.
+        Case ring{"ring in a pixel", {}, 0};
+        for (int i = 0; i <= 64; ++i)
+            ring.points.push_back(world(300.5 + 0.45 * std::cos(i * 3.14159265358979 / 32),
+                                        300.5 + 0.45 * std::sin(i * 3.14159265358979 / 32)));
+        cases.push_back(ring);
+    }
+    for (const Case& k : cases) {
+        for (double rotation : {0.0, 30.0}) {
+            CScaler s;
+            s.SetView(kDevice500x400, kSquare10);
+            s.SetRotation(rotation);
+            const int n = static_cast<int>(k.points.size());
+            std::vector<POINT> plain(k.points.size()), kept(k.points.size());
+            std::vector<double> exact(2 * k.points.size());
+            const int plainCount = s.WorldToDeviceDistinct(k.points.data(), plain.data(), n);
+            const int count = s.WorldToDeviceDistinct(k.points.data(), kept.data(), n, exact.data());
+            std::vector<POINT> distinct;
+            for (int i = 0; i < count; ++i)
+                if (distinct.empty() || kept[i].x != distinct.back().x || kept[i].y != distinct.back().y)
+                    distinct.push_back(kept[i]);
+            ASSERT_EQ(static_cast<int>(distinct.size()), plainCount) << k.name << " " << rotation;
+            for (int i = 0; i < plainCount; ++i) {
+                EXPECT_EQ(distinct[i].x, plain[i].x) << k.name << " " << rotation << " " << i;
+                EXPECT_EQ(distinct[i].y, plain[i].y) << k.name << " " << rotation << " " << i;
+            }
+            if (rotation != 0.0) continue;
+            if (k.kept > 0) {
+                EXPECT_EQ(count, k.kept) << k.name;
+            } else if (k.kept == -2) {
+                EXPECT_EQ(count, plainCount) << k.name;
+                continue;
+            } else if (k.kept < 0) {
+                EXPECT_LE(count, plainCount + 1) << k.name;
+            } else {
+                EXPECT_GE(count, 5) << k.name << ": the ring stays a ring";
+            }
+            for (const CPointFloat64& w : k.points) {
+                const double x = w.x * 40 + 50, y = 400 - w.y * 40;
+                double nearest = std::hypot(x - exact[0], y - exact[1]);
+                for (int i = 1; i < count; ++i)
+                    nearest = std::min(nearest, SegmentDistance(x, y, exact[2 * i - 2], exact[2 * i - 1], exact[2 * i],
+                                                                exact[2 * i + 1]));
+                EXPECT_LE(nearest, 1.5 * CScaler::kOutlineTolerance) << k.name << " at " << x << "," << y;
+            }
+        }
     }
 }
 

@@ -97,14 +97,16 @@ protected:
         if (!std::filesystem::exists(DataPath(kNc))) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
     }
 
-    // A Map of the counties, all in one colour, antialiased.
-    ComPtr<ICMap> CountyMap(int width, int height, COLORREF fill, COLORREF line, int lineStyle) {
+    // A Map of the counties (or of the layer at `file`), all in one colour,
+    // antialiased.
+    ComPtr<ICMap> CountyMap(int width, int height, COLORREF fill, COLORREF line, int lineStyle,
+                            const std::string& file = DataPath(kNc)) {
         ComPtr<ICMap> map = NewMap();
         map->put_Width(width);
         map->put_Height(height);
         map->put_BackColor(0xFFFFFF);
         map->put_SmoothingMode(static_cast<eSmoothingMode>(1));
-        BStr path = BStrOf(FromUtf8(DataPath(kNc)));
+        BStr path = BStrOf(FromUtf8(file));
         VARIANT source;
         VariantInit(&source);
         source.vt = VT_BSTR;
@@ -122,22 +124,56 @@ protected:
         return map;
     }
 
-    // The counties filled black and drawn antialiased, as the share of each
-    // pixel they cover, beside the exact share (GDAL at 8 x 8 samples a
-    // pixel) and the map rectangle the picture spans.
+    // The counties (or the layer at `file`, over `view` when it is given)
+    // filled black and drawn antialiased, as the share of each pixel they
+    // cover, beside the exact share (GDAL at 8 x 8 samples a pixel) and the
+    // map rectangle the picture spans.
     struct Pictures {
         std::vector<double> ours;
         std::vector<double> exact;
         DRect box;
     };
-    Pictures DrawCounties(int width, int height) {
+    Pictures DrawCounties(int width, int height, const std::string& file = DataPath(kNc), const DRect* view = nullptr) {
         Pictures pictures;
-        ComPtr<ICMap> map = CountyMap(width, height, 0x000000, 0x000000, 0);
+        ComPtr<ICMap> map = CountyMap(width, height, 0x000000, 0x000000, 0, file);
+        if (view) {
+            EXPECT_EQ(map->putref_Extent(NewRectangle(view->xmin, view->ymax, view->xmax, view->ymin).get()), S_OK);
+        }
         pictures.ours = DrawCoverage(map.get(), width, height);
         pictures.box = PixelBox(map.get(), width, height);
         const DRect& b = pictures.box;
-        pictures.exact = GdalCoverage(DataPath(kNc), b.xmin, b.ymax, b.xmax, b.ymin, width, height, 8);
+        pictures.exact = GdalCoverage(file, b.xmin, b.ymax, b.xmax, b.ymin, width, height, 8);
         return pictures;
+    }
+
+    // Mapnik's picture of the layer at `file` over `box`, as the share of
+    // each pixel it covers; empty when Mapnik could not draw it.
+    static std::vector<double> MapnikCoverage(const std::string& file, const DRect& box, int width, int height) {
+        testsupport::TempFolder folder;
+        folder.Write("render_mapnik.py", kMapnikScript);
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%d %d %.12g %.12g %.12g %.12g", width, height, box.xmin, box.ymin,
+                      box.xmax, box.ymax);
+        const std::string raw = (folder.Path() / "mapnik.raw").string();
+        const std::string command = "/usr/bin/python3 \"" + (folder.Path() / "render_mapnik.py").string() + "\" \"" +
+                                    file + "\" \"" + raw + "\" " + numbers;
+        std::vector<double> coverage;
+        if (std::system(command.c_str()) != 0) return coverage;
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        if (!in.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()))) return coverage;
+        coverage.resize(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < coverage.size(); ++i) coverage[i] = 1.0 - rgba[4 * i] / 255.0;
+        return coverage;
+    }
+
+    static bool HaveMapnik() { return std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") == 0; }
+
+    // The summed difference of two coverages.
+    static double EdgeError(const std::vector<double>& a, const std::vector<double>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::fabs(a[i] - b[i]);
+        return sum;
     }
 
     // The Map drawn antialiased onto a host bitmap, as the share of each
@@ -233,38 +269,70 @@ TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
 // moved by up to a pixel and the error came to 1677 against Mapnik's 756;
 // from the exact positions it is 747.
 TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
-    if (std::system("/usr/bin/python3 -c 'import mapnik' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-mapnik missing";
+    if (!HaveMapnik()) GTEST_SKIP() << "python3-mapnik missing";
     constexpr int kWidth = 600, kHeight = 260;
     const Pictures pictures = DrawCounties(kWidth, kHeight);
     const std::vector<double>& coverage = pictures.ours;
     const std::vector<double>& exact = pictures.exact;
-    const DRect& box = pictures.box;
     ASSERT_FALSE(coverage.empty());
     ASSERT_EQ(exact.size(), coverage.size());
+    const std::vector<double> mapnikCoverage = MapnikCoverage(DataPath(kNc), pictures.box, kWidth, kHeight);
+    ASSERT_EQ(mapnikCoverage.size(), coverage.size());
 
-    testsupport::TempFolder folder;
-    folder.Write("render_mapnik.py", kMapnikScript);
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%d %d %.12g %.12g %.12g %.12g", kWidth, kHeight, box.xmin, box.ymin,
-                  box.xmax, box.ymax);
-    const std::string raw = (folder.Path() / "mapnik.raw").string();
-    const std::string command = "/usr/bin/python3 \"" + (folder.Path() / "render_mapnik.py").string() + "\" \"" +
-                                DataPath(kNc) + "\" \"" + raw + "\" " + numbers;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-    ASSERT_TRUE(in.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size())));
-
-    double ours = 0, mapnik = 0, area = 0;
-    for (size_t i = 0; i < exact.size(); ++i) {
-        ours += std::fabs(coverage[i] - exact[i]);
-        mapnik += std::fabs(1.0 - rgba[4 * i] / 255.0 - exact[i]);
-        area += exact[i];
-    }
+    double area = 0;
+    for (double e : exact) area += e;
     ASSERT_GT(area, 20000) << "the counties fill much of the picture";
+    const double ours = EdgeError(coverage, exact);
+    const double mapnik = EdgeError(mapnikCoverage, exact);
     EXPECT_LE(ours, mapnik) << "summed edge error against the exact coverage";
     RecordProperty("ours", std::to_string(ours));
     RecordProperty("mapnik", std::to_string(mapnik));
+}
+
+// A detailed coast: New York City's boroughs, whose shores have piers,
+// marshes and islands a few feet across (about 76,000 vertices), over the
+// whole city (some 190 feet a pixel, many vertices to each) and zoomed on
+// Jamaica Bay. Kept to one point a pixel, an edge that wiggles inside a
+// pixel was drawn as one straight step, and the error came to about 440
+// against Mapnik's 127 over the city (400 against 156 on the bay); every
+// point that shapes the outline kept, 127 and 156.
+TEST_F(AntialiasedMap, EdgeErrorOfADetailedCoastBesideMapniks) {
+    if (!HaveMapnik()) GTEST_SKIP() << "python3-mapnik missing";
+    const std::string zip = DataPath("python3-geopandas/nybb_16a.zip");
+    if (!std::filesystem::exists(zip)) GTEST_SKIP() << "no nybb_16a.zip; run scripts/fetch-test-data";
+    testsupport::TempFolder folder;
+    const std::string boroughs = (folder.Path() / "nybb.shp").string();
+    {
+        GDALAllRegister();
+        GDALDatasetH source = GDALOpenEx(("/vsizip/" + zip + "/nybb.shp").c_str(), GDAL_OF_VECTOR, nullptr, nullptr,
+                                         nullptr);
+        ASSERT_NE(source, nullptr);
+        const char* argv[] = {"-f", "ESRI Shapefile", nullptr};
+        GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+        GDALDatasetH copy = GDALVectorTranslate(boroughs.c_str(), nullptr, 1, &source, options, nullptr);
+        GDALVectorTranslateOptionsFree(options);
+        GDALClose(source);
+        ASSERT_NE(copy, nullptr);
+        GDALClose(copy);
+    }
+    constexpr int kWidth = 800, kHeight = 600;
+    const DRect jamaicaBay(1015000, 185000, 1055000, 155000);
+    for (const DRect* view : {static_cast<const DRect*>(nullptr), &jamaicaBay}) {
+        const char* name = view ? "Jamaica Bay" : "the city";
+        const Pictures pictures = DrawCounties(kWidth, kHeight, boroughs, view);
+        ASSERT_FALSE(pictures.ours.empty()) << name;
+        ASSERT_EQ(pictures.exact.size(), pictures.ours.size()) << name;
+        const std::vector<double> mapnikCoverage = MapnikCoverage(boroughs, pictures.box, kWidth, kHeight);
+        ASSERT_EQ(mapnikCoverage.size(), pictures.ours.size()) << name;
+        double area = 0;
+        for (double e : pictures.exact) area += e;
+        ASSERT_GT(area, 0.1 * kWidth * kHeight) << name << ": land fills much of the picture";
+        const double ours = EdgeError(pictures.ours, pictures.exact);
+        const double mapnik = EdgeError(mapnikCoverage, pictures.exact);
+        EXPECT_LE(ours, mapnik) << name << ": summed edge error against the exact coverage";
+        RecordProperty(view ? "ours_zoomed" : "ours", std::to_string(ours));
+        RecordProperty(view ? "mapnik_zoomed" : "mapnik", std::to_string(mapnik));
+    }
 }
 
 TEST_F(AntialiasedMap, MapDrawnAtAnOffsetLandsThereAndIsClipped) {

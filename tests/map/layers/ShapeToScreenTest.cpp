@@ -365,5 +365,94 @@ TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
     }
 }
 
+// A coast that wiggles inside one pixel row: the top edge of a rectangle
+// with 400 teeth 0.4 px tall, five a pixel, between device y 50.5 and
+// 50.9. Filled, the row is covered 0.3, as the mean of the edge leaves it;
+// kept to one point a pixel it came out a straight edge at 50.9, covered
+// 0.1. Stroked, the teeth take the ink of every point drawn, where one
+// point a pixel drew a straight line and lost a third of it. The screen
+// shape keeps the aliased surface's points all the same.
+TEST(ShapeToScreenAntialiased, AnOutlineThatWigglesInsideAPixelKeepsItsCoverage) {
+    CScaler scaler;
+    scaler.SetView(RECT{0, 0, 100, 100}, DRect(0, 100, 100, 0));
+    const auto world = [](double x, double y) { return CPointFloat64{x, 100 - y}; };
+    std::vector<double> teeth;  // device x, y pairs
+    for (int i = 0; i <= 800; ++i) {
+        teeth.push_back(10 + i * 0.1);
+        teeth.push_back(i % 2 ? 50.5 : 50.9);
+    }
+    ComPtr<CGenericShape> ring(new CGenericShape(2));
+    ComPtr<CGenericShape> line(new CGenericShape(1));
+    ring->AddPart();
+    line->AddPart();
+    for (size_t i = 0; i < teeth.size(); i += 2) {
+        ring->AddPoint(world(teeth[i], teeth[i + 1]));
+        line->AddPoint(world(teeth[i], teeth[i + 1]));
+    }
+    ring->AddPoint(world(90, 80));
+    ring->AddPoint(world(10, 80));
+    ring->AddPoint(world(10, 50.9));
+
+    const auto withoutRepeats = [](CShape32scr& screen) {
+        std::vector<std::pair<int, int>> points;
+        for (int part = 0; part < screen.GetPartCount(); ++part) {
+            int count = 0;
+            screen.GetPartPointCount(part, &count);
+            for (int i = 0; i < count; ++i) {
+                POINT p{};
+                screen.GetPoint(part, i, &p);
+                if (points.empty() || points.back() != std::pair<int, int>(p.x, p.y)) points.emplace_back(p.x, p.y);
+            }
+        }
+        return points;
+    };
+    for (IShape* shape : {static_cast<IShape*>(ring.get()), static_cast<IShape*>(line.get())}) {
+        const bool filled = shape == ring.get();
+        MapImage image(32);
+        ASSERT_TRUE(image.Create(100, 100));
+        CAggDC dc;
+        dc.AttachImage(&image);
+        HPEN pen = filled ? nullptr : CreatePen(PS_SOLID, 1, 0);
+        dc.SelectPen(filled ? GetStockObject(NULL_PEN) : pen);
+        dc.SelectBrush(GetStockObject(BLACK_BRUSH));
+        ComPtr<ForwardingDrawer> drawer(new ForwardingDrawer);
+        ComPtr<CShape32scr> screen(new CShape32scr);
+        ComPtr<CShape32scr> aliased(new CShape32scr);
+        ScreenPointBuffers buffers;
+        ASSERT_TRUE(ShapeToScreen(shape, &dc, RECT{0, 0, 100, 100}, &scaler, drawer.get(), buffers, true, screen.get()));
+        ASSERT_TRUE(ShapeToScreen(shape, nullptr, RECT{0, 0, 100, 100}, &scaler, nullptr, buffers, true, aliased.get()));
+        EXPECT_EQ(withoutRepeats(*screen), withoutRepeats(*aliased)) << filled;
+        const auto ink = [](MapImage& picture, int x, int y) {
+            const uint8_t* p = picture.GetPixels().RowFromTop(y) + x * 4;
+            return (255 - p[2]) / 255.0;
+        };
+        if (filled) {
+            for (int x = 11; x < 89; ++x) {
+                EXPECT_NEAR(ink(image, x, 50), 0.3, 0.02) << "column " << x;
+                EXPECT_NEAR(ink(image, x, 51), 1.0, 0.01) << "column " << x;
+            }
+        } else {
+            // The same teeth with every point on the canvas.
+            MapImage every(32);
+            ASSERT_TRUE(every.Create(100, 100));
+            MyAgg2D canvas;
+            canvas.attach(every.GetDib().GetBits(), 100, 100, -400);
+            canvas.lineColor(0);
+            canvas.lineWidth(1);
+            canvas.setLineStyle(1);
+            canvas.pixelShift(0, 0.5);
+            canvas.polyline(teeth.data(), static_cast<int>(teeth.size() / 2));
+            double drawn = 0, all = 0;
+            for (int y = 45; y < 56; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    drawn += ink(image, x, y);
+                    all += ink(every, x, y);
+                }
+            EXPECT_NEAR(drawn, all, 0.02 * all);
+            DeleteObject(pen);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvel
