@@ -86,7 +86,9 @@ TEST(GdalTablesTest, GeometryInAnotherEncodingRefusesTheLayer) {
         std::u16string refusal = u"stale";
         EXPECT_FALSE(OpenAdoLayer(rs.get(), DRect(), false, source.put(), &refusal));
         EXPECT_FALSE(source);
-        EXPECT_NE(refusal.find(u"\"" + std::u16string(c.column) + u"\""), std::u16string::npos) << ToUtf8(refusal);
+        std::u16string quoted(1, u'"');
+        quoted.append(c.column).push_back(u'"');
+        EXPECT_NE(refusal.find(quoted), std::u16string::npos) << ToUtf8(refusal);
         EXPECT_NE(refusal.find(std::u16string(c.encoding) + u" geometry"), std::u16string::npos) << ToUtf8(refusal);
         EXPECT_NE(refusal.find(u"ogr2ogr -lco FORMAT=WKB"), std::u16string::npos) << ToUtf8(refusal);
     }
