@@ -32,18 +32,6 @@ int RemoveRepeats(POINT* points, int count) {
     return kept;
 }
 
-// The points without their repeats into `out`, at least `minimum` of them
-// (copies of the first make up the rest): the screen shape of a part that
-// an antialiased surface draws with its points inside a pixel, as the
-// aliased surface has it.
-int WithoutRepeats(const POINT* points, int count, int minimum, std::vector<POINT>& out) {
-    out.clear();
-    for (int i = 0; i < count; ++i)
-        if (out.empty() || points[i].x != out.back().x || points[i].y != out.back().y) out.push_back(points[i]);
-    if (!out.empty() && out.size() < static_cast<size_t>(minimum)) out.resize(static_cast<size_t>(minimum), out[0]);
-    return static_cast<int>(out.size());
-}
-
 // A buffer of at least `count` points; it only ever grows, so a warm buffer
 // costs nothing (no allocation, no filling) for shapes no larger than the
 // largest one seen.
@@ -51,6 +39,21 @@ template <class T>
 T* Reserve(std::vector<T>& buffer, size_t count) {
     if (buffer.size() < count) buffer.resize(std::max(count, buffer.size() * 3 / 2));
     return buffer.data();
+}
+
+// The points without their repeats into `out`, at least `minimum` of them
+// (copies of the first make up the rest): the screen shape of a part that
+// an antialiased surface draws with its points inside a pixel, as the
+// aliased surface has it. Written into room made once, not point by point.
+int WithoutRepeats(const POINT* points, int count, int minimum, std::vector<POINT>& out) {
+    if (count <= 0) return 0;
+    POINT* kept = Reserve(out, static_cast<size_t>(std::max(count, minimum)));
+    kept[0] = points[0];
+    int n = 1;
+    for (int i = 1; i < count; ++i)
+        if (points[i].x != kept[n - 1].x || points[i].y != kept[n - 1].y) kept[n++] = points[i];
+    for (; n < minimum; ++n) kept[n] = kept[0];
+    return n;
 }
 
 // Lends the surface exact positions for the points of one draw.

@@ -224,9 +224,12 @@ struct MyAgg2D::Engine {
     // Clipped in double precision: device points anywhere in int32 (a
     // shape far outside a deep zoom) stay clear of the fixed-point range.
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
+    // A filled figure's stroke, swept alongside its fill (see RenderPair).
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> strokeRasterizer;
     // Packed: a run of full cover stays one span, which the pixel format
     // fills a word at a time.
     agg::scanline_p8 scanline;
+    agg::scanline_p8 strokeScanline;
     agg::path_storage path;
     // Which rings a fill reads backwards.
     std::vector<uint8_t> backwards;
@@ -247,6 +250,7 @@ struct MyAgg2D::Engine {
         // An empty box makes renderer_base refuse every pixel.
         base.clip_box(left, top, right - 1, bottom - 1);
         rasterizer.clip_box(left - kClipMargin, top - kClipMargin, right + kClipMargin, bottom + kClipMargin);
+        strokeRasterizer.clip_box(left - kClipMargin, top - kClipMargin, right + kClipMargin, bottom + kClipMargin);
     }
 
     template <class Source>
@@ -256,6 +260,43 @@ struct MyAgg2D::Engine {
         rasterizer.add_path(source);
         solid.color(Opaque(colour));
         agg::render_scanlines(rasterizer, scanline, solid);
+    }
+
+    // A fill and then its stroke, row by row: each row of the stroke is
+    // drawn right after the same row of the fill, while the pixels the two
+    // share along the edges are still in the cache. Rows do not touch one
+    // another, so every pixel sees the fill and then the stroke, as when
+    // the two are drawn one after the other.
+    template <class FillPath, class StrokePath>
+    void RenderPair(FillPath& fill, agg::filling_rule_e fillRule, uint32_t fillColour, StrokePath& stroke,
+                    agg::filling_rule_e strokeRule, uint32_t strokeColour) {
+        rasterizer.reset();
+        rasterizer.filling_rule(fillRule);
+        rasterizer.add_path(fill);
+        strokeRasterizer.reset();
+        strokeRasterizer.filling_rule(strokeRule);
+        strokeRasterizer.add_path(stroke);
+        const agg::rgba8 fillRgba = Opaque(fillColour);
+        const agg::rgba8 strokeRgba = Opaque(strokeColour);
+        bool filled = rasterizer.rewind_scanlines();
+        bool stroked = strokeRasterizer.rewind_scanlines();
+        if (filled) {
+            scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+            filled = rasterizer.sweep_scanline(scanline);
+        }
+        if (stroked) {
+            strokeScanline.reset(strokeRasterizer.min_x(), strokeRasterizer.max_x());
+            stroked = strokeRasterizer.sweep_scanline(strokeScanline);
+        }
+        while (filled || stroked) {
+            if (filled && (!stroked || scanline.y() <= strokeScanline.y())) {
+                agg::render_scanline_aa_solid(scanline, base, fillRgba);
+                filled = rasterizer.sweep_scanline(scanline);
+            } else {
+                agg::render_scanline_aa_solid(strokeScanline, base, strokeRgba);
+                stroked = strokeRasterizer.sweep_scanline(strokeScanline);
+            }
+        }
     }
 };
 
@@ -387,23 +428,30 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
     using Transformed = agg::conv_transform<Source>;
     agg::trans_affine matrix(m_user.sx, m_user.shy, m_user.shx, m_user.sy, m_user.tx + m_offsetX + m_fillShift,
                              m_user.ty + m_offsetY + m_fillShift);
-    Transformed transformed(source, matrix);
 
     const bool fill = (flag == FillOnly || flag == FillAndStroke) ? m_fill : flag == FillWithLineColor;
-    if (fill) {
-        // Even-odd, as the aliased surface fills: self-crossing rings and
-        // holes wound either way come out alike on both surfaces.
-        agg::conv_transform<FillSource> filled(fillSource, matrix);
-        e.Render(filled, agg::fill_even_odd, flag == FillWithLineColor ? m_lineColour : m_fillColour);
-    }
+    // Even-odd, as the aliased surface fills: self-crossing rings and
+    // holes wound either way come out alike on both surfaces.
+    agg::conv_transform<FillSource> filled(fillSource, matrix);
+    const uint32_t fillColour = flag == FillWithLineColor ? m_lineColour : m_fillColour;
 
     const bool stroke = (flag == StrokeOnly || flag == FillAndStroke) && m_line && m_lineStyle != 0 && m_lineWidth > 0;
-    if (!stroke) return;
-    // The transformed path reads the matrix as it goes.
-    matrix.tx += m_strokeShift - m_fillShift;
-    matrix.ty += m_strokeShift - m_fillShift;
+    if (!stroke) {
+        if (fill) e.Render(filled, agg::fill_even_odd, fillColour);
+        return;
+    }
+    agg::trans_affine strokeMatrix = matrix;
+    strokeMatrix.tx += m_strokeShift - m_fillShift;
+    strokeMatrix.ty += m_strokeShift - m_fillShift;
+    Transformed transformed(source, strokeMatrix);
     // Stroke outlines overlap themselves at joins; they are filled
     // non-zero so the overlaps stay painted.
+    const auto render = [&](auto& stroker) {
+        if (fill)
+            e.RenderPair(filled, agg::fill_even_odd, fillColour, stroker, agg::fill_non_zero, m_lineColour);
+        else
+            e.Render(stroker, agg::fill_non_zero, m_lineColour);
+    };
     // Round joins cost an arc at every vertex; up to two pixels wide a
     // bevel lies within a fifth of a pixel of the arc, which coverage
     // cannot show, and dense outlines have a vertex every pixel or so.
@@ -414,7 +462,7 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
         stroker.width(m_lineWidth);
         stroker.line_cap(agg::round_cap);
         stroker.line_join(join);
-        e.Render(stroker, agg::fill_non_zero, m_lineColour);
+        render(stroker);
         return;
     }
     // Dashes end flat so that on and off runs keep the lengths of the
@@ -425,7 +473,7 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
     stroker.width(m_lineWidth);
     stroker.line_cap(agg::butt_cap);
     stroker.line_join(join);
-    e.Render(stroker, agg::fill_non_zero, m_lineColour);
+    render(stroker);
 }
 
 void MyAgg2D::drawPath(DrawPathFlag flag) {

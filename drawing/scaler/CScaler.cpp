@@ -173,10 +173,12 @@ double Dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y; }
 // t of a dropped point q when |cross(v, q)| <= t |v|. Directions are
 // measured against an axis u (the first point that constrains them): v = u
 // + s perp(u) has |v| >= |u|, so |cross(u, q) - s dot(u, q)| <= t |u| is
-// enough, an interval of s for each point; their intersection is kept as
-// two fractions. The segment must also reach as far as the farthest point
-// dropped. Products and comparisons only, one square root an anchor: the
-// thinning must cost less than drawing what it saves.
+// enough, an interval of s for each point; their intersection is kept by
+// its two ends. The segment must also reach as far as the farthest point
+// dropped. One square root an anchor and two divisions a point that do not
+// wait on each other: from one point to the next only a minimum and a
+// maximum carry over, as the thinning must cost less than drawing what it
+// saves.
 class OutlineThinner {
 public:
     void Anchor(double x, double y) {
@@ -202,39 +204,33 @@ public:
         // The segment reaches as far as the farthest point dropped.
         const double reach = std::max(m_reach, d2);
         if (reach > t * t && v2 < reach) return false;
-        Bounds bounds = m_bounds;
         bool axisSet = m_axisSet;
         Direction axis = m_axis;
         double tu = m_tu;
+        double low = m_low, high = m_high;
         if (d2 > t * t) {
             if (!axisSet) {
                 axis = q;
                 tu = t * std::sqrt(d2);
                 axisSet = true;
-                bounds = Bounds{-tu, d2, tu, d2};
+                low = -tu / d2;
+                high = tu / d2;
             } else {
                 const double a = Cross(axis, q);
                 const double w = Dot(axis, q);
                 if (!(w > 0)) return false;
-                // s >= (a - tu) / w and s <= (a + tu) / w.
-                if ((a - tu) * bounds.lowDen > bounds.low * w) {
-                    bounds.low = a - tu;
-                    bounds.lowDen = w;
-                }
-                if ((a + tu) * bounds.highDen < bounds.high * w) {
-                    bounds.high = a + tu;
-                    bounds.highDen = w;
-                }
-                if (bounds.low * bounds.highDen > bounds.high * bounds.lowDen) return false;
+                low = std::max(low, (a - tu) / w);
+                high = std::min(high, (a + tu) / w);
+                if (low > high) return false;
             }
         }
         if (axisSet) {
             const double along = Dot(axis, v);
             const double side = Cross(axis, v);
-            if (!(along > 0) || side * bounds.lowDen < bounds.low * along || side * bounds.highDen > bounds.high * along)
-                return false;
+            if (!(along > 0) || side < low * along || side > high * along) return false;
         }
-        m_bounds = bounds;
+        m_low = low;
+        m_high = high;
         m_axisSet = axisSet;
         m_axis = axis;
         m_tu = tu;
@@ -252,17 +248,13 @@ public:
     }
 
 private:
-    // low / lowDen <= s <= high / highDen, denominators positive.
-    struct Bounds {
-        double low, lowDen, high, highDen;
-    };
-
     double m_x = 0, m_y = 0;
     bool m_axisSet = false;
     Direction m_axis{0, 0};
     // The tolerance times the axis's length.
     double m_tu = 0;
-    Bounds m_bounds{0, 1, 0, 1};
+    // low <= s <= high.
+    double m_low = 0, m_high = 0;
     // The squared distance of the farthest dropped point.
     double m_reach = 0;
 };
