@@ -24,8 +24,12 @@ namespace korvel::kernel {
 namespace {
 
 // Temporary files last written before this moment were left by another
-// process (the library is loaded before it writes anything).
-const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
+// process (the library is loaded before it writes anything). File times
+// come from the kernel's coarse clock and some file systems round them
+// down to whole seconds, so a file this process writes at once can look a
+// little older than the precise clock's start: the margin keeps those.
+const std::chrono::system_clock::time_point kProcessStart =
+    std::chrono::system_clock::now() - std::chrono::seconds(2);
 
 constexpr int kMaximumLinkHops = 40;
 
