@@ -181,6 +181,17 @@ IShape* Overlay(IShape* a, IShape* b, int kind, Operation operation) {
     return ResultShape(r.get(), DimensionOf(kind) >= 0 ? kind : KindOf(a));
 }
 
+// The geometry a shape's WKT is written from: an empty shape of a kind
+// without geometry (the null shape, 9) is the empty collection.
+GeosGeometry WktGeometry(IShape* shape) {
+    int points = 0;
+    const int kind = KindOf(shape);
+    if (shape && (kind == ShapeKind::Null || kind == ShapeKind::Unmeasured) &&
+        (!shape->GetPointCount(&points) || points == 0))
+        return Checked(GEOSGeom_createEmptyCollection_r(GeosHandle(), GEOS_GEOMETRYCOLLECTION));
+    return Operand(shape);
+}
+
 }  // namespace
 
 bool GeosAcceptsDistance(double distance) { return std::fabs(distance) <= kGeosCoordinateLimit; }
@@ -275,7 +286,7 @@ int ShapeConvexHull(IShape* shape, IShape** result, std::string* reason) {
 int ShapeToWktText(IShape* shape, std::string* text) {
     if (!text) return 0;
     try {
-        GeosGeometry geometry = ShapeToGeos(shape);
+        GeosGeometry geometry = WktGeometry(shape);
         GEOSContextHandle_t h = GeosHandle();
         WktWriter writer(GEOSWKTWriter_create_r(h));
         if (!writer) return 0;
@@ -306,7 +317,9 @@ int ShapeFromWkt(const char* text, IShape** result) {
         WktReader reader(GEOSWKTReader_create_r(h));
         if (!reader) return nullptr;
         GeosGeometry geometry = Checked(GEOSWKTReader_read_r(h, reader.get(), text));
-        return GeosToShape(geometry.get());
+        // Every EMPTY form is a shape of its kind without parts; the empty
+        // collection is the null shape.
+        return ResultShape(geometry.get(), ShapeKind::Unmeasured);
     });
 }
 

@@ -64,11 +64,16 @@ int ShapeDifference(IShape* a, IShape* b, IShape** result, std::string* reason =
 int ShapeConvexHull(IShape* shape, IShape** result, std::string* reason = nullptr);
 
 // The shape's WKT, untrimmed ("POINT (1.0000000000000000 2.0000000000000000)"),
-// two-dimensional. The first form hands the text to `text` with code page 0;
-// its answer is the setter's.
+// two-dimensional. A shape without points is written in its kind's EMPTY
+// form ("POINT EMPTY", "LINESTRING EMPTY", "POLYGON EMPTY", "MULTIPOINT
+// EMPTY"; "GEOMETRYCOLLECTION EMPTY" for the null shape and kind 9). The
+// first form hands the text to `text` with code page 0; its answer is the
+// setter's.
 int ShapeToWkt(IShape* shape, IString* text);
 int ShapeToWktText(IShape* shape, std::string* text);
-// The shape a WKT text describes; 0 for a text GEOS cannot parse.
+// The shape a WKT text describes; 0 for a text GEOS cannot parse. An EMPTY
+// form is a shape of its kind without parts (the multi forms of lines and
+// polygons a line and a polygon, "GEOMETRYCOLLECTION EMPTY" kind 9).
 int ShapeFromWkt(const char* text, IShape** result);
 
 }  // namespace korvel

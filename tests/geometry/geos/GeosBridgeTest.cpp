@@ -315,12 +315,48 @@ TEST(GeosBridge, WktRoundTrip) {
     EXPECT_EQ(lines->GetShapeType(), ShapeKind::Line);
     EXPECT_EQ(lines->GetPartCount(), 2);
 
-    for (const char* bad : {"POINT (1", "not wkt", "", "POINT EMPTY", "GEOMETRYCOLLECTION (POINT (1 1))"}) {
+    for (const char* bad : {"POINT (1", "not wkt", "", "GEOMETRYCOLLECTION (POINT (1 1))"}) {
         raw = reinterpret_cast<IShape*>(1);
         EXPECT_EQ(ShapeFromWkt(bad, &raw), 0) << bad;
         EXPECT_EQ(raw, nullptr) << bad;
     }
     EXPECT_EQ(ShapeFromWkt(nullptr, &raw), 0);
+}
+
+// Every EMPTY form reads as a shape of its kind without parts and is
+// written back in the form of that kind, which GEOS reads as empty.
+TEST(GeosBridge, EmptyFormsRoundTrip) {
+    testsupport::Geos geos;
+    const struct {
+        const char* text;
+        int kind;
+        const char* written;
+    } cases[] = {
+        {"POINT EMPTY", ShapeKind::Point, "POINT EMPTY"},
+        {"LINESTRING EMPTY", ShapeKind::Line, "LINESTRING EMPTY"},
+        {"MULTILINESTRING EMPTY", ShapeKind::Line, "LINESTRING EMPTY"},
+        {"POLYGON EMPTY", ShapeKind::Polygon, "POLYGON EMPTY"},
+        {"MULTIPOLYGON EMPTY", ShapeKind::Polygon, "POLYGON EMPTY"},
+        {"MULTIPOINT EMPTY", ShapeKind::MultiPoint, "MULTIPOINT EMPTY"},
+        {"GEOMETRYCOLLECTION EMPTY", ShapeKind::Unmeasured, "GEOMETRYCOLLECTION EMPTY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        IShape* raw = nullptr;
+        ASSERT_EQ(ShapeFromWkt(c.text, &raw), 1);
+        auto shape = ComPtr<IShape>::Adopt(raw);
+        EXPECT_EQ(shape->GetShapeType(), c.kind);
+        EXPECT_EQ(shape->GetPartCount(), 0);
+        std::string text;
+        ASSERT_EQ(ShapeToWktText(shape.get(), &text), 1);
+        EXPECT_EQ(text, c.written);
+        auto theirs = geos.FromWkt(text.c_str());
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(GEOSisEmpty_r(geos.handle(), theirs.get()), 1);
+    }
+    // A shape with points of a kind without a WKT form still has none.
+    std::string text;
+    EXPECT_EQ(ShapeToWktText(MakeShape(ShapeKind::Unmeasured, {{{0, 0}, {1, 1}}}).get(), &text), 0);
 }
 
 // Kinds without a WKB form, and shapes GEOS refuses, fail every operation.
@@ -338,7 +374,13 @@ TEST(GeosBridge, UnconvertibleShapesFail) {
         EXPECT_EQ(ShapeUnion(square.get(), bad, &out), 0);
         EXPECT_EQ(out, nullptr);
         NarrowText text;
-        EXPECT_EQ(ShapeToWkt(bad, &text), 0);
+        if (bad == nullShape.get()) {
+            // Without geometry there is still the empty collection to write.
+            EXPECT_EQ(ShapeToWkt(bad, &text), 1);
+            EXPECT_EQ(text.text_, "GEOMETRYCOLLECTION EMPTY");
+        } else {
+            EXPECT_EQ(ShapeToWkt(bad, &text), 0);
+        }
     }
     EXPECT_EQ(ShapeBuffer(square.get(), 1, nullptr), 0);
 }

@@ -359,6 +359,51 @@ TEST(ShapeObject, WktRoundTrip) {
     EXPECT_EQ(text, nullptr);
 }
 
+// Shapes without geometry read and write their WKT in EMPTY forms: a new
+// Shape, and GEOS results that leave nothing.
+TEST(ShapeObject, EmptyShapesInWkt) {
+    EXPECT_EQ(WktOf(NewShape().get()), "POINT EMPTY");
+    ComPtr<ICShape> nothing;
+    ASSERT_EQ(ShapeFromWkt("POINT (1 2)")->Intersect(ShapeFromWkt("POINT (3 4)").get(), nothing.put()), S_OK);
+    EXPECT_EQ(WktOf(nothing.get()), "POINT EMPTY");
+    ComPtr<ICShape> hull;
+    ASSERT_EQ(NewShape()->ConvexHull(hull.put()), S_OK);
+    EXPECT_EQ(WktOf(hull.get()), "POINT EMPTY");
+    ComPtr<ICShape> sea;
+    ASSERT_EQ(ShapeFromWkt("POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))")
+                  ->Intersect(ShapeFromWkt("POLYGON ((5 5, 5 6, 6 6, 6 5, 5 5))").get(), sea.put()),
+              S_OK);
+    EXPECT_EQ(WktOf(sea.get()), "POLYGON EMPTY");
+
+    const struct {
+        const char* text;
+        int type;
+        const char* written;
+    } forms[] = {
+        {"POINT EMPTY", 0, "POINT EMPTY"},
+        {"MULTIPOINT EMPTY", 3, "MULTIPOINT EMPTY"},
+        {"LINESTRING EMPTY", 1, "LINESTRING EMPTY"},
+        {"MULTILINESTRING EMPTY", 1, "LINESTRING EMPTY"},
+        {"POLYGON EMPTY", 2, "POLYGON EMPTY"},
+        {"MULTIPOLYGON EMPTY", 2, "POLYGON EMPTY"},
+        {"GEOMETRYCOLLECTION EMPTY", 9, "GEOMETRYCOLLECTION EMPTY"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.text);
+        auto shape = ShapeFromWkt(form.text);
+        EXPECT_EQ(TypeOf(shape.get()), form.type);
+        EXPECT_EQ(PointCount(shape.get()), 0);
+        EXPECT_EQ(PartCount(shape.get()), 0);
+        EXPECT_EQ(WktOf(shape.get()), form.written);
+        EXPECT_EQ(WktOf(ShapeFromWkt(form.written).get()), form.written);
+        // The parts view of an emptied Shape of the same type writes the
+        // same form.
+        auto cleared = ShapeOfParts(form.type, {{{1, 2}}});
+        cleared->Clear();
+        EXPECT_EQ(WktOf(cleared.get()), form.written);
+    }
+}
+
 TEST(ShapeObject, CloneIsIndependent) {
     auto original = ShapeOfParts(2, kSquareWithHoleAndIsland);
     ComPtr<ICShape> copy;
