@@ -15,7 +15,35 @@ namespace korvel {
 struct CPolyPart {
     ComPtr<CPolygonSearchRegion> region;
     int hole = 0;  // 1 for a hole
+    // The side of the ring's edges, seen along them, on which the polygon's
+    // interior lies: 1 left, -1 right, 0 unknown (a ring without area).
+    int interiorSide = 0;
 };
+
+// A point infinitesimally near `at`: moved towards `toward` (another point),
+// and then, when `side` is not 0, by far less again off that direction, to
+// its left (1) or right (-1). Such a point is placed by exact predicates on
+// given coordinates alone: no rounded coordinate can fall on the wrong side
+// of an edge it lies a few units of rounding from.
+struct CNearPoint {
+    CPointFloat64 at;
+    CPointFloat64 toward;
+    int side = 0;
+};
+
+// How the edge a-b meets the half-line from `near` towards larger x, as
+// RingEdgeCrossing answers for a point. `near.toward` differs from `near.at`.
+[[nodiscard]] int NearEdgeCrossing(const CPointFloat64& a, const CPointFloat64& b, const CNearPoint& near);
+
+// Which side of a polygon ring's edges the polygon's interior lies on (as
+// CPolyPart::interiorSide), from the ring's orientation and whether it is a
+// hole.
+[[nodiscard]] int RingInteriorSide(const CPointFloat64* points, int count, int hole);
+
+// Whether part `part` of a polygon of `partCount` parts is a hole: its ring
+// type when known; when unknown, a polygon of one part has no hole and in
+// one of several parts the counter-clockwise rings are the holes.
+[[nodiscard]] int PartIsHole(int ringType, int partCount, const CPointFloat64* points, int count);
 
 // Containment is decided over all rings together: a point (or a shape that
 // crosses no ring) is inside when more outer rings than holes hold it. So
@@ -63,14 +91,37 @@ private:
     // kExterior. A point is placed by each ring's winding test, made from
     // the edges on the half-line to its right.
     int LocatePoint(const CPointFloat64& point);
+    // The same for a point infinitesimally near one.
+    int LocateNear(const CNearPoint& near);
+    // A ring's winding number about a point, or that its edge passes
+    // through the point.
+    struct RingWinding {
+        int ring;
+        int winding;
+        bool onEdge;
+    };
+    // The rings whose edges meet the half-line from `at` towards larger x,
+    // each once, as `crossing` (an edge's two ends) places them.
+    template <class EdgeCrossing>
+    void Windings(const CPointFloat64& at, EdgeCrossing&& crossing, std::vector<RingWinding>& windings);
+    void WindingsNear(const CNearPoint& near, std::vector<RingWinding>& windings);
+    // kInterior, kBoundary or kExterior for the windings of a point.
+    [[nodiscard]] int Classify(const std::vector<RingWinding>& windings) const;
     // Each segment is cut where it meets a ring's edge or vertex, and each
-    // piece is placed: along an edge (decided exactly), by an end of the
-    // segment that ends it and lies off every edge, or by its middle.
-    // Stops as soon as a flag of `stopAt` is found.
-    int LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt);
+    // piece is placed: along an edge (decided exactly), or by a point just
+    // past a cut that lies exactly on the segment (an end, or a ring vertex
+    // on it), or else by its middle. Stops as soon as a flag of `stopAt` is
+    // found. For the ring of a polygon whose interior lies on side
+    // `interiorSide` of its edges (1 left, -1 right), a piece along an edge
+    // with the exterior on that side counts as exterior.
+    int LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt, int interiorSide = 0);
     // The piece of p-q around the fraction `at` runs along one of `near`.
-    static bool AlongEdge(const CPointFloat64& p, const CPointFloat64& q, double at,
-                          const std::vector<const Edge*>& near);
+    // `sides` receives the sides of p-q (kLeftOfPiece, kRightOfPiece) on
+    // which such edges have the polygon's interior, as far as known.
+    bool AlongEdge(const CPointFloat64& p, const CPointFloat64& q, double at, const std::vector<const Edge*>& near,
+                   int* sides) const;
+    // The same bits for an edge that runs along p-q.
+    int InteriorSidesOf(const Edge& edge, const CPointFloat64& p, const CPointFloat64& q) const;
     // A polygon whose rings stay out of the exterior and whose interior
     // holds no point of a hole's exterior.
     bool HoldsPolygon(IShape* shape);

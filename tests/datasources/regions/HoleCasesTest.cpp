@@ -306,6 +306,122 @@ TEST(HoleCases, SliversOnAHoleEdgeAsGeos) {
     EXPECT_GT(within, 0);
 }
 
+// Polygons of several rings as GEOS geometries, built from their
+// coordinates: each polygon an outer ring and its holes.
+Geos::Geometry GeosMultiPolygon(const Geos& geos, const std::vector<std::vector<Ring>>& polygons) {
+    std::vector<GEOSGeometry*> members;
+    for (const auto& rings : polygons) members.push_back(GeosPolygon(geos, rings).release());
+    return geos.Own(GEOSGeom_createCollection_r(geos.handle(), GEOS_MULTIPOLYGON, members.data(),
+                                                static_cast<unsigned>(members.size())));
+}
+
+// The ring started at its vertex `start` instead of its first.
+Ring Restarted(const Ring& ring, size_t start) {
+    Ring open(ring.begin(), ring.end() - 1);
+    std::rotate(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(start % open.size()), open.end());
+    open.push_back(open.front());
+    return open;
+}
+
+// A polygon in a gap that two parts of a multipolygon close off, all its
+// edges on theirs; and a needle sliver along a hole's edge, partly in the
+// hole. Neither lies in the other shape. Moved by rounding-sized jitter and
+// started at each vertex, every variant answers as GEOS does, and the answer
+// does not change with the region's rings started elsewhere.
+TEST(HoleCases, GapsAndSliversAsGeos) {
+    Geos geos;
+    const GEOSContextHandle_t h = geos.handle();
+    struct Case {
+        const char* why;
+        std::vector<std::vector<Ring>> region;  // polygons, each outer ring first
+        Ring tested;
+    };
+    const Case cases[] = {
+        {"a polygon in the gap between two parts",
+         {{{{34.79722902630215, 63.602487635030485},
+            {34.79134174375949, 63.6027819991576},
+            {34.798700846937805, 63.602487635030485},
+            {34.79722902630215, 63.602487635030485}}},
+          {{{34.77457136883549, 63.59248763503049},
+            {34.77457136883549, 63.602595661658455},
+            {34.79134174375949, 63.6027819991576},
+            {34.784571368835486, 63.602487635030485},
+            {34.79722902630215, 63.602487635030485},
+            {34.802821944717635, 63.60219327090334},
+            {34.807229026302146, 63.60068227150294},
+            {34.807229026302146, 63.59248763503049},
+            {34.77457136883549, 63.59248763503049}}}},
+         {{34.79722902630215, 63.602487635030485},
+          {34.784571368835486, 63.602487635030485},
+          {34.79134174375949, 63.6027819991576},
+          {34.79722902630215, 63.602487635030485}}},
+        {"a sliver along a hole's edge, partly in the hole",
+         {{{{153.55013481678387, -21.911992229640816},
+            {153.55013481678387, -21.907193617999848},
+            {153.554500847, -21.907193617999848},
+            {153.554500847, -21.911992229640816},
+            {153.55013481678387, -21.911992229640816}},
+           {{153.552500847, -21.91114674299996},
+            {153.552500847, -21.909193617999918},
+            {153.5516056650001, -21.91114674299996},
+            {153.552500847, -21.91114674299996}}}},
+         {{153.55213481678388, -21.909992229640817},
+          {153.552500847, -21.909193617999847},
+          {153.552500847, -21.909193617999964},
+          {153.55213481678388, -21.909992229640817}}},
+    };
+    std::mt19937_64 random(54);
+    int within = 0;
+    int variants = 0;
+    for (const Case& c : cases) {
+        for (size_t regionStart = 0; regionStart < 3; ++regionStart) {
+            Parts regionParts;
+            std::vector<std::vector<Ring>> restarted;
+            for (const auto& polygon : c.region) {
+                restarted.emplace_back();
+                for (const Ring& ring : polygon) {
+                    restarted.back().push_back(Restarted(ring, regionStart));
+                    regionParts.push_back(restarted.back().back());
+                }
+            }
+            auto region = RegionOf(Make(ShapeKind::Polygon, regionParts).get());
+            ASSERT_TRUE(region);
+            auto theirRegion = GeosMultiPolygon(geos, restarted);
+            ASSERT_TRUE(geos.Valid(theirRegion.get())) << c.why;
+            for (double jitter : {0.0, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9}) {
+                for (size_t start = 0; start + 1 < c.tested.size(); ++start) {
+                    // Every vertex moved, then each one alone.
+                    for (size_t moved = 0; moved <= c.tested.size() - 1; ++moved) {
+                        if (jitter == 0 && moved > 0) break;
+                        std::uniform_real_distribution<double> offset(-jitter, jitter);
+                        Ring tested(c.tested.begin(), c.tested.end() - 1);
+                        for (size_t i = 0; i < tested.size(); ++i)
+                            if (moved == 0 || moved == i + 1) tested[i] = {tested[i].x + offset(random), tested[i].y + offset(random)};
+                        tested.push_back(tested.front());
+                        tested = Restarted(tested, start);
+                        auto shape = Make(ShapeKind::Polygon, {tested});
+                        auto theirs = GeosPolygon(geos, {tested});
+                        char why[160];
+                        std::snprintf(why, sizeof why, "%s: jitter %g, vertex %zu moved, started at %zu, region at %zu",
+                                      c.why, jitter, moved, start, regionStart);
+                        const int expected = GEOSWithin_r(h, theirs.get(), theirRegion.get());
+                        EXPECT_EQ(region->ContainsShape(shape.get()), expected) << why;
+                        EXPECT_EQ(region->IntersectsShape(shape.get()), GEOSIntersects_r(h, theirs.get(), theirRegion.get()))
+                            << why;
+                        if (jitter == 0) {
+                            EXPECT_EQ(expected, 0) << why;
+                        }
+                        within += expected;
+                        ++variants;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(variants, 300);
+    EXPECT_LT(within, variants);
+}
+
 // An island in a lake in a country: the island's shore is the polygon's
 // boundary as much as the lake's.
 TEST(HoleCases, IslandInALake) {
