@@ -148,6 +148,7 @@ int CCShape::PartsView::GetPoints(int first, CPointFloat64* buffer, int maximum,
 }
 
 int CCShape::PartsView::SetExtent(const DRect& extent) {
+    owner_->regionCache_.Reset();
     owner_->setExtent_ = extent;
     return 1;
 }
@@ -172,24 +173,25 @@ void CCShape::SetInternalShape(IShape* shape) {
     if (attached_) type_ = attached_->GetShapeType();
 }
 
-void CCShape::PartsChanged() {
+void CCShape::PartsChanged(size_t firstNew) {
     setExtent_ = DRect();
+    regionCache_.Reset();
     if (!editWatch_.IsWatched()) return;
     // New parts are handed out like the old ones: their edits count too.
-    WatchParts();
+    WatchParts(firstNew);
     editWatch_.NoteEdit();
 }
 
-void CCShape::WatchParts() {
-    for (Part& part : parts_) {
-        if (auto* points = dynamic_cast<CPointsObj*>(part.object.get())) points->WatchEdits();
+void CCShape::WatchParts(size_t first) {
+    for (size_t i = first; i < parts_.size(); ++i) {
+        if (auto* points = dynamic_cast<CPointsObj*>(parts_[i].object.get())) points->WatchEdits();
     }
 }
 
 void CCShape::WatchEdits() {
     // Marking is no edit: the store reads the bounds as they are now.
     editWatch_.Watch();
-    WatchParts();
+    WatchParts(0);
 }
 
 bool CCShape::DetachIntoParts() {
@@ -226,7 +228,7 @@ HRESULT CCShape::AppendPart(IPoints* points) {
     ComPtr<IShape> shape = ShapeOf(points);
     if (!shape) return E_INVALIDARG;
     parts_.push_back({ComPtr<IPoints>(points), std::move(shape)});
-    PartsChanged();
+    PartsChanged(parts_.size() - 1);
     return S_OK;
 }
 
@@ -238,6 +240,7 @@ HRESULT CCShape::get_ShapeType(eShapeType* pVal) {
 
 HRESULT CCShape::put_ShapeType(eShapeType newVal) {
     editWatch_.NoteEdit();
+    regionCache_.Reset();
     if (!IsSettableType(newVal)) return S_OK;
     if (!DetachIntoParts()) return E_OUTOFMEMORY;
     type_ = newVal;
@@ -320,12 +323,22 @@ HRESULT CCShape::Clear() {
     return S_OK;
 }
 
-HRESULT CCShape::Contains(IDispatch* Shape, VARIANT_BOOL* pVal) {
-    return RelateShapeObject(kClassId, GetInternalShape(), Shape, ShapeRelation::Contains, pVal);
-}
+HRESULT CCShape::Contains(IDispatch* Shape, VARIANT_BOOL* pVal) { return Relate(Shape, ShapeRelation::Contains, pVal); }
 
 HRESULT CCShape::Intersects(IDispatch* Shape, VARIANT_BOOL* pVal) {
-    return RelateShapeObject(kClassId, GetInternalShape(), Shape, ShapeRelation::Intersects, pVal);
+    return Relate(Shape, ShapeRelation::Intersects, pVal);
+}
+
+HRESULT CCShape::Relate(IDispatch* argument, ShapeRelation relation, VARIANT_BOOL* result) {
+    // The region is kept only for geometry that cannot change unseen: the
+    // Shape's own parts, whose edits count in the shape edit epoch once
+    // watched, or an attached shape read from data (a blob, WKB, WKT, a
+    // record, a GEOS result), which nothing edits. A live view of another
+    // object (an imported Shape's parts) is read afresh every time.
+    if (attached_ && !dynamic_cast<CShapeImpl*>(attached_.get()))
+        return RelateShapeObject(kClassId, GetInternalShape(), argument, relation, result);
+    if (!editWatch_.IsWatched()) WatchEdits();
+    return RelateShapeObject(kClassId, GetInternalShape(), argument, relation, result, &regionCache_);
 }
 
 HRESULT CCShape::Clone(ICShape** pVal) {

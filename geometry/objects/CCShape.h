@@ -10,6 +10,7 @@
 
 #include "KorvelDispatch.h"
 #include "geometry/IShape.h"
+#include "geometry/objects/ShapeObjectServices.h"
 #include "platform/comrt/ComObject.h"
 #include "platform/comrt/ComPtr.h"
 #include "geometry/shape/ShapeEditEpoch.h"
@@ -132,8 +133,10 @@ private:
     // Turns an attached shape into parts; false (no parts left) when memory
     // ran out.
     bool DetachIntoParts();
-    void PartsChanged();
-    void WatchParts();
+    // Parts from `firstNew` on are new (all of them by default).
+    void PartsChanged(size_t firstNew = 0);
+    void WatchParts(size_t first);
+    HRESULT Relate(IDispatch* argument, ShapeRelation relation, VARIANT_BOOL* result);
     HRESULT AppendPart(IPoints* points);
     void ReplaceWith(std::vector<Part> parts, int type);
     template <class Operation>
@@ -146,6 +149,9 @@ private:
     // Bounds set through the view's SetExtent, kept until the parts change.
     DRect setExtent_;
     PartsView view_{this};
+    // The search region of Contains and Intersects, kept until the geometry
+    // changes.
+    CShapeRegionCache regionCache_;
 };
 
 // For the class table: a new Shape with one reference, or null.

@@ -11,6 +11,11 @@
 
 #include "geometry/CPointFloat64.h"
 #include "geometry/IShape.h"
+#include "geometry/shape/ShapeEditEpoch.h"
+#include "platform/comrt/ComPtr.h"
+
+#include <cstdint>
+#include <mutex>
 
 namespace korvel {
 
@@ -33,13 +38,35 @@ struct ShapeObjectServices {
 void RegisterShapeObjectServices(const ShapeObjectServices& services);
 [[nodiscard]] const ShapeObjectServices& GetShapeObjectServices();
 
+// The region of an object's geometry, kept from one Contains or Intersects
+// to the next. A region stays valid while the shape edit epoch stands
+// where it stood when the region was built and no one resets it: the owner
+// marks its geometry as watched (ShapeEditEpoch.h) before the first build
+// and resets the cache on every edit the epoch does not see.
+class CShapeRegionCache {
+public:
+    // The region of `own`, built when none is kept or the kept one is stale:
+    // 1 with a counted region (null for a shape without one), 0 when it
+    // cannot be built.
+    int Get(IShape* own, ComPtr<IUnknown>* region);
+    void Reset();
+
+private:
+    std::mutex mutex_;
+    bool kept_ = false;
+    uint64_t epoch_ = 0;
+    // Counts the resets, so that a region built across one is not kept.
+    uint64_t resets_ = 0;
+    ComPtr<IUnknown> region_;
+};
+
 // Contains and Intersects of the points and Shape objects: the region is
-// built from `own` first (E_OUTOFMEMORY when that fails), then the argument
-// must hand out IShape, else "Shape required." is reported for `clsid` and
-// the answer is E_INVALIDARG. A shape without a region answers false.
-// E_POINTER for a null argument or result.
+// built from `own` first, or taken from `cache` when given (E_OUTOFMEMORY
+// when that fails), then the argument must hand out IShape, else "Shape
+// required." is reported for `clsid` and the answer is E_INVALIDARG. A shape
+// without a region answers false. E_POINTER for a null argument or result.
 HRESULT RelateShapeObject(const CLSID& clsid, IShape* own, IDispatch* argument, ShapeRelation relation,
-                          VARIANT_BOOL* result);
+                          VARIANT_BOOL* result, CShapeRegionCache* cache = nullptr);
 
 }  // namespace korvel
 

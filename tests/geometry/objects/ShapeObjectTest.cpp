@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include <cmath>
@@ -486,6 +487,96 @@ TEST(ShapeObject, ContainsAndIntersects) {
     EXPECT_EQ(answer, VARIANT_TRUE);
     EXPECT_EQ(attached->Intersects(fillingHole.get(), &answer), S_OK);
     EXPECT_EQ(answer, VARIANT_TRUE);
+}
+
+// Contains and Intersects keep the Shape's search region between calls:
+// every way of changing the geometry must show in the next answer. Each
+// edit moves the square (0, 0)-(10, 10) off the point (5, 5).
+TEST(ShapeObject, RelationsFollowEveryEdit) {
+    const Ring square = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    const Ring far = {{20, 0}, {20, 10}, {30, 10}, {30, 0}, {20, 0}};
+    auto farShape = ShapeOfParts(2, {far});
+    struct Blob {
+        VARIANT value;
+        Blob() { VariantInit(&value); }
+        ~Blob() { VariantClear(&value); }
+    } farWkb, farData;
+    const std::vector<uint8_t> bytes = WkbOf(farShape.get());
+    ASSERT_TRUE(SetByteArrayVariant(&farWkb.value, bytes.data(), bytes.size()));
+    ASSERT_EQ(farShape->get_ShapeData(&farData.value), S_OK);
+    // A Shape imported by another is its live geometry.
+    auto imported = ShapeOfParts(2, {square});
+
+    using Edit = std::function<void(ICShape*, IPoints*)>;
+    const struct {
+        const char* why;
+        Edit edit;
+    } edits[] = {
+        {"a vertex of a part handed out moved",
+         [](ICShape* shape, IPoints*) {
+             ComPtr<IPoints> part;
+             ASSERT_EQ(shape->get_Part(0, part.put()), S_OK);
+             ASSERT_EQ(part->putref_Point(2, NewPointAt(1, 1).get()), S_OK);
+         }},
+        {"the part handed in cleared and drawn again",
+         [&](ICShape*, IPoints* kept) {
+             ASSERT_EQ(kept->Clear(), S_OK);
+             for (const CPointFloat64& p : far) ASSERT_EQ(kept->AddPoint(p.x, p.y), S_OK);
+         }},
+        {"a point of the part handed in removed, one inserted",
+         [](ICShape*, IPoints* kept) {
+             ASSERT_EQ(kept->RemovePoint(2), S_OK);
+             ASSERT_EQ(kept->Insert(2, NewPointAt(1, 1).get()), S_OK);
+         }},
+        {"a hole added",
+         [](ICShape* shape, IPoints*) {
+             VARIANT_BOOL added = VARIANT_FALSE;
+             ASSERT_EQ(shape->AddPart(NewPart(2, {{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}}).get(), &added), S_OK);
+         }},
+        {"the part replaced", [&](ICShape* shape, IPoints*) { ASSERT_EQ(shape->putref_Part(0, NewPart(2, far).get()), S_OK); }},
+        {"the part removed", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->RemovePart(0), S_OK); }},
+        {"cleared", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->Clear(), S_OK); }},
+        {"made a line", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->put_ShapeType(eShapeType(1)), S_OK); }},
+        {"made a rectangle", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->MakeRectangle(20, 10, 30, 0), S_OK); }},
+        {"made a circle", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->MakeCircle(50, 50, 1), S_OK); }},
+        {"made an ellipse", [](ICShape* shape, IPoints*) { ASSERT_EQ(shape->MakeEllipse(50, 50, 2, 1), S_OK); }},
+        {"WKT put", [](ICShape* shape, IPoints*) {
+             BSTR text = SysAllocString(u"POLYGON ((20 0, 20 10, 30 10, 30 0, 20 0))");
+             ASSERT_EQ(shape->put_WktData(text), S_OK);
+             SysFreeString(text);
+         }},
+        {"WKB put", [&](ICShape* shape, IPoints*) { ASSERT_EQ(shape->put_WkbData(farWkb.value), S_OK); }},
+        {"shape data put", [&](ICShape* shape, IPoints*) { ASSERT_EQ(shape->put_ShapeData(farData.value), S_OK); }},
+        {"another Shape imported", [&](ICShape* shape, IPoints*) { ASSERT_EQ(shape->Import(farShape.get()), S_OK); }},
+        {"the Shape imported edited",
+         [&](ICShape* shape, IPoints*) {
+             ASSERT_EQ(shape->Import(imported.get()), S_OK);
+             VARIANT_BOOL answer = VARIANT_FALSE;
+             ASSERT_EQ(shape->Contains(NewPointAt(5, 5).get(), &answer), S_OK);
+             ASSERT_EQ(answer, VARIANT_TRUE);
+             ASSERT_EQ(imported->MakeRectangle(20, 10, 30, 0), S_OK);
+         }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.why);
+        auto shape = NewShape();
+        shape->put_ShapeType(eShapeType(2));
+        auto kept = NewPart(2, square);
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        ASSERT_EQ(shape->AddPart(kept.get(), &answer), S_OK);
+        auto inside = NewPointAt(5, 5);
+        for (int call = 0; call < 2; ++call) {
+            ASSERT_EQ(shape->Contains(inside.get(), &answer), S_OK);
+            EXPECT_EQ(answer, VARIANT_TRUE);
+            ASSERT_EQ(shape->Intersects(inside.get(), &answer), S_OK);
+            EXPECT_EQ(answer, VARIANT_TRUE);
+        }
+        e.edit(shape.get(), kept.get());
+        ASSERT_EQ(shape->Contains(inside.get(), &answer), S_OK);
+        EXPECT_EQ(answer, VARIANT_FALSE);
+        ASSERT_EQ(shape->Intersects(inside.get(), &answer), S_OK);
+        EXPECT_EQ(answer, VARIANT_FALSE);
+    }
 }
 
 TEST(ShapeObject, GeosOperationsAgreeWithGeos) {
