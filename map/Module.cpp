@@ -8,19 +8,6 @@ namespace korvel {
 
 namespace {
 
-int BuildShapeRegion(IShape* shape, IUnknown** region) {
-    ISearchRegion* built = nullptr;
-    if (!CreateShapeSearchRegion(shape, &built)) return 0;
-    *region = built;
-    return 1;
-}
-
-int TestShapeRegion(IUnknown* region, IShape* tested, ShapeRelation relation) {
-    auto* searchRegion = static_cast<ISearchRegion*>(region);
-    return relation == ShapeRelation::Contains ? searchRegion->ContainsShape(tested)
-                                               : searchRegion->IntersectsShape(tested);
-}
-
 int LabelPointOf(IShape* shape, CPointFloat64* point) { return ComputeLabelPoint(shape, point) ? 1 : 0; }
 
 }  // namespace
@@ -28,9 +15,7 @@ int LabelPointOf(IShape* shape, CPointFloat64* point) { return ComputeLabelPoint
 // The points and Shape objects live in geometry, below the search regions
 // and the labeler; they reach them through what is registered here.
 CKorvelApp::CKorvelApp() {
-    ShapeObjectServices services;
-    services.buildRegion = &BuildShapeRegion;
-    services.testRegion = &TestShapeRegion;
+    ShapeObjectServices services = ShapeRegionServices();
     services.labelPoint = &LabelPointOf;
     RegisterShapeObjectServices(services);
 }

@@ -1,11 +1,14 @@
 // Containment of polygons with long rings and many holes: a Shape's
-// Contains (a region built from the shape, then its ContainsShape) and an
-// inside search (one region, every record's polygon tested) beside GEOS on
-// the same coordinates, in the same run.
+// Contains (a region built from the shape, then its ContainsShape), an
+// inside search (one region, every record's polygon tested), and the Shape
+// object's Contains asked repeatedly of one sea, beside GEOS on the same
+// coordinates, in the same run.
 #include "BenchShapes.h"
 
 #include "datasources/regions/CreateShapeSearchRegion.h"
+#include "geometry/encoding/ByteArrayVariant.h"
 #include "geometry/encoding/WkbWriter.h"
+#include "geometry/objects/CCShape.h"
 #include "geometry/shape/CGenericShape.h"
 #include "tests/geometry/support/ShapeTestSupport.h"
 
@@ -174,6 +177,98 @@ void BM_InsideSearch_Geos(benchmark::State& state) {
     SeaLabel(state, sea);
 }
 
+// The Shape object's Contains asked again and again of one sea, as a host
+// tests record after record against one big polygon: the Shape keeps its
+// region, GEOS keeps the sea prepared. The land polygons are Shapes too.
+struct ShapeObjects {
+    ComPtr<ICShape> sea;
+    std::vector<ComPtr<ICShape>> land;
+};
+
+// A Shape holding the shape as read from WKB, as layers and hosts hand
+// geometry to Shapes.
+ComPtr<ICShape> ShapeObjectOf(IShape* shape) {
+    std::vector<uint8_t> wkb;
+    ShapeToWkbBuffer(shape, wkb);
+    VARIANT blob;
+    VariantInit(&blob);
+    SetByteArrayVariant(&blob, wkb.data(), wkb.size());
+    ComPtr<ICShape> object = ComPtr<IDispatch>::Adopt(CreateShapeObject()).query<ICShape>(IID_ICShape);
+    object->put_WkbData(blob);
+    VariantClear(&blob);
+    return object;
+}
+
+const ShapeObjects& ShapeObjectsOf(int side) {
+    static std::map<int, ShapeObjects> made;
+    auto found = made.find(side);
+    if (found != made.end()) return found->second;
+    // What the library's module registers at start-up.
+    RegisterShapeObjectServices(ShapeRegionServices());
+    const Sea& sea = SeaOf(side);
+    ShapeObjects& objects = made[side];
+    objects.sea = ShapeObjectOf(sea.sea.ours.get());
+    for (const Pair& land : sea.land) objects.land.push_back(ShapeObjectOf(land.ours.get()));
+    return objects;
+}
+
+void BM_RepeatedContains_Korvel(benchmark::State& state) {
+    const Sea& sea = SeaOf(int(state.range(0)));
+    const ShapeObjects& objects = ShapeObjectsOf(int(state.range(0)));
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    objects.sea->Contains(objects.land[0].get(), &answer);  // the first call builds the region
+    size_t next = 0;
+    int inside = 0;
+    for (auto _ : state) {
+        objects.sea->Contains(objects.land[next].get(), &answer);
+        inside += answer ? 1 : 0;
+        next = (next + 1) % objects.land.size();
+    }
+    state.counters["inside"] = benchmark::Counter(inside, benchmark::Counter::kAvgIterations);
+    SeaLabel(state, sea);
+}
+
+void BM_RepeatedContains_GeosPrepared(benchmark::State& state) {
+    const Sea& sea = SeaOf(int(state.range(0)));
+    const GEOSContextHandle_t h = SharedGeos().handle();
+    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, sea.sea.geos.get());
+    GEOSPreparedContains_r(h, prepared, sea.land[0].geos.get());  // the first call builds GEOS's index
+    size_t next = 0;
+    int inside = 0;
+    for (auto _ : state) {
+        inside += GEOSPreparedContains_r(h, prepared, sea.land[next].geos.get());
+        next = (next + 1) % sea.land.size();
+    }
+    GEOSPreparedGeom_destroy_r(h, prepared);
+    state.counters["inside"] = benchmark::Counter(inside, benchmark::Counter::kAvgIterations);
+    SeaLabel(state, sea);
+}
+
+ComPtr<IShape> InternalShapeOf(ICShape* object) {
+    ComPtr<IShape> shape;
+    object->QueryInterface(IID_IShape, reinterpret_cast<void**>(shape.put()));
+    return shape;
+}
+
+// The first call on a new Shape, and on a newly prepared sea.
+void BM_FirstContains_Korvel(benchmark::State& state) {
+    const Sea& sea = SeaOf(int(state.range(0)));
+    const ShapeObjects& objects = ShapeObjectsOf(int(state.range(0)));
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    ComPtr<IShape> read = InternalShapeOf(objects.sea.get());
+    for (auto _ : state) {
+        ComPtr<ICShape> fresh = ComPtr<ICShape>::Adopt(WrapShapeObject(read.get()));
+        fresh->Contains(objects.land[0].get(), &answer);
+    }
+    SeaLabel(state, sea);
+}
+
+void BM_FirstContains_GeosPrepared(benchmark::State& state) {
+    const Sea& sea = SeaOf(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(GeosPreparedContains(sea.sea.geos.get(), sea.land[0].geos.get()));
+    SeaLabel(state, sea);
+}
+
 // Ours and GEOS's in turn, so that a change of load falls on both.
 BENCHMARK(BM_ContainsCopy_Korvel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainsCopy_Geos)->Unit(benchmark::kMillisecond);
@@ -184,6 +279,10 @@ BENCHMARK(BM_SeaContainsItself_Geos)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeaContainsItself_GeosPrepared)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsideSearch_Korvel)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsideSearch_Geos)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedContains_Korvel)->Arg(20)->Arg(80)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepeatedContains_GeosPrepared)->Arg(20)->Arg(80)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstContains_Korvel)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstContains_GeosPrepared)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvel::bench

@@ -37,6 +37,19 @@ int BuildFromShape(IShape* shape, ISearchRegion** region) {
     return 1;
 }
 
+int BuildShapeRegion(IShape* shape, IUnknown** region) {
+    ISearchRegion* built = nullptr;
+    if (!CreateShapeSearchRegion(shape, &built)) return 0;
+    *region = built;
+    return 1;
+}
+
+int TestShapeRegion(IUnknown* region, IShape* tested, ShapeRelation relation) {
+    auto* searchRegion = static_cast<ISearchRegion*>(region);
+    return relation == ShapeRelation::Contains ? searchRegion->ContainsShape(tested)
+                                               : searchRegion->IntersectsShape(tested);
+}
+
 ComPtr<IShape> ShapeOf(IDispatch* object) {
     ComPtr<IShape> shape;
     if (object) object->QueryInterface(IID_IShape, reinterpret_cast<void**>(shape.put()));
@@ -60,6 +73,13 @@ int CreateShapeSearchRegion(IShape* shape, ISearchRegion** region) {
     } catch (...) {
         return 0;
     }
+}
+
+ShapeObjectServices ShapeRegionServices() {
+    ShapeObjectServices services;
+    services.buildRegion = &BuildShapeRegion;
+    services.testRegion = &TestShapeRegion;
+    return services;
 }
 
 HRESULT ShapeArgToSearch(IDispatch* shapeObject, ISearchRegion** region) {

@@ -6,6 +6,7 @@
 #include <korvel/automation.h>
 
 #include "datasources/ISearchRegion.h"
+#include "geometry/objects/ShapeObjectServices.h"
 
 namespace korvel {
 
@@ -16,6 +17,10 @@ namespace korvel {
 // Answers 0 when a part cannot be read or has no points, or memory runs out.
 // A region comes with one reference.
 int CreateShapeSearchRegion(IShape* shape, ISearchRegion** region);
+
+// The search-region members of the shape objects' services (Contains and
+// Intersects of the points and Shape objects), over CreateShapeSearchRegion.
+ShapeObjectServices ShapeRegionServices();
 
 // The region of a shape object (any automation object handing out IShape):
 // E_INVALIDARG for null or an object without a shape, E_OUTOFMEMORY when
