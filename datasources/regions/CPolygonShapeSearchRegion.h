@@ -40,9 +40,10 @@ struct CNearPoint {
 // hole.
 [[nodiscard]] int RingInteriorSide(const CPointFloat64* points, int count, int hole);
 
-// Whether part `part` of a polygon of `partCount` parts is a hole: its ring
-// type when known; when unknown, a polygon of one part has no hole and in
-// one of several parts the counter-clockwise rings are the holes.
+// Whether a part (of ring type `ringType`, points `points`) of a polygon of
+// `partCount` parts is a hole: its ring type when known; when unknown, a
+// polygon of one part has no hole and in one of several parts the
+// counter-clockwise rings are the holes.
 [[nodiscard]] int PartIsHole(int ringType, int partCount, const CPointFloat64* points, int count);
 
 // Containment is decided over all rings together: a point (or a shape that
@@ -108,10 +109,11 @@ private:
     // kInterior, kBoundary or kExterior for the windings of a point.
     [[nodiscard]] int Classify(const std::vector<RingWinding>& windings) const;
     // Each segment is cut where it meets a ring's edge or vertex, and each
-    // piece is placed: along an edge (decided exactly), or by a point just
-    // past a cut that lies exactly on the segment (an end, or a ring vertex
-    // on it), or else by its middle. Stops as soon as a flag of `stopAt` is
-    // found. For the ring of a polygon whose interior lies on side
+    // piece is placed: along an edge (decided exactly), or by the rings'
+    // windings about a point just past the last cut given exactly (an end
+    // of the segment, or a ring vertex on it), counted on across the edges
+    // crossed since, or else by its middle. Stops as soon as a flag of
+    // `stopAt` is found. For the ring of a polygon whose interior lies on side
     // `interiorSide` of its edges (1 left, -1 right), a piece along an edge
     // with the exterior on that side counts as exterior.
     int LocatePolyline(const CPointFloat64* points, int count, bool closed, int stopAt, int interiorSide = 0);
