@@ -327,7 +327,8 @@ Ring Restarted(const Ring& ring, size_t start) {
 // edges on theirs; and a needle sliver along a hole's edge, partly in the
 // hole. Neither lies in the other shape. Moved by rounding-sized jitter and
 // started at each vertex, every variant answers as GEOS does, and the answer
-// does not change with the region's rings started elsewhere.
+// does not change with the region's rings started elsewhere or with a part
+// added far away.
 TEST(HoleCases, GapsAndSliversAsGeos) {
     Geos geos;
     const GEOSContextHandle_t h = geos.handle();
@@ -374,10 +375,18 @@ TEST(HoleCases, GapsAndSliversAsGeos) {
     int within = 0;
     int variants = 0;
     for (const Case& c : cases) {
-        for (size_t regionStart = 0; regionStart < 3; ++regionStart) {
+        for (size_t regionStart = 0; regionStart < 4; ++regionStart) {
+            // The last variant adds a part far away, across every half-line
+            // the answer might be counted along.
+            std::vector<std::vector<Ring>> polygons = c.region;
+            if (regionStart == 3) {
+                const CPointFloat64 at = c.tested.front();
+                polygons.push_back({{{at.x + 1, at.y - 1}, {at.x + 1, at.y + 1}, {at.x + 2, at.y + 1}, {at.x + 2, at.y - 1},
+                                     {at.x + 1, at.y - 1}}});
+            }
             Parts regionParts;
             std::vector<std::vector<Ring>> restarted;
-            for (const auto& polygon : c.region) {
+            for (const auto& polygon : polygons) {
                 restarted.emplace_back();
                 for (const Ring& ring : polygon) {
                     restarted.back().push_back(Restarted(ring, regionStart));
