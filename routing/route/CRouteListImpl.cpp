@@ -373,9 +373,8 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     for (const SSnap& from : fromSnaps_) {
         for (const SSnap& to : toSnaps_) {
             if (!JoinSnaps(from, to)) continue;
-            const bool cheaper =
-                !found || (routeType_ == 1 ? legTime_ < best.time || (legTime_ == best.time && legDistance_ < best.distance)
-                                           : legDistance_ < best.distance);
+            const bool quicker = legTime_ < best.time || (legTime_ == best.time && legDistance_ < best.distance);
+            const bool cheaper = !found || (routeType_ == 1 ? quicker : legDistance_ < best.distance);
             if (cheaper) {
                 found = true;
                 best = {legStart_, legEnd_, legDistance_, legTime_};
@@ -390,7 +389,8 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
         legTime_ = 0;
         return false;
     }
-    segments_.insert(segments_.end(), std::make_move_iterator(bestLeg_.begin()), std::make_move_iterator(bestLeg_.end()));
+    segments_.insert(segments_.end(), std::make_move_iterator(bestLeg_.begin()),
+                     std::make_move_iterator(bestLeg_.end()));
     bestLeg_.clear();
     legStart_ = best.start;
     legEnd_ = best.end;
@@ -495,8 +495,9 @@ bool CRouteListImpl::JoinSnaps(const SSnap& from, const SSnap& to) {
         if (speed == 0) speed = 1;
         const bool alongItself = std::any_of(arcs_.begin(), arcs_.end(),
                                              [&from](const auto& arc) { return arc.first == from.link; });
-        const bool around = !alongItself && (routeType_ == 1 ? double(leg.time) < RoundHalfAway(std::trunc(metres) / speed)
-                                                             : leg.distance < metres);
+        const bool cheaper = routeType_ == 1 ? double(leg.time) < RoundHalfAway(std::trunc(metres) / speed)
+                                             : leg.distance < metres;
+        const bool around = !alongItself && cheaper;
         if (!around) {
             segments_.resize(firstSegment);
             AppendSameRoadPiece(from, to);

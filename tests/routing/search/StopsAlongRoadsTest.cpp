@@ -231,7 +231,8 @@ SLayer GridWithSharedAndCrossingRoads(int n) {
             const double x = j * side, y = i * side, middle = (j + 0.5) * side;
             if ((i + 2 * j) % 5 == 0) {
                 layer.pairRoads.push_back(int(layer.lines.size()));
-                add(&layer, {{x, y}, {x + 5, y + 45}, {x + side - 5, y + 45}, {(j + 1) * side, y}}, kUKinds[count++ % 4]);
+                add(&layer, {{x, y}, {x + 5, y + 45}, {x + side - 5, y + 45}, {(j + 1) * side, y}},
+                    kUKinds[count++ % 4]);
             } else if ((i + 2 * j) % 5 == 2 && i > 0) {
                 add(&layer,
                     {{x, (i - 1) * side}, {middle, (i - 0.5) * side}, {middle, (i + 0.5) * side},
