@@ -206,46 +206,46 @@ bool CRouteListImpl::ReadRoad(int32_t record, IShape** shape, IShapeAttr** attri
 
 // The search.
 
-bool CRouteListImpl::SnapToLink(const CPointFloat64& point, SSnap* snap, bool start) {
+bool CRouteListImpl::SnapToLinks(const CPointFloat64& point, bool start, std::vector<SSnap>* snaps) {
+    snaps->clear();
     const double radius = ConvertUnits(maxDistance_, distanceUnit_, network_->GetMapUnit(), &point);
     if (index_.Nearest(point, radius, &near_) < 0 || near_.empty()) return false;
-    // Among equally near roads the network can travel (it has an edge for
-    // them; closed roads and roads whose parts do not chain have none) the
-    // first one that ends where the point lies wins, so that a stop on a
-    // node starts there and not part-way along a road that passes through
-    // the node without being split; else the first one the network can
-    // travel; else the first one.
-    int32_t record = -1, travelled = -1;
-    SLinkFacts facts, travelledFacts, firstFacts;
+    // A point equally near several roads (roads drawn twice or overlapping,
+    // roads crossing without a node, a node that other roads pass through)
+    // may be on any of them: each is a place the route may start or end,
+    // and the leg keeps the cheapest. Roads the network cannot travel
+    // (closed roads, roads whose parts do not chain) have no edge and are
+    // used only when no near road has one. Roads ending at the point come
+    // first, so that of equally cheap routes one from the node wins. On
+    // one node every road ending there is the same place, unless turn
+    // checks tell the roads apart.
+    bool turnsChecked = false;
+    if (restrictionsEnabled_) {
+        ComPtr<ITurnRestrictions> restrictions;
+        turnsChecked = near_.size() > 1 && network_->GetTurnRestrictions(restrictions.put()) && restrictions;
+    }
+    size_t ending = 0;
     for (const int32_t candidate : near_) {
         if (candidate == INT32_MAX) return false;  // no link id
-        const SLinkFacts candidateFacts = network_->GetLinkFacts(candidate + 1);
-        if (candidate == near_.front()) firstFacts = candidateFacts;
-        if (candidateFacts.length <= 0 && !candidateFacts.oneWay) continue;
-        if (travelled < 0) {
-            travelled = candidate;
-            travelledFacts = candidateFacts;
+        const SLinkFacts facts = network_->GetLinkFacts(candidate + 1);
+        if (facts.length <= 0 && !facts.oneWay) continue;
+        SSnap snap;
+        if (!SideOfSnap(point, candidate, facts, start, &snap)) continue;
+        if (!snap.atNode) {
+            snaps->push_back(snap);
+            continue;
         }
-        if (near_.size() == 1 || NearestIsChainEnd(candidate, point)) {
-            record = candidate;
-            facts = candidateFacts;
-            break;
-        }
+        const bool sameNode = std::any_of(snaps->begin(), snaps->begin() + std::ptrdiff_t(ending),
+                                          [&snap](const SSnap& other) { return other.node == snap.node; });
+        if (sameNode && !turnsChecked) continue;
+        snaps->insert(snaps->begin() + std::ptrdiff_t(ending++), snap);
     }
-    if (record < 0) {
-        record = travelled >= 0 ? travelled : near_.front();
-        facts = travelled >= 0 ? travelledFacts : firstFacts;
-    }
-    snap->otherRecord = travelled != record ? travelled : -1;
-    return SideOfSnap(point, record, facts, start, snap);
-}
-
-bool CRouteListImpl::NearestIsChainEnd(int32_t record, const CPointFloat64& point) const {
-    CPointFloat64 first, last, nearest;
-    double position = 0;
-    return index_.ChainEnds(record, &first, &last) &&
-           NearestAlong(index_.Points(record), index_.Along(record), point, &nearest, &position) &&
-           (AtPoint(nearest, first) || AtPoint(nearest, last));
+    if (!snaps->empty()) return true;
+    const int32_t first = near_.front();
+    SSnap snap;
+    if (!SideOfSnap(point, first, network_->GetLinkFacts(first + 1), start, &snap)) return false;
+    snaps->push_back(snap);
+    return true;
 }
 
 bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start,
@@ -274,6 +274,8 @@ bool CRouteListImpl::SideOfSnap(const CPointFloat64& point, int32_t record, cons
         const bool atFirst = AtPoint(nearest, first);
         snap->sides[0] = atFirst == forward ? 1 : 0;
         snap->sideCount = 1;
+        snap->atNode = true;
+        snap->node = atFirst ? first : last;
         return true;
     }
     if (snap->oneWay) {
@@ -361,24 +363,40 @@ bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat6
     legDistance_ = 0;
     legTime_ = 0;
     if (!roads_ || !cursor_ || !network_) return false;
-    SSnap from, to;
-    if (!SnapToLink(start, &from, true) || !SnapToLink(end, &to, false)) return false;
-    if (JoinSnaps(from, to)) return true;
-    // A stop on a node that another road passes through: when the node's
-    // own roads give no route (a one-way road leading away from an end
-    // stop), the route may still run along that other road.
-    for (const int other : {1, 2, 3}) {
-        const bool otherStart = other & 1, otherEnd = other & 2;
-        if ((otherStart && from.otherRecord < 0) || (otherEnd && to.otherRecord < 0)) continue;
-        SSnap a = from, b = to;
-        if (otherStart &&
-            !SideOfSnap(start, from.otherRecord, network_->GetLinkFacts(from.otherRecord + 1), true, &a))
-            continue;
-        if (otherEnd && !SideOfSnap(end, to.otherRecord, network_->GetLinkFacts(to.otherRecord + 1), false, &b))
-            continue;
-        if (JoinSnaps(a, b)) return true;
+    if (!SnapToLinks(start, true, &fromSnaps_) || !SnapToLinks(end, false, &toSnaps_)) return false;
+    if (fromSnaps_.size() == 1 && toSnaps_.size() == 1) return JoinSnaps(fromSnaps_.front(), toSnaps_.front());
+    // Every pair of places is joined in turn; the cheapest leg stays, the
+    // earlier of equally cheap ones.
+    const size_t firstSegment = segments_.size();
+    bool found = false;
+    SLeg best;
+    for (const SSnap& from : fromSnaps_) {
+        for (const SSnap& to : toSnaps_) {
+            if (!JoinSnaps(from, to)) continue;
+            const bool quicker = legTime_ < best.time || (legTime_ == best.time && legDistance_ < best.distance);
+            const bool cheaper = !found || (routeType_ == 1 ? quicker : legDistance_ < best.distance);
+            if (cheaper) {
+                found = true;
+                best = {legStart_, legEnd_, legDistance_, legTime_};
+                bestLeg_.assign(std::make_move_iterator(segments_.begin() + std::ptrdiff_t(firstSegment)),
+                                std::make_move_iterator(segments_.end()));
+            }
+            segments_.resize(firstSegment);
+        }
     }
-    return false;
+    if (!found) {
+        legDistance_ = 0;
+        legTime_ = 0;
+        return false;
+    }
+    segments_.insert(segments_.end(), std::make_move_iterator(bestLeg_.begin()),
+                     std::make_move_iterator(bestLeg_.end()));
+    bestLeg_.clear();
+    legStart_ = best.start;
+    legEnd_ = best.end;
+    legDistance_ = best.distance;
+    legTime_ = best.time;
+    return true;
 }
 
 void CRouteListImpl::AppendSameRoadPiece(const SSnap& from, const SSnap& to) {
@@ -406,8 +424,8 @@ bool CRouteListImpl::JoinSnaps(const SSnap& from, const SSnap& to) {
     legDistance_ = 0;
     legTime_ = 0;
     // On one road the leg is the piece between the points when that way is
-    // allowed, unless the road is a two-way ring and the way out through its
-    // node and back in is shorter.
+    // allowed, unless the road is two-way and the way out through its nodes
+    // and back in may be shorter.
     bool direct = false;
     if (from.link == to.link) {
         // Both snaps placed their points on this one road.
@@ -421,12 +439,13 @@ bool CRouteListImpl::JoinSnaps(const SSnap& from, const SSnap& to) {
         }
         const double pa = from.position, pb = to.position;
         direct = !from.oneWay || (from.link > 0 ? pb > pa : pb < pa);
-        CPointFloat64 first, last;
-        const int32_t record = LinkIndexFromId(from.link);
-        const double between = std::fabs(pb - pa);
-        const bool aroundRing = direct && !from.oneWay && index_.ChainEnds(record, &first, &last) &&
-                                first == last && index_.Along(record).back() - between < between;
-        if (direct && !aroundRing) {
+        // Leaving through one end and coming back through the other costs at
+        // least the two pieces to those ends; only when they are shorter
+        // than the piece between the points can a way out beat it.
+        const double between = std::fabs(to.metres[1] - from.metres[1]);
+        const double out = std::min(from.metres[1] + to.metres[0], from.metres[0] + to.metres[1]);
+        const bool wayOut = direct && !from.oneWay && out < between;
+        if (direct && !wayOut) {
             AppendSameRoadPiece(from, to);
             return true;
         }
@@ -466,14 +485,19 @@ bool CRouteListImpl::JoinSnaps(const SSnap& from, const SSnap& to) {
         AppendSameRoadPiece(from, to);
         return true;
     }
-    // Around a ring the search's way is kept only when it is the cheaper
-    // one (a forbidden turn at the ring's node can send it farther).
+    // The way out is kept only when it is the cheaper one (it may be longer:
+    // a forbidden turn at a node can send it farther). A way that drives the
+    // road itself whole is never cheaper, and its pieces, cut against the
+    // road itself, do not measure it.
     if (direct) {
         const double metres = std::fabs(to.metres[1] - from.metres[1]);
         uint16_t speed = network_->GetLinkSpeed(from.link);
         if (speed == 0) speed = 1;
-        const bool around = routeType_ == 1 ? double(leg.time) < RoundHalfAway(std::trunc(metres) / speed)
-                                            : leg.distance < metres;
+        const bool alongItself = std::any_of(arcs_.begin(), arcs_.end(),
+                                             [&from](const auto& arc) { return arc.first == from.link; });
+        const bool cheaper = routeType_ == 1 ? double(leg.time) < RoundHalfAway(std::trunc(metres) / speed)
+                                             : leg.distance < metres;
+        const bool around = !alongItself && cheaper;
         if (!around) {
             segments_.resize(firstSegment);
             AppendSameRoadPiece(from, to);

@@ -135,7 +135,7 @@ public:
 private:
     ~CRouteListImpl() override = default;
 
-    // A point snapped to a road: the link and the sides of it the search may
+    // A point placed on a road: the link and the sides of it the search may
     // use. A point part-way along a two-way road
     // may leave (or arrive) through either end; a one-way road has its one
     // legal end; a point on the road's end node uses that node.
@@ -144,6 +144,9 @@ private:
         bool oneWay = false;
         int32_t sides[2] = {0, 0};
         int sideCount = 0;
+        // Whether the point lies on one of the road's end nodes, and which.
+        bool atNode = false;
+        CPointFloat64 node;
         // The nearest position on the road and its distance along the
         // road's points; `placed` is false for a road of fewer than two.
         bool placed = false;
@@ -154,11 +157,6 @@ private:
         // holds (PiecePointCount) and its metres.
         uint32_t pieceCounts[2] = {0, 0};
         double metres[2] = {0, 0};
-        // Another road the point lies on as near, that the search may go
-        // along when the road chosen gives no route: the first one with a
-        // link, when the point was placed on the end node of another road.
-        // -1 when none.
-        int32_t otherRecord = -1;
     };
     // One way of joining two snapped roads through the graph: its segments
     // are appended to the route's.
@@ -176,10 +174,11 @@ private:
         CPointFloat64 end;
     };
     bool ReadRoad(int32_t record, IShape** shape, IShapeAttr** attributes);
-    bool SnapToLink(const CPointFloat64& point, SSnap* snap, bool start);
-    // Whether the point's nearest position on the road is an end of its
-    // chain.
-    [[nodiscard]] bool NearestIsChainEnd(int32_t record, const CPointFloat64& point) const;
+    // Places the point on every road nearest to it that the network can
+    // travel (on the nearest road when none can): roads that end at the
+    // point first, then those passing it, each in record order. False when
+    // no road is near enough.
+    bool SnapToLinks(const CPointFloat64& point, bool start, std::vector<SSnap>* snaps);
     bool SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start, SSnap* snap);
     bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
     // One leg between two snapped points: appends its segments and sets the
@@ -235,6 +234,10 @@ private:
     // The roads' lines, read once at Open, for snapping and cutting pieces.
     CRoadIndex index_;
     std::vector<int32_t> near_;
+    // The places of a leg's start and end point, and the segments of the
+    // cheapest leg so far while several pairs of places are tried.
+    std::vector<SSnap> fromSnaps_, toSnaps_;
+    std::vector<SRouteItem> bestLeg_;
     // The arcs of the path a leg is built along: link id and stored length.
     std::vector<std::pair<int32_t, int32_t>> arcs_;
     // The route.

@@ -123,7 +123,8 @@ private:
 void CTurnRestrictionsImpl::ReadXml(std::istream& input, CSegmentLookup& segments, IRouteProgress* progress) {
     XmlPullParser parser(input, "XML");
     parser.next_expect(XmlPullParser::StartElement, "TurnRestrictions", XmlPullParser::Complex);
-    do {
+    // A list without any "tr" is a list of no restrictions.
+    while (parser.peek() == XmlPullParser::StartElement) {
         parser.next_expect(XmlPullParser::StartElement, "tr", XmlPullParser::Empty);
         SRestriction record;
         const int32_t from = segments.Find(FromUtf8(parser.attribute("from", "")));
@@ -156,7 +157,7 @@ void CTurnRestrictionsImpl::ReadXml(std::istream& input, CSegmentLookup& segment
             if (progress->IsCancelled()) ThrowGenericError(u"Processing aborted");
             progress->Step();
         }
-    } while (parser.peek() == XmlPullParser::StartElement);
+    }
 }
 
 void CTurnRestrictionsImpl::SaveIndex(std::u16string_view indexFile) {

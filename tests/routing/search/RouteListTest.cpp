@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -325,6 +326,69 @@ TEST_F(RouteListTest, StopsAtOnePointGiveARouteOfNoSegments) {
         EXPECT_EQ(list->GetRouteTime(), 0);
         EXPECT_EQ(list->GetStartPoint(), c.at);
         EXPECT_EQ(list->GetEndPoint(), c.at);
+    }
+}
+
+// Stops with more than one place on the roads, each against the shortest
+// legal route: two stops on the two-way road U, whose way out through its
+// ends and S can beat the way along it; a stop on roads drawn twice or
+// overlapping, one-way each way; a stop where V and H cross without a node;
+// a stop on a node that the dead end D (or E) ends at and other roads pass
+// through; a stop on a node whose roads a turn restriction tells apart.
+TEST_F(RouteListTest, StopsWithSeveralPlacesTakeTheShortestLegalRoute) {
+    const SRoad u = Road({0, 0, 0, 100, 10, 100, 10, 0}, "U"), s = Road({0, 0, 10, 0}, "S");
+    const SRoad a = Road({0, 0, 100, 0}, "A", "FT"), a2 = Road({0, 0, 100, 0}, "A2", "TF");
+    const SRoad v = Road({0, -100, 0, 0, 0, 100}, "V", "TF"), h = Road({-100, 0, 0, 0, 100, 0}, "H", "FT"),
+                j = Road({100, 0, 0, 100}, "J");
+    const SRoad t1 = Road({0, 0, 100, 0, 200, 0}, "T1"), t2 = Road({100, -100, 100, 0, 100, 100}, "T2"),
+                d = Road({100, 0, 60, 30}, "D"), r = Road({200, 0, 200, 100, 100, 100}, "R");
+    const SRoad e = Road({100, 0, 200, 0}, "E"), f = Road({200, 0, 200, 150}, "F"), g = Road({200, 150, 100, 150}, "G"),
+                t3 = Road({100, -100, 100, 0, 100, 150}, "T3");
+    const SRoad x = Road({0, 0, 100, 0}, "X"), y = Road({100, 0, 100, 100}, "Y"), z = Road({100, 0, 200, 0}, "Z");
+    const struct {
+        const char* name;
+        std::vector<SRoad> roads;
+        std::string restrictions;
+        CPointFloat64 from, to;
+        double metres;
+    } cases[] = {
+        {"out of U through both ends and S", {u, s}, "", {0, 5}, {10, 5}, 20},
+        {"the same the other way", {u, s}, "", {10, 5}, {0, 5}, 20},
+        {"along U where that is shorter", {u, s}, "", {0, 60}, {10, 60}, 90},
+        {"along U where S is one-way against the way out", {u, Road({0, 0, 10, 0}, "S", "TF")}, "", {0, 5}, {10, 5},
+         200},
+        {"out of U where S is one-way along the way out", {u, Road({0, 0, 10, 0}, "S", "TF")}, "", {10, 5}, {0, 5},
+         20},
+        {"A one-way first, A2 the other way", {a, a2}, "", {50, 0}, {0, 0}, 50},
+        {"A2 first", {a2, a}, "", {50, 0}, {0, 0}, 50},
+        {"A2 overlapping A and going on", {a, Road({0, 0, 100, 0, 150, 0}, "A2", "TF")}, "", {50, 0}, {0, 0}, 50},
+        {"from a crossing, V first", {v, h, j}, "", {0, 0}, {0, 100}, 241.4},
+        {"from a crossing, H first", {h, v, j}, "", {0, 0}, {0, 100}, 241.4},
+        {"to a crossing", {h, v, j}, "", {0, 100}, {0, 0}, 100},
+        {"a node D ends at and T1, T2 pass", {t1, t2, d, r}, "", {100, 0}, {100, 100}, 100},
+        {"the same, D first", {d, r, t1, t2}, "", {100, 0}, {100, 100}, 100},
+        {"a node E ends at and T3 passes", {e, f, g, t3}, "", {100, 0}, {100, 150}, 150},
+        {"a node of X, Y and Z with X to Z forbidden", {x, y, z}, "<tr from='X' to='Z'/>", {100, 0}, {150, 0}, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.roads, c.restrictions);
+        ASSERT_EQ(list->FindRoute(c.from, c.to), 1);
+        EXPECT_NEAR(list->GetRouteDistance(), c.metres, 1e-9);
+        // The route's line runs from stop to stop and is as long as the
+        // route but for whole roads' stored decimetres.
+        Points shape;
+        ASSERT_EQ(list->GetRouteShape(&shape), 1);
+        ASSERT_FALSE(shape.empty());
+        EXPECT_EQ(shape.front(), c.from);
+        EXPECT_EQ(shape.back(), c.to);
+        double length = 0;
+        for (size_t k = 1; k < shape.size(); ++k)
+            length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
+        EXPECT_NEAR(length, c.metres, 0.1);
+        list = nullptr;
+        loader.Close();
+        std::filesystem::remove(folder.Path() / "roads.tri");
     }
 }
 

@@ -1,9 +1,10 @@
 // Routes between stops anywhere along real and synthetic road layers,
 // against networkx's Dijkstra over a graph built independently from the same
-// lines: nodes at the ends of every open road plus one wherever a stop lies
-// on a road (the road split there), whole roads at their stored decimetres,
-// the pieces of split roads at their exact lengths, one-way roads one way,
-// closed roads left out.
+// lines: nodes at the ends of every open road, whole roads at their stored
+// decimetres, one-way roads one way, closed roads left out. A stop lies on
+// every open road nearest to it: each such road is split where the stop
+// lies on it (its pieces at their exact lengths), or joins the stop at no
+// cost where the stop is the road's end.
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
@@ -33,49 +34,70 @@ using namespace korvel;
 using testsupport::SRoad;
 
 // Edges: "kind n x0 y0 ... x(n-1) y(n-1)" per road, kind 0 both ways, 1 with
-// the digitised order, -1 against it, 9 closed. Queries: two stops, each
-// "road segment x y" (segment -1: the stop is the road end at x y).
+// the digitised order, -1 against it, 9 closed. Queries: "x0 y0 x1 y1", the
+// two stops.
 constexpr const char* kOracle = R"(
 import sys, math, networkx as nx
 roads = []
 for line in open(sys.argv[1]):
     f = line.split()
     kind, n = int(f[0]), int(f[1])
-    pts = [(f[2 + 2 * i], f[3 + 2 * i]) for i in range(n)]
-    roads.append((kind, pts))
-def fl(p): return (float(p[0]), float(p[1]))
-def seglen(a, b): a, b = fl(a), fl(b); return math.hypot(b[0] - a[0], b[1] - a[1])
+    roads.append((kind, [(float(f[2 + 2 * i]), float(f[3 + 2 * i])) for i in range(n)]))
+def dist(a, b): return math.hypot(b[0] - a[0], b[1] - a[1])
+def foot(p, a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n2 = dx * dx + dy * dy
+    t = 0.0 if n2 == 0 else min(1.0, max(0.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / n2))
+    return (a[0] + t * dx, a[1] + t * dy)
+def place(p, pts):
+    best, along = None, 0.0
+    for a, b in zip(pts, pts[1:]):
+        q = foot(p, a, b)
+        if best is None or dist(p, q) < best[0]:
+            best = (dist(p, q), along + dist(a, q))
+        along += dist(a, b)
+    return best[0], best[1], along
 for line in open(sys.argv[2]):
-    f = line.split()
-    stops = [(int(f[0]), int(f[1]), (f[2], f[3])), (int(f[4]), int(f[5]), (f[6], f[7]))]
+    f = [float(v) for v in line.split()]
+    stops = [(f[0], f[1]), (f[2], f[3])]
+    if stops[0] == stops[1]:
+        print(0)
+        continue
     g = nx.DiGraph()
+    g.add_nodes_from([("S", 0), ("S", 1)])
     def add(u, v, w, kind):
         for a, b in ([(u, v)] if kind == 1 else [(v, u)] if kind == -1 else [(u, v), (v, u)]):
             if not g.has_edge(a, b) or g[a][b]["w"] > w:
                 g.add_edge(a, b, w=w)
-    names = []
-    for s, (r, k, p) in enumerate(stops):
-        names.append(("S", s) if k >= 0 else p)
+    cuts = {}
+    for s, p in enumerate(stops):
+        placed = [(place(p, pts), r) for r, (kind, pts) in enumerate(roads) if kind != 9 and len(pts) > 1]
+        # Ties as the rounding of a foot point allows, far below any gap
+        # between roads.
+        nearest = min(d for (d, _, _), _ in placed) + 1e-13 * max(1.0, abs(p[0]), abs(p[1]))
+        for (d, at, length), r in placed:
+            if d > nearest:
+                continue
+            pts = roads[r][1]
+            if p == pts[0] or at <= 0:
+                add(("S", s), pts[0], 0.0, 0)
+            elif p == pts[-1] or at >= length:
+                add(("S", s), pts[-1], 0.0, 0)
+            else:
+                cuts.setdefault(r, []).append((at, ("S", s)))
     for r, (kind, pts) in enumerate(roads):
-        if kind == 9:
+        if kind == 9 or len(pts) < 2:
             continue
-        along = [0.0]
-        for i in range(1, len(pts)):
-            along.append(along[-1] + seglen(pts[i - 1], pts[i]))
-        cuts = []
-        for s, (sr, k, p) in enumerate(stops):
-            if sr == r and k >= 0:
-                cuts.append((along[k] + seglen(pts[k], p), names[s]))
-        if not cuts:
-            add(pts[0], pts[-1], math.trunc(along[-1] * 10) / 10, kind)
+        length = sum(dist(a, b) for a, b in zip(pts, pts[1:]))
+        if r not in cuts:
+            add(pts[0], pts[-1], math.trunc(length * 10) / 10, kind)
             continue
-        cuts.sort(key=lambda c: c[0])
-        chain = [(0.0, pts[0])] + cuts + [(along[-1], pts[-1])]
+        chain = [(0.0, pts[0])] + sorted(cuts[r]) + [(length, pts[-1])]
         for (a, u), (b, v) in zip(chain, chain[1:]):
             add(u, v, b - a, kind)
     try:
-        print("%.9f" % nx.shortest_path_length(g, names[0], names[1], weight="w"))
-    except (nx.NetworkXNoPath, nx.NodeNotFound):
+        print("%.9f" % nx.shortest_path_length(g, ("S", 0), ("S", 1), weight="w"))
+    except nx.NetworkXNoPath:
         print(-1)
 )";
 
@@ -88,6 +110,10 @@ std::string Text(double v) {
 struct SLayer {
     std::vector<std::vector<CPointFloat64>> lines;
     std::vector<int> kinds;  // as in the oracle's edges
+    // Where two roads cross without a node, and roads worth routing between
+    // two stops of their own.
+    std::vector<CPointFloat64> crossings;
+    std::vector<int> pairRoads;
 };
 
 // The layer at `shp` (every part's points in order), kinds from a text field
@@ -166,6 +192,59 @@ SLayer GridWithRingsAndRoadsThroughNodes(int n) {
     return layer;
 }
 
+// The grid with roads that share its lines or cross them:
+// - a copy of every fifth road, one-way against the original's way or
+//   either way, half stored before the grid's roads and half after;
+// - on every other row, roads over two block sides from the middle of one
+//   (a dead end) through a node to the next, one-way either way or two-way;
+// - in some blocks a U-shaped road joining the two nodes of the block's
+//   lower side, more than twice as long as that side;
+// - in others a road from the block's lower left corner through the middle
+//   of its upper side, without a node there, to the upper right corner of
+//   the block above.
+SLayer GridWithSharedAndCrossingRoads(int n) {
+    const double side = 100.37;
+    const SLayer grid = Grid(n);
+    SLayer layer, after;
+    const auto add = [](SLayer* to, std::vector<CPointFloat64> line, int kind) {
+        to->lines.push_back(std::move(line));
+        to->kinds.push_back(kind);
+    };
+    constexpr int kKinds[] = {1, -1, 0};
+    for (size_t r = 1; r < grid.lines.size(); r += 5) {
+        const int kind = grid.kinds[r] != 0 ? -grid.kinds[r] : kKinds[(r / 5) % 3];
+        add((r / 5) % 2 ? &after : &layer, grid.lines[r], kind);
+    }
+    for (size_t r = 0; r < grid.lines.size(); ++r) add(&layer, grid.lines[r], grid.kinds[r]);
+    for (size_t r = 0; r < after.lines.size(); ++r) add(&layer, after.lines[r], after.kinds[r]);
+    int count = 0;
+    for (int i = 0; i <= n; i += 2) {
+        for (int j = 0; j + 2 <= n; j += 3) {
+            const double y = i * side;
+            add(&layer, {{(j + 0.5) * side, y}, {(j + 1) * side, y}, {(j + 2) * side, y}}, kKinds[count++ % 3]);
+        }
+    }
+    constexpr int kUKinds[] = {0, 0, 1, -1};
+    count = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x = j * side, y = i * side, middle = (j + 0.5) * side;
+            if ((i + 2 * j) % 5 == 0) {
+                layer.pairRoads.push_back(int(layer.lines.size()));
+                add(&layer, {{x, y}, {x + 5, y + 45}, {x + side - 5, y + 45}, {(j + 1) * side, y}},
+                    kUKinds[count++ % 4]);
+            } else if ((i + 2 * j) % 5 == 2 && i > 0) {
+                add(&layer,
+                    {{x, (i - 1) * side}, {middle, (i - 0.5) * side}, {middle, (i + 0.5) * side},
+                     {(j + 1) * side, (i + 1) * side}},
+                    kKinds[count++ % 3]);
+                layer.crossings.push_back({middle, y});
+            }
+        }
+    }
+    return layer;
+}
+
 class StopsAlongRoads : public ::testing::Test {
 protected:
     // Writes the layer with a TYPE field (FT, TF, or X for closed), builds
@@ -198,19 +277,20 @@ protected:
         CPointFloat64 at;
     };
 
-    // A stop part-way along a random open road, or at one of its ends.
-    SStop RandomStop(std::mt19937& random, bool atEnd) {
+    // A stop part-way along a random open road, or at one of its ends; on
+    // the given road and segment when they are not negative.
+    SStop RandomStop(std::mt19937& random, bool atEnd, int road = -1, int segment = -1) {
         std::uniform_int_distribution<int> pick(0, int(layer_.lines.size()) - 1);
         while (true) {
             SStop stop;
-            stop.road = pick(random);
+            stop.road = road >= 0 ? road : pick(random);
             const auto& line = layer_.lines[size_t(stop.road)];
             if (layer_.kinds[size_t(stop.road)] == 9 || line.size() < 2) continue;
             if (atEnd) {
                 stop.at = random() % 2 ? line.front() : line.back();
                 return stop;
             }
-            stop.segment = std::uniform_int_distribution<int>(0, int(line.size()) - 2)(random);
+            stop.segment = segment >= 0 ? segment : std::uniform_int_distribution<int>(0, int(line.size()) - 2)(random);
             const CPointFloat64 a = line[size_t(stop.segment)], b = line[size_t(stop.segment) + 1];
             if (a == b) continue;
             const double t = std::uniform_real_distribution<double>(0.05, 0.95)(random);
@@ -220,8 +300,11 @@ protected:
     }
 
     // Routes `count` random pairs of stops (`atEnds`: one in three stops at
-    // a road's end) and compares every route length with networkx's.
-    void CompareWithNetworkx(unsigned seed, int count, bool atEnds) {
+    // a road's end) and compares every route length with networkx's. With
+    // `featured`, one pair in three lies on one of the layer's pair roads,
+    // on its first and its last segment, and one stop in five lies on a
+    // crossing.
+    void CompareWithNetworkx(unsigned seed, int count, bool atEnds, bool featured = false) {
         std::mt19937 random(seed);
         std::vector<double> ours;
         {
@@ -233,10 +316,24 @@ protected:
             }
             std::ofstream queries(folder.Path() / "queries.txt");
             for (int q = 0; q < count; ++q) {
-                const SStop from = RandomStop(random, atEnds && random() % 3 == 0);
-                const SStop to = RandomStop(random, atEnds && random() % 3 == 0);
-                for (const SStop& s : {from, to})
-                    queries << s.road << ' ' << s.segment << ' ' << Text(s.at.x) << ' ' << Text(s.at.y) << ' ';
+                SStop from = RandomStop(random, atEnds && random() % 3 == 0);
+                SStop to = RandomStop(random, atEnds && random() % 3 == 0);
+                if (featured) {
+                    const auto& pairs = layer_.pairRoads;
+                    const auto& crossings = layer_.crossings;
+                    const unsigned kind = random() % 15;
+                    if (kind < 5 && !pairs.empty()) {
+                        const int road = pairs[random() % pairs.size()];
+                        const int last = int(layer_.lines[size_t(road)].size()) - 2;
+                        from = RandomStop(random, false, road, kind % 2 ? 0 : last);
+                        to = RandomStop(random, false, road, kind % 2 ? last : 0);
+                    } else if (kind < 8 && !crossings.empty()) {
+                        from.at = crossings[random() % crossings.size()];
+                    } else if (kind < 11 && !crossings.empty()) {
+                        to.at = crossings[random() % crossings.size()];
+                    }
+                }
+                for (const SStop& s : {from, to}) queries << Text(s.at.x) << ' ' << Text(s.at.y) << ' ';
                 queries << '\n';
                 ours.push_back(list->FindRoute(from.at, to.at) ? list->GetRouteDistance() : -1);
             }
@@ -337,6 +434,15 @@ TEST_F(StopsAlongRoads, GridWithOneWayAndClosedRoads) {
     for (size_t r = 0; r < layer.kinds.size(); r += 11) layer.kinds[r] = 9;
     Open(layer);
     CompareWithNetworkx(9, 200, true);
+}
+
+// Stops on roads drawn twice or overlapping, where roads cross without a
+// node, and two stops on one road whose way out through its ends is the
+// shorter.
+TEST_F(StopsAlongRoads, GridWithSharedAndCrossingRoads) {
+    if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
+    Open(GridWithSharedAndCrossingRoads(8));
+    CompareWithNetworkx(17, 400, true, true);
 }
 
 // Stops on rings, one-way either way or two-way, and stops on nodes that

@@ -66,7 +66,8 @@ TEST_F(TurnFixture, XmlErrorTexts) {
          u"XML:2:0: error: unexpected attribute 'via'"},
         {"<TurnRestrictions>\n  <tr from='s1' to='s2' mode='car'/>\n</TurnRestrictions>",
          u"XML:2:2: error: invalid value 'car'"},
-        {"<TurnRestrictions>\n</TurnRestrictions>", u"XML:2:0: error: start element 'tr' expected"},
+        {"<TurnRestrictions>\n<turn/>\n</TurnRestrictions>", u"XML:2:0: error: start element 'tr' expected"},
+        {"<TurnRestrictions>\n", u"XML:2:0: error: no element found"},
         {"<Restrictions/>", u"XML:1:0: error: start element 'TurnRestrictions' expected"},
         {"<TurnRestrictions><tr from='s1' to='s2'>text</tr></TurnRestrictions>",
          u"XML:1:40: error: character in empty content"},
@@ -115,12 +116,18 @@ TEST_F(TurnFixture, IndexGoldenBytes) {
     EXPECT_EQ(ReadBytes(folder.Path() / "turns.tri"), w.bytes);
 }
 
-TEST_F(TurnFixture, RestrictionsNamingOnlyUnknownRoadsWriteNoIndex) {
-    folder.Write("turns.tri", "old");
-    std::u16string error;
-    EXPECT_EQ(Build("<TurnRestrictions><tr from='x' to='s1'/><tr from='s1' to='y'/></TurnRestrictions>", &error), 0);
-    EXPECT_TRUE(error.empty());
-    EXPECT_FALSE(folder.Has("turns.tri"));
+// Lists that hold no restriction of the layer's roads: an earlier index
+// goes, and none is written.
+TEST_F(TurnFixture, ListsWithoutRestrictionsWriteNoIndex) {
+    for (const char* xml : {"<TurnRestrictions><tr from='x' to='s1'/><tr from='s1' to='y'/></TurnRestrictions>",
+                            "<TurnRestrictions/>", "<TurnRestrictions>\n  </TurnRestrictions>"}) {
+        SCOPED_TRACE(xml);
+        folder.Write("turns.tri", "old");
+        std::u16string error;
+        EXPECT_EQ(Build(xml, &error), 0);
+        EXPECT_TRUE(error.empty()) << ToUtf8(error);
+        EXPECT_FALSE(folder.Has("turns.tri"));
+    }
 }
 
 TEST(TurnValues, DaysAndTimes) {
