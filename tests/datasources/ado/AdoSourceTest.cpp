@@ -208,8 +208,8 @@ TEST_F(AdoSourceTest, GeometryColumnsAreFoundByName) {
 }
 
 // A row without geometry reads as the null shape (as a shapefile's null
-// record does); neither it nor a row with an infinite coordinate has a box,
-// so rectangle searches and extents leave both out.
+// record does), and so does a row with an infinite coordinate; neither has
+// a box, so rectangle searches and extents leave both out.
 TEST_F(AdoSourceTest, RowsWithoutGeometryOrBox) {
     const struct {
         const char16_t* sql;
@@ -218,9 +218,9 @@ TEST_F(AdoSourceTest, RowsWithoutGeometryOrBox) {
         bool boxed[4];
     } cases[] = {
         {u"SELECT * FROM gaps", ShapeKind::Polygon,
-         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Point, ShapeKind::Polygon}, {true, false, false, true}},
+         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Null, ShapeKind::Polygon}, {true, false, false, true}},
         {u"SELECT * FROM gapped_xy", ShapeKind::Point,
-         {ShapeKind::Point, ShapeKind::Point, ShapeKind::Null, ShapeKind::Point}, {true, false, false, true}},
+         {ShapeKind::Point, ShapeKind::Null, ShapeKind::Null, ShapeKind::Point}, {true, false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.sql));
