@@ -298,9 +298,22 @@ int CADODS::GetShapeKind() {
             return shapeKind_;
         }
         // At the end, or on a row without (placeable) geometry, the row
-        // tells nothing:
-        // the kind the table declares, else a later row may.
-        return declaredKind_ >= 0 ? declaredKind_ : ShapeKind::Point;
+        // tells nothing: the kind the table declares, else the first row
+        // with a shape (found by a walk of its own, once: the walks of
+        // cursors no longer move this recordset's row).
+        if (declaredKind_ >= 0) return declaredKind_;
+        if (!kindWalked_ && recordset_ && !AtEndOf(recordset_.get())) {
+            kindWalked_ = true;
+            ComPtr<CADORecset> walk(new CADORecset(this, 0, DRect()));
+            for (int more = walk->MoveFirst(); more; more = walk->MoveNext()) {
+                ComPtr<IShape> found;
+                if (walk->GetShape(found.put(), 0) && found && found->GetShapeType() != ShapeKind::Null) {
+                    shapeKind_ = found->GetShapeType();
+                    return shapeKind_;
+                }
+            }
+        }
+        return ShapeKind::Point;
     });
 }
 

@@ -93,6 +93,7 @@ private:
     std::vector<CachedRow> rowBounds_;
     bool rowBoundsRead_ = false;
     bool recordsExtentRead_ = false;
+    bool kindWalked_ = false;
     // The name of the table key field of the last relate lookup.
     int keyNameField_ = -1;
     std::u16string keyName_;
