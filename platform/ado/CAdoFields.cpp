@@ -77,7 +77,8 @@ public:
     static constexpr bool kSupportsErrorInfo = true;
 
     HRESULT get_Name(BSTR* pVal) override {
-        return AdoGetter(kFieldSource, pVal, [&] { return BStr(std::u16string_view(FieldPropertyName(property_))).Detach(); });
+        return AdoGetter(kFieldSource, pVal,
+                         [&] { return BStr(std::u16string_view(FieldPropertyName(property_))).Detach(); });
     }
     HRESULT get_Value(VARIANT* pVal) override {
         if (!pVal) return E_POINTER;
@@ -164,7 +165,8 @@ private:
         std::vector<FieldProperty> offered;
         if (snapshot_.Recordset()->Location() == adUseClient) offered.push_back(FieldProperty::Optimize);
         if (!rows.Column(column_).baseTable.empty())
-            offered.insert(offered.end(), {FieldProperty::BaseSchema, FieldProperty::BaseTable, FieldProperty::BaseColumn});
+            offered.insert(offered.end(),
+                           {FieldProperty::BaseSchema, FieldProperty::BaseTable, FieldProperty::BaseColumn});
         return offered;
     }
 

@@ -39,8 +39,8 @@ bool HoldsAnotherStatement(sqlite3* database, const std::u16string& sql, const v
     for (auto* rest = static_cast<const char16_t*>(tail); rest && rest < end;) {
         sqlite3_stmt* prepared = nullptr;
         const void* next = nullptr;
-        const int rc = sqlite3_prepare16_v2(database, rest, static_cast<int>((end - rest) * sizeof(char16_t)), &prepared,
-                                            &next);
+        const int bytes = static_cast<int>((end - rest) * sizeof(char16_t));
+        const int rc = sqlite3_prepare16_v2(database, rest, bytes, &prepared, &next);
         SqliteStatementPtr statement(prepared);
         if (rc != SQLITE_OK || statement) return true;
         const auto* after = static_cast<const char16_t*>(next);

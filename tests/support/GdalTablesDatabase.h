@@ -112,7 +112,8 @@ private:
             for (int i = 0; i < parts; ++i) AppendPoints(OGR_G_GetGeometryRef(geometry, i), points);
             return;
         }
-        for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i) points->emplace_back(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
+        for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i)
+            points->emplace_back(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
     }
 
     GdalTablesDatabase() {

@@ -502,7 +502,8 @@ TEST(DatabaseLayersTest, ATableAloneDrawsWhatItsShapefileTwinDraws) {
     };
     testsupport::ReaderLog log;
     const Case cases[] = {
-        {"dataSource", [&](ICMap* map) { return Add(map, NewDataSource(gdal.Tables(), u"ny8 tracts", mcTableDirect).get()); }},
+        {"dataSource",
+         [&](ICMap* map) { return Add(map, NewDataSource(gdal.Tables(), u"ny8 tracts", mcTableDirect).get()); }},
         {"host recordset",
          [&](ICMap* map) {
              ComPtr<_Recordset> rs = OpenRecordset(u"SELECT * FROM \"ny8 tracts\"", ConnectionTo(gdal.Tables()));
@@ -513,13 +514,15 @@ TEST(DatabaseLayersTest, ATableAloneDrawsWhatItsShapefileTwinDraws) {
              auto rows = std::make_shared<testsupport::SqliteRows>(
                  testsupport::LoadRows(gdal.Tables(), "SELECT * FROM \"ny8 tracts\"", 1));
              VARIANT_BOOL added = VARIANT_FALSE;
-             VARIANT carrier = Carrier(VT_TABLEREADER, new testsupport::SqliteTable(rows, ReaderStorageWkb, 1, -1, -1, &log));
+             VARIANT carrier =
+                 Carrier(VT_TABLEREADER, new testsupport::SqliteTable(rows, ReaderStorageWkb, 1, -1, -1, &log));
              EXPECT_EQ(map->AddLayer(carrier, &added), S_OK);
              return added != VARIANT_FALSE;
          }},
         {"dataSource, XYZM",
          [&](ICMap* map) {
-             return !gdal.Measured().empty() && Add(map, NewDataSource(gdal.Measured(), u"nc_xyzm", mcTableDirect).get());
+             return !gdal.Measured().empty() &&
+                    Add(map, NewDataSource(gdal.Measured(), u"nc_xyzm", mcTableDirect).get());
          }},
     };
     for (const Case& c : cases) {
@@ -559,9 +562,11 @@ TEST(DatabaseLayersTest, EachRecordsetKeepsItsPlace) {
     KORVEL_REQUIRE_GDAL_TABLES(gdal);
     std::vector<std::u16string> names;
     {
-        ComPtr<_Recordset> rs = OpenRecordset(u"SELECT NAME FROM städte ORDER BY ogc_fid", ConnectionTo(gdal.Tables()));
+        ComPtr<_Recordset> rs =
+            OpenRecordset(u"SELECT NAME FROM städte ORDER BY ogc_fid", ConnectionTo(gdal.Tables()));
         ASSERT_TRUE(rs);
-        for (; !testsupport::AtEnd(rs.get()); rs->MoveNext()) names.push_back(testsupport::ValueOf(rs.get(), u"NAME").ToText());
+        for (; !testsupport::AtEnd(rs.get()); rs->MoveNext())
+            names.push_back(testsupport::ValueOf(rs.get(), u"NAME").ToText());
     }
     ASSERT_EQ(names.size(), 100u);
     ComPtr<ICMap> map = NewMap();
@@ -613,7 +618,8 @@ TEST(DatabaseLayersTest, EachRecordsetKeepsItsPlace) {
     }
     std::vector<std::u16string> rest;
     VARIANT_BOOL eof = VARIANT_TRUE;
-    for (first->get_EOF(&eof); !eof; first->MoveNext(), first->get_EOF(&eof)) rest.push_back(Text(first.get(), u"NAME"));
+    for (first->get_EOF(&eof); !eof; first->MoveNext(), first->get_EOF(&eof))
+        rest.push_back(Text(first.get(), u"NAME"));
     EXPECT_EQ(rest, std::vector<std::u16string>(names.begin() + static_cast<long>(at), names.end()));
 }
 
