@@ -13,6 +13,11 @@ namespace korvel {
 // it is finite; else 0 and *bounds untouched. A null shape answers 0.
 int FiniteBounds(IShape* shape, DRect* bounds);
 
+// Whether every coordinate of the shape, its box's included, is a finite
+// number. A shape without points has only its box to check; a null shape
+// pointer answers false.
+[[nodiscard]] bool HasFiniteCoordinates(IShape* shape);
+
 }  // namespace korvel
 
 #endif

@@ -12,6 +12,7 @@
 #include "map/CFeature.h"
 #include "map/CFeatureRenderer.h"
 #include "map/CLayerSearch.h"
+#include "map/LayerExtent.h"
 #include "map/ICMapProxy.h"
 #include "map/ObjectFactory.h"
 #include "map/SelfReference.h"
@@ -208,22 +209,7 @@ HRESULT CGeoLayer::get_Extent(IRectangle** pVal) {
     if (!pVal) return E_POINTER;
     if (!m_layer) return E_FAIL;
     return Guarded([&] {
-        DRect extent;
-        if (!m_layer->GetExtent(&extent)) extent.SetEmpty();
-        ComPtr<IGeoDS> source;
-        if (extent.IsEmpty() && m_layer->GetDataSource(source.put()) && source &&
-            source->GetSourceKind() == SourceKind::Database) {
-            // Database sources may not know their extent: the records'
-            // bounds make it.
-            ComPtr<IRecset> records;
-            if (source->GetAllRecords(records.put()) && records) {
-                for (int more = records->MoveFirst(); more; more = records->MoveNext()) {
-                    DRect bounds;
-                    if (records->GetBounds(&bounds)) extent.Union(bounds);
-                }
-            }
-        }
-        IRectangle* rectangle = NewRectangleObject(extent);
+        IRectangle* rectangle = NewRectangleObject(LayerExtent(m_layer.get()));
         if (!rectangle) return E_OUTOFMEMORY;
         *pVal = rectangle;
         return S_OK;

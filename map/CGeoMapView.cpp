@@ -11,6 +11,7 @@
 #include "geometry/objects/ObjectConversions.h"
 #include "geometry/units/UnitsOfMeasure.h"
 #include "map/ILayer.h"
+#include "map/LayerExtent.h"
 #include "typelib/ErrorReport.h"
 
 #include <cmath>
@@ -80,8 +81,10 @@ DRect CGeoMap::ComputeFullExtent() {
     const ReleaseTransformBuffers buffers(mapSystem.get());
     for (const ComPtr<ICLayer>& layer : m_layers) {
         ComPtr<ILayer> inner = layer.query<ILayer>(IID_ILayer);
-        DRect extent;
-        if (!inner || !inner->GetExtent(&extent) || extent.IsEmpty()) continue;
+        if (!inner) continue;
+        // A database layer whose table gives no extent has its records'.
+        DRect extent = LayerExtent(inner.get());
+        if (extent.IsEmpty()) continue;
         // Unchanged when either system is missing or unknown.
         TransformRectBetween(inner->GetCoordSys(), mapSystem.get(), &extent);
         // A layer whose extent cannot be placed (a transform gone wild) must

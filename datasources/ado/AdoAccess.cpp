@@ -2,6 +2,7 @@
 
 #include <korvel/ado.h>
 
+#include "datasources/FiniteShape.h"
 #include "datasources/IGeoDS.h"
 #include "geometry/encoding/ShapeBlobs.h"
 
@@ -135,8 +136,7 @@ int DecodeShapeValue(const VARIANT& value, IShape** shape) {
     CShapeImpl* decoded = nullptr;
     if (!(LooksLikeShapeData(value) && ShapeFromShapeData(&value, &decoded)) && !ShapeFromWkb(&value, &decoded))
         return 0;
-    *shape = decoded;
-    return decoded ? 1 : 0;
+    return FiniteOrNullShape(decoded, shape);
 }
 
 int PointFromValues(const VARIANT& x, const VARIANT& y, double* px, double* py) {
@@ -153,6 +153,14 @@ int NullShape(IShape** shape) {
     ComPtr<CShapeImpl> empty(new CShapeImpl());
     if (!empty->SetData(ShapeKind::Null, 0, nullptr, 0)) return 0;
     *shape = empty.detach();
+    return 1;
+}
+
+int FiniteOrNullShape(IShape* decoded, IShape** shape) {
+    const ComPtr<IShape> held = ComPtr<IShape>::Adopt(decoded);
+    if (!held) return 0;
+    if (!HasFiniteCoordinates(held.get())) return NullShape(shape);
+    *shape = ComPtr<IShape>(held).detach();
     return 1;
 }
 

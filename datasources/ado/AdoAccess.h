@@ -72,8 +72,8 @@ enum class AdoFieldView { Source, Attributes };
 [[nodiscard]] int FieldDecimalsOfAdo(int fieldType, uint8_t numericScale, AdoFieldView view);
 
 // A geometry value as a shape: ShapeData first, then WKB (the two
-// encodings cannot be confused: each checks its own lengths). Null and
-// other values answer 0.
+// encodings cannot be confused: each checks its own lengths), made a
+// record's shape by FiniteOrNullShape. Null and other values answer 0.
 int DecodeShapeValue(const VARIANT& value, IShape** shape);
 
 // An X/Y pair as a point shape; 0 when a value does not convert to a double.
@@ -84,6 +84,12 @@ int PointFromValues(const VARIANT& x, const VARIANT& y, double* px, double* py);
 // without parts or bounds, as a shapefile's null record reads.
 [[nodiscard]] bool IsNullGeometry(const VARIANT& value);
 int NullShape(IShape** shape);
+
+// A record's decoded geometry as the record hands it out: `decoded` (whose
+// reference this takes) into *shape, or, when it has a NaN or infinite
+// coordinate, the null shape: such a geometry has no place on the map, and
+// reads as a record without geometry does. 0 for a null `decoded`.
+int FiniteOrNullShape(IShape* decoded, IShape** shape);
 
 }  // namespace korvel
 

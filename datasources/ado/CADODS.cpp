@@ -14,6 +14,9 @@
 #include "platform/comrt/WideString.h"
 
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace korvel {
 
@@ -83,18 +86,21 @@ int FindSqlField(AdoFieldCache& fields, std::u16string_view name) {
     return -1;
 }
 
-// The geometry GDAL declares for the recordset's table.
+// The geometry GDAL declares for a column of the recordset.
 struct DeclaredGeometry {
     std::u16string column;  // the recordset's field; empty when none is declared
     std::u16string format;  // as "geometry_columns" gives it; empty when unknown
     int shapeKind = -1;     // -1 when the type is generic or not recorded
 };
 
-// The kind of a 2-D geometry type as "geometry_columns" records it (the
-// OGC codes); -1 for the generic types and any other.
+// The kind of a geometry type as "geometry_columns" records it (the OGC
+// codes, with or without the ISO Z and M thousands); -1 for the generic
+// types and any other.
 int ShapeKindOfGeometryType(const Variant& type) {
     if (type.vt() != VT_I4) return -1;
-    switch (type.get().lVal) {
+    int code = type.get().lVal;
+    if (code >= 1000 && code < 4000) code %= 1000;
+    switch (code) {
         case 1: return ShapeKind::Point;
         case 2:
         case 5: return ShapeKind::Line;
@@ -105,65 +111,125 @@ int ShapeKindOfGeometryType(const Variant& type) {
     }
 }
 
-// The declaration of the recordset's table in "geometry_columns", read over
-// the recordset's own connection from the schema the command text names:
-// the first row whose column the recordset has. Its format is the row's
-// "geometry_format" (GDAL's own layout: WKB, WKT or Spatialite); a
-// SpatiaLite database's table has no such column and holds SpatiaLite
-// geometry only. Nothing when the text names no single table or the table
-// cannot be read.
-DeclaredGeometry GeometryColumnsEntry(_Recordset* recordset, AdoFieldCache& fields) {
+// One row of "geometry_columns": the table's geometry column, its format
+// (the row's "geometry_format", GDAL's own layout: WKB, WKT or Spatialite;
+// a SpatiaLite database has no such column and holds SpatiaLite geometry
+// only) and kind.
+struct GeometryColumnsRow {
+    std::u16string column;
+    std::u16string format;
+    int shapeKind = -1;
+};
+
+// The "geometry_columns" rows of a table, read over the recordset's own
+// connection from the table's schema (the database "main", "temp" or an
+// attached one; empty for the default). None when the database has no
+// such table or it cannot be read.
+std::vector<GeometryColumnsRow> GeometryColumnsRows(_Recordset* recordset, const std::u16string& schema,
+                                                    const std::u16string& table) {
+    std::vector<GeometryColumnsRow> found;
     try {
-        BStr source;
-        if (FAILED(recordset->get_Source(source.Out())) || source.empty()) return {};
-        const std::optional<CommandTable> table = CommandTableOf(source.View());
-        if (!table) return {};
         Variant connection;
-        if (FAILED(recordset->get_ActiveConnection(connection.Out())) || connection.IsEmpty()) return {};
-        const std::u16string from =
-            table->schema.empty() ? u"geometry_columns" : SqlQuotedName(table->schema) + u".geometry_columns";
+        if (FAILED(recordset->get_ActiveConnection(connection.Out())) || connection.IsEmpty()) return found;
+        const std::u16string from = schema.empty() ? u"geometry_columns" : SqlQuotedName(schema) + u".geometry_columns";
         const BStr query(std::u16string_view(u"SELECT * FROM " + from + u" WHERE f_table_name = " +
-                                             SqlTextLiteral(table->name) + u" COLLATE NOCASE"));
+                                             SqlTextLiteral(table) + u" COLLATE NOCASE"));
         VARIANT text;
         VariantInit(&text);
         text.vt = VT_BSTR;
         text.bstrVal = query.get();
         ComPtr<_Recordset> entries;
-        if (FAILED(OpenClientRecordset(text, connection.get(), adCmdText, entries.put())) || !entries) return {};
+        if (FAILED(OpenClientRecordset(text, connection.get(), adCmdText, entries.put())) || !entries) return found;
         AdoFieldCache rows(FieldsOf(entries.get()).get());
         const int column = FindSqlField(rows, u"f_geometry_column");
         const int format = FindSqlField(rows, u"geometry_format");
         const int type = FindSqlField(rows, u"geometry_type");
-        DeclaredGeometry declared;
         for (; column >= 0 && !AtEndOf(entries.get()); AdoCheck(entries->MoveNext())) {
             const Variant name = rows.Value(column);
-            const int field = name.vt() == VT_BSTR ? FindSqlField(fields, name.ToText()) : -1;
-            if (field < 0) continue;
-            declared.column = DescribeAdoField(fields.Get(field)).name;
-            if (type >= 0) declared.shapeKind = ShapeKindOfGeometryType(rows.Value(type));
+            if (name.vt() != VT_BSTR) continue;
+            GeometryColumnsRow row;
+            row.column = name.ToText();
+            if (type >= 0) row.shapeKind = ShapeKindOfGeometryType(rows.Value(type));
             if (format < 0) {
-                declared.format = u"SpatiaLite";
+                row.format = u"SpatiaLite";
             } else if (const Variant value = rows.Value(format); value.vt() == VT_BSTR) {
-                declared.format = value.ToText();
+                row.format = value.ToText();
             }
-            break;
+            found.push_back(std::move(row));
         }
         entries->Close();
-        return declared;
     } catch (...) {
-        return {};
     }
+    return found;
 }
 
-// The column holding the geometry GDAL declares for the recordset's table:
-// the one its "geometry_columns" row names, else a binary column named
-// "GEOMETRY" or "WKB_GEOMETRY" (the names GDAL gives). No column when the
-// recordset has none of these.
+DeclaredGeometry Declared(AdoFieldCache& fields, int field, const GeometryColumnsRow& row) {
+    return {DescribeAdoField(fields.Get(field)).name, row.format, row.shapeKind};
+}
+
+// A dynamic property of a field as text; empty when the field has none.
+std::u16string FieldProperty(Field* field, const char16_t* name) {
+    ComPtr<Properties> properties;
+    if (FAILED(field->get_Properties(properties.put())) || !properties) return u"";
+    const BStr key(name);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = key.get();
+    ComPtr<Property> property;
+    Variant value;
+    if (FAILED(properties->get_Item(index, property.put())) || !property || FAILED(property->get_Value(value.Out())) ||
+        value.vt() != VT_BSTR)
+        return u"";
+    return value.ToText();
+}
+
+// The declared geometry among the recordset's fields by where each comes
+// from (its base table and column, which the provider traces through
+// sub-queries, views and WITH clauses, and which an alias does not hide):
+// the first field whose base column is the one its table's
+// "geometry_columns" row names.
+DeclaredGeometry DeclaredByOrigin(_Recordset* recordset, AdoFieldCache& fields) {
+    std::map<std::pair<std::u16string, std::u16string>, std::vector<GeometryColumnsRow>> tables;
+    for (int i = 0; i < fields.Count(); ++i) {
+        Field* field = fields.Get(i);
+        const std::u16string table = FieldProperty(field, u"BASETABLENAME");
+        const std::u16string column = FieldProperty(field, u"BASECOLUMNNAME");
+        if (table.empty() || column.empty()) continue;
+        const std::u16string schema = FieldProperty(field, u"BASESCHEMANAME");
+        auto key = std::make_pair(schema, table);
+        auto known = tables.find(key);
+        if (known == tables.end())
+            known = tables.emplace(std::move(key), GeometryColumnsRows(recordset, schema, table)).first;
+        for (const GeometryColumnsRow& row : known->second)
+            if (EqualsSqlName(row.column, column)) return Declared(fields, i, row);
+    }
+    return {};
+}
+
+// The declared geometry of the one table the recordset's command text
+// reads (for a recordset whose fields do not say where they come from):
+// the first "geometry_columns" row whose column the recordset has.
+DeclaredGeometry DeclaredByCommandText(_Recordset* recordset, AdoFieldCache& fields) {
+    BStr source;
+    if (FAILED(recordset->get_Source(source.Out())) || source.empty()) return {};
+    const std::optional<CommandTable> table = CommandTableOf(source.View());
+    if (!table) return {};
+    for (const GeometryColumnsRow& row : GeometryColumnsRows(recordset, table->schema, table->name))
+        if (const int field = FindSqlField(fields, row.column); field >= 0) return Declared(fields, field, row);
+    return {};
+}
+
+// The column holding the geometry GDAL declares for the recordset's
+// table: found by the fields' origins, else by the command text, else a
+// binary column named "GEOMETRY" or "WKB_GEOMETRY" (the names GDAL gives).
+// No column when the recordset has none of these.
 DeclaredGeometry DeclaredGeometryOf(_Recordset* recordset) {
     try {
         AdoFieldCache fields(FieldsOf(recordset).get());
-        DeclaredGeometry declared = GeometryColumnsEntry(recordset, fields);
-        if (!declared.column.empty()) return declared;
+        if (DeclaredGeometry declared = DeclaredByOrigin(recordset, fields); !declared.column.empty()) return declared;
+        if (DeclaredGeometry declared = DeclaredByCommandText(recordset, fields); !declared.column.empty())
+            return declared;
         for (int i = 0; i < fields.Count(); ++i) {
             const AdoFieldInfo info = DescribeAdoField(fields.Get(i));
             if ((EqualsNoCase(info.name, u"GEOMETRY") || EqualsNoCase(info.name, u"WKB_GEOMETRY")) &&
@@ -184,6 +250,12 @@ std::u16string UnreadableGeometryReason(const DeclaredGeometry& declared) {
            u" geometry, which database layers do not read: store it as WKB, for example by copying the table "
            u"to a new file with ogr2ogr -lco FORMAT=WKB.";
 }
+
+// Why a recordset without any column the source reads geometry from is
+// refused.
+constexpr char16_t kNoGeometryReason[] =
+    u"The recordset has no geometry a database layer reads: no WKB or ShapeData column (the one geometry_columns "
+    u"names, or one named SHP_DATA, SHAPEDATA, GEOMETRY or WKB_GEOMETRY) and no X and Y columns.";
 
 }  // namespace
 
@@ -220,13 +292,28 @@ int CADODS::GetShapeKind() {
     return Guard([&] {
         ComPtr<IShape> shape;
         if (recordset_ && !AtEndOf(recordset_.get()) &&
-            DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put())) {
+            DecodeShapeValue(OpenFields().Value(shape_).get(), shape.put()) &&
+            shape->GetShapeType() != ShapeKind::Null) {
             shapeKind_ = shape->GetShapeType();
             return shapeKind_;
         }
-        // At the end, or on a row without geometry, the row tells nothing:
-        // the kind the table declares, else a later row may.
-        return declaredKind_ >= 0 ? declaredKind_ : ShapeKind::Point;
+        // At the end, or on a row without (placeable) geometry, the row
+        // tells nothing: the kind the table declares, else the first row
+        // with a shape (found by a walk of its own, once: the walks of
+        // cursors no longer move this recordset's row).
+        if (declaredKind_ >= 0) return declaredKind_;
+        if (!kindWalked_ && recordset_ && !AtEndOf(recordset_.get())) {
+            kindWalked_ = true;
+            ComPtr<CADORecset> walk(new CADORecset(this, 0, DRect()));
+            for (int more = walk->MoveFirst(); more; more = walk->MoveNext()) {
+                ComPtr<IShape> found;
+                if (walk->GetShape(found.put(), 0) && found && found->GetShapeType() != ShapeKind::Null) {
+                    shapeKind_ = found->GetShapeType();
+                    return shapeKind_;
+                }
+            }
+        }
+        return ShapeKind::Point;
     });
 }
 
@@ -247,7 +334,7 @@ const std::vector<CADODS::CachedRow>* CADODS::RowBounds() {
     for (int more = walk->MoveFirst(); more; more = walk->MoveNext()) {
         CachedRow row;
         if (!walk->GetBounds(&row.bounds)) row.bounds.SetEmpty();
-        AdoCheck(recordset_->get_Bookmark(row.bookmark.Out()));
+        if (!walk->GetFeatureID(row.bookmark.Out())) throw AdoCallFailed(E_FAIL);
         rows.push_back(std::move(row));
     }
     rowBounds_ = std::move(rows);
@@ -257,8 +344,31 @@ const std::vector<CADODS::CachedRow>* CADODS::RowBounds() {
 
 int CADODS::GetExtent(DRect* extent) {
     if (!extent) return 0;
+    if (extent_.IsEmpty() && !recordsExtentRead_ && recordset_ && geometry_ != Geometry::None) {
+        // Read once, also when it stays empty: the rows cannot change.
+        recordsExtentRead_ = true;
+        extent_ = RecordsExtent();
+    }
     *extent = extent_;
     return 1;
+}
+
+DRect CADODS::RecordsExtent() {
+    DRect extent;
+    try {
+        if (const std::vector<CachedRow>* rows = RowBounds()) {
+            for (const CachedRow& row : *rows) extent.Union(row.bounds);
+            return extent;
+        }
+        ComPtr<CADORecset> walk(new CADORecset(this, 0, DRect()));
+        for (int more = walk->MoveFirst(); more; more = walk->MoveNext()) {
+            DRect bounds;
+            if (walk->GetBounds(&bounds)) extent.Union(bounds);
+        }
+    } catch (...) {
+        extent.SetEmpty();
+    }
+    return extent;
 }
 
 int CADODS::Search(int filter, const DRect& rect, IRecset** result) {
@@ -437,6 +547,7 @@ bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoD
         } catch (...) {
         }
     }
+    if (refusal) *refusal = kNoGeometryReason;
     return false;
 }
 

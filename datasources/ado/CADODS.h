@@ -2,10 +2,10 @@
 // are its attributes, and the geometry comes from two columns "X" and "Y"
 // (a point layer) or from one binary column holding ShapeData or WKB.
 //
-// A source and all its cursors share one recordset and so one ADO cursor:
-// walking one CADORecset moves the row every live attribute object reads.
-// The region-search cursor repositions by bookmark before every read. ADO
-// sources are read-only.
+// Each cursor walks a clone of the source's recordset, so walks, searches
+// and draws keep their own rows; the attribute objects a cursor hands out
+// read its row. The region-search cursor repositions its candidate cursor
+// by bookmark before every read. ADO sources are read-only.
 #ifndef KORVEL_DATASOURCES_ADO_CADODS_H
 #define KORVEL_DATASOURCES_ADO_CADODS_H
 
@@ -32,6 +32,8 @@ public:
 
     int GetSourceKind() override { return SourceKind::Database; }
     int GetShapeKind() override;
+    // The extent given at the open; when that is empty, the union of the
+    // rows' bounds, read on the first call.
     int GetExtent(DRect* extent) override;
     int SearchRect(const DRect& query, IRecset** result) override;
     int SearchRegion(const SearchArgs& args, IRecset** result) override;
@@ -76,6 +78,7 @@ private:
     // The field cache; raises AdoCallFailed after Close.
     AdoFieldCache& OpenFields();
     int Search(int filter, const DRect& rect, IRecset** result);
+    DRect RecordsExtent();
 
     ComPtr<_Recordset> recordset_;
     int x_ = -1;
@@ -89,21 +92,24 @@ private:
     AdoFieldCachePtr fields_;
     std::vector<CachedRow> rowBounds_;
     bool rowBoundsRead_ = false;
+    bool recordsExtentRead_ = false;
+    bool kindWalked_ = false;
     // The name of the table key field of the last relate lookup.
     int keyNameField_ = -1;
     std::u16string keyName_;
 };
 
-// A source over the recordset: over the geometry column GDAL declares for
-// the table when the recordset has it (the column its "geometry_columns"
-// row names, else a binary column "GEOMETRY" or "WKB_GEOMETRY"); else a
-// point source when it has X and Y columns; else one over the first column
-// named "SHP_DATA", "SHAPEDATA", "GEOMETRY" or "WKB_GEOMETRY" (names without
-// regard to case). The table comes from the recordset's Source, matched as
-// SQLite matches names (CommandTableOf). The extent is stored unless empty.
-// False when none fits, and when the declared column holds WKT or
-// SpatiaLite geometry: `refusal` (when given) then says so; it is emptied
-// otherwise.
+// A source over the recordset: over the geometry column GDAL declares
+// (the field whose base table and column, as the provider traces them
+// through sub-queries, views and WITH clauses, are a "geometry_columns"
+// row's; else the column that row names for the one table the command
+// text reads, matched as SQLite matches names (CommandTableOf); else a
+// binary column "GEOMETRY" or "WKB_GEOMETRY"); else a point source when it
+// has X and Y columns; else one over the first column named "SHP_DATA",
+// "SHAPEDATA", "GEOMETRY" or "WKB_GEOMETRY" (names without regard to
+// case). The extent is stored unless empty. False when none fits, and when
+// the declared column holds WKT or SpatiaLite geometry: `refusal` (when
+// given) then says why; it is emptied otherwise.
 bool OpenAdoLayer(_Recordset* recordset, const DRect& extent, bool closes, IGeoDS** result,
                   std::u16string* refusal = nullptr);
 

@@ -9,14 +9,30 @@
 namespace korvel {
 
 CADORecset::CADORecset(CADODS* source, int filter, const DRect& rect)
-    : recordset_(source->Recordset()),
-      filter_(filter),
+    : filter_(filter),
       rect_(rect),
       x_(source->XColumn()),
       y_(source->YColumn()),
       shapeColumn_(source->ShapeColumn()),
-      source_(source),
-      fields_(source->FieldCache()) {}
+      source_(source) {
+    // A cursor of its own, so that other walks of the source, searches and
+    // draws leave its row alone. A recordset that cannot be cloned is
+    // shared.
+    _Recordset* shared = source->Recordset();
+    if (!shared) throw AdoCallFailed(E_POINTER);
+    if (SUCCEEDED(shared->Clone(adLockReadOnly, recordset_.put())) && recordset_) {
+        fields_ = std::make_shared<AdoFieldCache>(FieldsOf(recordset_.get()).get());
+    } else {
+        recordset_ = ComPtr<_Recordset>(shared);
+        fields_ = source->FieldCache();
+    }
+}
+
+_Recordset* CADORecset::Cursor() const {
+    // After the source's Close every read answers 0, also over a clone.
+    if (!source_->Recordset()) throw AdoCallFailed(E_POINTER);
+    return recordset_.get();
+}
 
 int CADORecset::AdvanceByBounds(bool move) {
     const auto& rows = *rowBounds_;
@@ -27,24 +43,24 @@ int CADORecset::AdvanceByBounds(bool move) {
     if (next >= rows.size()) {
         // Past the last row, as a walk that stepped over every row ends.
         if (!rows.empty()) {
-            AdoCheck(recordset_->MoveLast());
-            AdoCheck(recordset_->MoveNext());
+            AdoCheck(Cursor()->MoveLast());
+            AdoCheck(Cursor()->MoveNext());
         }
         return 0;
     }
-    AdoCheck(recordset_->put_Bookmark(rows[next].bookmark.get()));
+    AdoCheck(Cursor()->put_Bookmark(rows[next].bookmark.get()));
     return 1;
 }
 
 int CADORecset::Advance(bool move) {
     if (rowBounds_) return AdvanceByBounds(move);
     for (;;) {
-        if (AtEndOf(recordset_.get())) return 0;
+        if (AtEndOf(Cursor())) return 0;
         if (move) {
-            AdoCheck(recordset_->MoveNext());
+            AdoCheck(Cursor()->MoveNext());
             shape_ = nullptr;
         }
-        if (AtEndOf(recordset_.get())) return 0;
+        if (AtEndOf(Cursor())) return 0;
         if (filter_) {
             DRect bounds;
             if (!GetBounds(&bounds) || !RectsIntersect(rect_, bounds)) {
@@ -59,7 +75,7 @@ int CADORecset::Advance(bool move) {
 int CADORecset::MoveFirst() {
     return Guard([&] {
         shape_ = nullptr;
-        AdoCheck(recordset_->MoveFirst());
+        AdoCheck(Cursor()->MoveFirst());
         if (filter_ && !rowBounds_) rowBounds_ = source_->RowBounds();
         row_ = 0;
         return filter_ ? Advance(false) : 1;
@@ -71,6 +87,7 @@ int CADORecset::MoveNext() {
 }
 
 void CADORecset::ReadShape() {
+    (void)Cursor();
     if (shape_) return;
     ComPtr<IShape> made;
     if (x_ >= 0 && y_ >= 0) {
@@ -80,7 +97,7 @@ void CADORecset::ReadShape() {
         if (IsNullGeometry(x.get()) || IsNullGeometry(y.get()))
             NullShape(made.put());
         else if (PointFromValues(x.get(), y.get(), &px, &py))
-            made = ComPtr<IShape>(new CPointShape(px, py));
+            FiniteOrNullShape(ComPtr<IShape>(new CPointShape(px, py)).detach(), made.put());
     } else if (shapeColumn_ >= 0) {
         const Variant value = fields_->Value(shapeColumn_);
         if (IsNullGeometry(value.get()))
@@ -106,6 +123,7 @@ int CADORecset::GetAttributes(IShapeAttr** attributes) {
     if (!attributes) return 0;
     *attributes = nullptr;
     return Guard([&] {
+        (void)Cursor();
         Variant id;
         if (!GetFeatureID(id.Out())) id.Clear();
         *attributes = ComPtr<IShapeAttr>(new CADOAttrImpl(fields_, id.get())).detach();
@@ -116,6 +134,7 @@ int CADORecset::GetAttributes(IShapeAttr** attributes) {
 int CADORecset::GetBounds(DRect* bounds) {
     if (!bounds) return 0;
     return Guard([&] {
+        (void)Cursor();
         if (!shape_ && x_ >= 0 && y_ >= 0) {
             double x = 0, y = 0;
             if (!PointFromValues(fields_->Value(x_).get(), fields_->Value(y_).get(), &x, &y)) return 0;
@@ -132,7 +151,7 @@ int CADORecset::GetBounds(DRect* bounds) {
 int CADORecset::GetRecordCount() {
     return Guard([&] {
         int32_t count = -1;
-        AdoCheck(recordset_->get_RecordCount(&count));
+        AdoCheck(Cursor()->get_RecordCount(&count));
         return static_cast<int>(count);
     });
 }
@@ -143,11 +162,11 @@ int CADORecset::MoveToFeature(const VARIANT* featureId) {
         shape_ = nullptr;
         if (bookmarkType_ == 0) {
             Variant current;
-            bookmarkType_ = SUCCEEDED(recordset_->get_Bookmark(current.Out())) ? current.vt() : featureId->vt;
+            bookmarkType_ = SUCCEEDED(Cursor()->get_Bookmark(current.Out())) ? current.vt() : featureId->vt;
         }
         Variant bookmark = Variant::CopyIndirect(*featureId);
         if (bookmark.vt() != bookmarkType_ && FAILED(bookmark.ChangeType(bookmarkType_))) return 0;
-        return SUCCEEDED(recordset_->put_Bookmark(bookmark.get())) ? 1 : 0;
+        return SUCCEEDED(Cursor()->put_Bookmark(bookmark.get())) ? 1 : 0;
     });
 }
 
@@ -164,14 +183,14 @@ int CADORecset::GetFeatureID(VARIANT* featureId) {
     return Guard([&] {
         if (!SupportsFeatureID()) return 0;
         VariantClear(featureId);
-        return SUCCEEDED(recordset_->get_Bookmark(featureId)) ? 1 : 0;
+        return SUCCEEDED(Cursor()->get_Bookmark(featureId)) ? 1 : 0;
     });
 }
 
 int CADORecset::SupportsFeatureID() {
     return Guard([&] {
         VARIANT_BOOL supports = VARIANT_FALSE;
-        AdoCheck(recordset_->Supports(adBookmark, &supports));
+        AdoCheck(Cursor()->Supports(adBookmark, &supports));
         return supports ? 1 : 0;
     });
 }

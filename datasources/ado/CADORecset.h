@@ -1,6 +1,8 @@
 // The cursor that walks an ADO source's rows, optionally keeping only those
-// whose bounds meet a rectangle. It reads the recordset's current row, so
-// it shares its position with every other walk of the source.
+// whose bounds meet a rectangle. It walks a clone of the source's
+// recordset, so its position is its own: other cursors, searches and draws
+// over the source do not move it, and the attributes it hands out read its
+// row. (A recordset that offers no clone is shared, row and all.)
 #ifndef KORVEL_DATASOURCES_ADO_CADORECSET_H
 #define KORVEL_DATASOURCES_ADO_CADORECSET_H
 
@@ -39,6 +41,9 @@ private:
     // being read.
     int AdvanceByBounds(bool move);
     void ReadShape();
+    // The recordset this cursor walks; raises AdoCallFailed once the source
+    // is closed.
+    [[nodiscard]] _Recordset* Cursor() const;
 
     ComPtr<_Recordset> recordset_;
     int filter_;

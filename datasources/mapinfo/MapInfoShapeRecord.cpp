@@ -111,9 +111,10 @@ int FillShapeRecord(void* handle, int recordNumber, IShapeEx* shape) {
     if (!geometry || OGR_G_IsEmpty(geometry)) return shape->SetData(ShapeKind::Null, recordNumber, nullptr, 0);
     const int kind = MapInfoGeometryKind(geometry);
     if (kind == ShapeKind::Null) return 0;
-    // A geometry with a NaN or infinite coordinate has no place on the map.
+    // A geometry with a NaN or infinite coordinate has no place on the map:
+    // it reads as a record without geometry, as it has no box.
     const DRect box = MapInfoGeometryBounds(geometry);
-    if (box.IsEmpty()) return 0;
+    if (box.IsEmpty()) return shape->SetData(ShapeKind::Null, recordNumber, nullptr, 0);
     RecordBytes out;
     if (kind == ShapeKind::Point) {
         out.F64(OGR_G_GetX(geometry, 0));

@@ -16,9 +16,9 @@ int MapInfoGeometryKind(void* geometry);
 // Fills `shape` with the geometry: a point record, a multipoint record, one
 // part per line string, or every ring of every polygon in order (outer
 // rings and holes alike), each with the geometry's envelope as its box;
-// no geometry or an empty one gives an empty shape of kind -1. Answers 0,
-// leaving the shape alone, for any other geometry of kind -1 and for a
-// geometry with a NaN or infinite coordinate.
+// no geometry, an empty one, or one with a NaN or infinite coordinate (it
+// has no place on the map) gives an empty shape of kind -1. Answers 0,
+// leaving the shape alone, for any other geometry of kind -1.
 int FillShapeRecord(void* geometry, int recordNumber, IShapeEx* shape);
 
 // The geometry's envelope; empty for none, an empty geometry, or one with a

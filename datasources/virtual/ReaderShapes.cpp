@@ -15,16 +15,14 @@ int ShapeFromReaderBlob(const VARIANT& value, int storageKind, IShape** shape) {
     const int ok = storageKind == ReaderStorageShapeData ? ShapeFromShapeData(&value, &decoded)
                                                          : ShapeFromWkb(&value, &decoded);
     if (!ok || !decoded) return 0;
-    *shape = decoded;
-    return 1;
+    return FiniteOrNullShape(decoded, shape);
 }
 
 int PointShapeFromValues(const VARIANT& x, const VARIANT& y, IShape** shape) {
     if (IsNullGeometry(x) || IsNullGeometry(y)) return NullShape(shape);
     double px = 0, py = 0;
     if (!PointFromValues(x, y, &px, &py)) return 0;
-    *shape = ComPtr<IShape>(new CPointShape(px, py)).detach();
-    return 1;
+    return FiniteOrNullShape(ComPtr<IShape>(new CPointShape(px, py)).detach(), shape);
 }
 
 }  // namespace korvel

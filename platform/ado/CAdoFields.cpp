@@ -5,6 +5,8 @@
 #include "platform/comrt/VariantValue.h"
 #include "platform/comrt/WideString.h"
 
+#include <vector>
+
 namespace korvel {
 
 namespace {
@@ -46,27 +48,62 @@ size_t ResolveColumn(const RowSet& rows, const VARIANT& index) {
                        u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
+// The dynamic properties of a field: "Optimize" (client cursors only),
+// and where the column's values come from ("BASESCHEMANAME",
+// "BASETABLENAME", "BASECOLUMNNAME", read-only; only for a column that
+// comes from a table).
+enum class FieldProperty { Optimize, BaseSchema, BaseTable, BaseColumn };
+
+constexpr struct {
+    FieldProperty property;
+    const char16_t* name;
+} kFieldProperties[] = {
+    {FieldProperty::Optimize, kOptimize},
+    {FieldProperty::BaseSchema, u"BASESCHEMANAME"},
+    {FieldProperty::BaseTable, u"BASETABLENAME"},
+    {FieldProperty::BaseColumn, u"BASECOLUMNNAME"},
+};
+
+const char16_t* FieldPropertyName(FieldProperty property) {
+    for (const auto& entry : kFieldProperties)
+        if (entry.property == property) return entry.name;
+    return u"";
+}
+
 class CAdoProperty final : public CDispatchObject<CAdoProperty, Property> {
 public:
-    CAdoProperty(const SnapshotRef& snapshot, size_t column) : snapshot_(snapshot), column_(column) {}
+    CAdoProperty(const SnapshotRef& snapshot, size_t column, FieldProperty property)
+        : snapshot_(snapshot), column_(column), property_(property) {}
     static constexpr bool kSupportsErrorInfo = true;
 
     HRESULT get_Name(BSTR* pVal) override {
-        return AdoGetter(kFieldSource, pVal, [&] { return BStr(std::u16string_view(kOptimize)).Detach(); });
+        return AdoGetter(kFieldSource, pVal,
+                         [&] { return BStr(std::u16string_view(FieldPropertyName(property_))).Detach(); });
     }
     HRESULT get_Value(VARIANT* pVal) override {
         if (!pVal) return E_POINTER;
         return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            const bool indexed = snapshot_.Rows().HasIndex(column_);
+            const RowSet& rows = snapshot_.Rows();
             VariantInit(pVal);
-            pVal->vt = VT_BOOL;
-            pVal->boolVal = indexed ? VARIANT_TRUE : VARIANT_FALSE;
+            if (property_ == FieldProperty::Optimize) {
+                pVal->vt = VT_BOOL;
+                pVal->boolVal = rows.HasIndex(column_) ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            }
+            const AdoColumn& column = rows.Column(column_);
+            const std::u16string& text = property_ == FieldProperty::BaseSchema  ? column.baseSchema
+                                         : property_ == FieldProperty::BaseTable ? column.baseTable
+                                                                                 : column.baseColumn;
+            pVal->bstrVal = BStr(std::u16string_view(text)).Detach();
+            pVal->vt = VT_BSTR;
             return S_OK;
         });
     }
     HRESULT put_Value(VARIANT newVal) override {
         return AdoGuarded(kFieldSource, [&]() -> HRESULT {
             RowSet& rows = snapshot_.Rows();
+            if (property_ != FieldProperty::Optimize)
+                throw AdoException(kAdoErrIllegalOperation, u"The property is read-only.");
             Variant flag = Variant::CopyIndirect(newVal);
             if (FAILED(flag.ChangeType(VT_BOOL)))
                 throw AdoException(kAdoErrInvalidArgument, u"Optimize takes True or False.");
@@ -81,6 +118,7 @@ public:
 private:
     SnapshotRef snapshot_;
     size_t column_;
+    FieldProperty property_;
 };
 
 class CAdoProperties final : public CDispatchObject<CAdoProperties, Properties> {
@@ -91,8 +129,7 @@ public:
     HRESULT get_Count(int32_t* pVal) override {
         if (!pVal) return E_POINTER;
         return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            (void)snapshot_.Rows();
-            *pVal = HasOptimize() ? 1 : 0;
+            *pVal = static_cast<int32_t>(Offered().size());
             return S_OK;
         });
     }
@@ -100,27 +137,38 @@ public:
         if (!pVal) return E_POINTER;
         *pVal = nullptr;
         return AdoGuarded(kFieldSource, [&]() -> HRESULT {
-            (void)snapshot_.Rows();
+            const std::vector<FieldProperty> offered = Offered();
             const Variant index = Variant::CopyIndirect(Index);
-            bool found = false;
-            if (HasOptimize()) {
-                if (index.vt() == VT_BSTR)
-                    found = EqualsNoCase(std::u16string_view(index.get().bstrVal, SysStringLen(index.get().bstrVal)), kOptimize);
-                else {
-                    Variant number = index;
-                    found = SUCCEEDED(number.ChangeType(VT_I4)) && number.get().lVal == 0;
-                }
+            const FieldProperty* found = nullptr;
+            if (index.vt() == VT_BSTR) {
+                const std::u16string_view name(index.get().bstrVal, SysStringLen(index.get().bstrVal));
+                for (const FieldProperty& property : offered)
+                    if (EqualsNoCase(name, FieldPropertyName(property))) found = &property;
+            } else {
+                Variant number = index;
+                if (SUCCEEDED(number.ChangeType(VT_I4)) && number.get().lVal >= 0 &&
+                    static_cast<size_t>(number.get().lVal) < offered.size())
+                    found = &offered[static_cast<size_t>(number.get().lVal)];
             }
             if (!found)
                 throw AdoException(kAdoErrItemNotFound,
                                    u"Item cannot be found in the collection corresponding to the requested name or ordinal.");
-            *pVal = NewObject<CAdoProperty>(snapshot_, column_);
+            *pVal = NewObject<CAdoProperty>(snapshot_, column_, *found);
             return *pVal ? S_OK : E_OUTOFMEMORY;
         });
     }
 
 private:
-    [[nodiscard]] bool HasOptimize() const { return snapshot_.Recordset()->Location() == adUseClient; }
+    // The properties the field has, in collection order.
+    [[nodiscard]] std::vector<FieldProperty> Offered() const {
+        const RowSet& rows = snapshot_.Rows();
+        std::vector<FieldProperty> offered;
+        if (snapshot_.Recordset()->Location() == adUseClient) offered.push_back(FieldProperty::Optimize);
+        if (!rows.Column(column_).baseTable.empty())
+            offered.insert(offered.end(),
+                           {FieldProperty::BaseSchema, FieldProperty::BaseTable, FieldProperty::BaseColumn});
+        return offered;
+    }
 
     SnapshotRef snapshot_;
     size_t column_;

@@ -4,9 +4,11 @@
 // "object closed". A Field's Value always reads the recordset's current
 // row.
 //
-// Fields offer one dynamic property, "Optimize", and only on client
-// cursors (adUseClient): setting it true builds a hash index of the
-// column that Find then uses for "=" criteria.
+// Fields offer the dynamic property "Optimize" only on client cursors
+// (adUseClient): setting it true builds a hash index of the column that
+// Find then uses for "=" criteria. A column that comes from a table also
+// names it: "BASESCHEMANAME" (the database: "main", "temp" or an attached
+// name), "BASETABLENAME" and "BASECOLUMNNAME", read-only.
 #ifndef KORVEL_PLATFORM_ADO_CADOFIELDS_H
 #define KORVEL_PLATFORM_ADO_CADOFIELDS_H
 

@@ -30,6 +30,26 @@ std::u16string QuotedName(std::u16string_view name) {
     return quoted + u"\"";
 }
 
+// Whether the text after the first statement (from `tail` on) holds more
+// than semicolons, blanks and comments, as SQLite reads it: each further
+// piece is prepared, never run. A piece SQLite cannot read counts as a
+// statement too.
+bool HoldsAnotherStatement(sqlite3* database, const std::u16string& sql, const void* tail) {
+    const auto* end = sql.c_str() + sql.size();
+    for (auto* rest = static_cast<const char16_t*>(tail); rest && rest < end;) {
+        sqlite3_stmt* prepared = nullptr;
+        const void* next = nullptr;
+        const int bytes = static_cast<int>((end - rest) * sizeof(char16_t));
+        const int rc = sqlite3_prepare16_v2(database, rest, bytes, &prepared, &next);
+        SqliteStatementPtr statement(prepared);
+        if (rc != SQLITE_OK || statement) return true;
+        const auto* after = static_cast<const char16_t*>(next);
+        if (!after || after <= rest) break;
+        rest = after;
+    }
+    return false;
+}
+
 bool IsMissing(const VARIANT& value) {
     if (value.vt == VT_EMPTY || value.vt == VT_ERROR || value.vt == VT_NULL) return true;
     return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0;
@@ -129,9 +149,8 @@ void CAdoRecordset::Load(const std::u16string& source, const VARIANT& connection
         throw AdoException(kAdoErrProvider, message ? message : u"The command failed.");
     }
     if (!statement) throw AdoException(kAdoErrInvalidArgument, u"The command text is empty.");
-    for (const auto* rest = static_cast<const char16_t*>(tail); rest && *rest; ++rest)
-        if (*rest != u' ' && *rest != u'\t' && *rest != u'\r' && *rest != u'\n' && *rest != u';')
-            throw AdoException(kAdoErrInvalidArgument, u"The command text holds more than one statement.");
+    if (HoldsAnotherStatement(connection->Database(), sql, tail))
+        throw AdoException(kAdoErrInvalidArgument, u"The command text holds more than one statement.");
     if (sqlite3_column_count(statement.get()) == 0 || !sqlite3_stmt_readonly(statement.get()))
         throw AdoException(kAdoErrIllegalOperation, u"The command returns no rows: only queries open as recordsets.");
 

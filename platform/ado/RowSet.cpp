@@ -166,6 +166,8 @@ int32_t ValueLength(const VARIANT& v) {
     return 0;
 }
 
+std::u16string TextOrEmpty(const void* text) { return text ? static_cast<const char16_t*>(text) : u""; }
+
 AdoColumn DescribeColumn(std::u16string name, ColumnKind kind, const ColumnPlan& plan, int32_t longest) {
     AdoColumn c;
     c.name = std::move(name);
@@ -198,10 +200,13 @@ std::shared_ptr<RowSet> RowSet::Load(sqlite3_stmt* statement) {
     const int columnCount = sqlite3_column_count(statement);
     std::vector<ColumnPlan> plans(static_cast<size_t>(columnCount));
     std::vector<std::u16string> names(static_cast<size_t>(columnCount));
+    std::vector<AdoColumn> origins(static_cast<size_t>(columnCount));
     for (int c = 0; c < columnCount; ++c) {
         plans[c] = ClassifyColumn(sqlite3_column_decltype(statement, c));
-        const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(statement, c));
-        names[c] = name ? name : u"";
+        names[c] = TextOrEmpty(sqlite3_column_name16(statement, c));
+        origins[c].baseSchema = TextOrEmpty(sqlite3_column_database_name16(statement, c));
+        origins[c].baseTable = TextOrEmpty(sqlite3_column_table_name16(statement, c));
+        origins[c].baseColumn = TextOrEmpty(sqlite3_column_origin_name16(statement, c));
     }
     for (;;) {
         const int step = sqlite3_step(statement);
@@ -232,7 +237,11 @@ std::shared_ptr<RowSet> RowSet::Load(sqlite3_stmt* statement) {
             ConvertCell(cell, plans[c].kind);
             longest = std::max(longest, ValueLength(cell.get()));
         }
-        rows->columns_.push_back(DescribeColumn(names[c], plans[c].kind, plans[c], longest));
+        AdoColumn column = DescribeColumn(names[c], plans[c].kind, plans[c], longest);
+        column.baseSchema = std::move(origins[c].baseSchema);
+        column.baseTable = std::move(origins[c].baseTable);
+        column.baseColumn = std::move(origins[c].baseColumn);
+        rows->columns_.push_back(std::move(column));
     }
     return rows;
 }

@@ -34,6 +34,11 @@ struct AdoColumn {
     int32_t definedSize = 0;
     uint8_t precision = 255;
     uint8_t scale = 255;
+    // Where the column's values come from, as SQLite traces a result column
+    // through sub-queries, views and WITH clauses: the database ("main",
+    // "temp" or an attached name), table and column. Empty for a column that
+    // is an expression.
+    std::u16string baseSchema, baseTable, baseColumn;
 };
 
 class RowSet {

@@ -289,6 +289,10 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* self, DISPID id, WORD f
     VariantInit(&ignored);
     if (result) VariantInit(result);
     UINT failedParam = ~0u;
+    // The exception a failure reports is this call's own: error info an
+    // earlier call left behind must not pass for it when the member sets
+    // none.
+    SetErrorInfo(0, nullptr);
     HRESULT hr = member.invoke(self, member, args, result ? result : &ignored, &failedParam);
     VariantClear(&ignored);
     if (failedParam != ~0u) {

@@ -355,6 +355,18 @@ TEST_F(DispatchTest, FailingMemberHandsItsErrorBackInExcepinfo) {
     EXPECT_EQ(GetErrorInfo(0, &left), S_FALSE);
 }
 
+// A member that fails without error info of its own hands back none, not
+// what an earlier call (here a direct call, whose info nobody read) left.
+TEST_F(DispatchTest, FailureWithoutErrorInfoHandsBackNoStaleInfo) {
+    EXPECT_EQ(object->Fail(520), static_cast<HRESULT>(0x80040208u));
+    Call call;
+    Invoke(object, u"Item", DISPATCH_PROPERTYGET, {Long(9)}, call);
+    EXPECT_EQ(call.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(call.excepinfo.scode, E_INVALIDARG);
+    EXPECT_EQ(call.excepinfo.bstrSource, nullptr);
+    EXPECT_EQ(call.excepinfo.bstrDescription, nullptr);
+}
+
 TEST_F(DispatchTest, ObjectsPassByReferenceAndAreQueried) {
     CSample* other = NewObject<CSample>();
     VARIANT arg;

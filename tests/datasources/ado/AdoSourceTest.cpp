@@ -191,6 +191,12 @@ TEST_F(AdoSourceTest, GeometryColumnsAreFoundByName) {
     ASSERT_TRUE(noted);
     EXPECT_EQ(noted->GetShapeKind(), ShapeKind::Point);
 
+    // Rows without a (placeable) shape tell no kind: the first row with one
+    // does.
+    ComPtr<IGeoDS> later = Layer(u"SELECT * FROM gaps WHERE name <> 'square'");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->GetShapeKind(), ShapeKind::Polygon);
+
     // An empty shape-column source answers 0 and asks again next time.
     ComPtr<_Recordset> rs = OpenRecordset(u"SELECT * FROM shapes WHERE name = 'none'", connection_);
     ComPtr<IGeoDS> empty;
@@ -208,8 +214,8 @@ TEST_F(AdoSourceTest, GeometryColumnsAreFoundByName) {
 }
 
 // A row without geometry reads as the null shape (as a shapefile's null
-// record does); neither it nor a row with an infinite coordinate has a box,
-// so rectangle searches and extents leave both out.
+// record does), and so does a row with an infinite coordinate; neither has
+// a box, so rectangle searches and extents leave both out.
 TEST_F(AdoSourceTest, RowsWithoutGeometryOrBox) {
     const struct {
         const char16_t* sql;
@@ -218,9 +224,9 @@ TEST_F(AdoSourceTest, RowsWithoutGeometryOrBox) {
         bool boxed[4];
     } cases[] = {
         {u"SELECT * FROM gaps", ShapeKind::Polygon,
-         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Point, ShapeKind::Polygon}, {true, false, false, true}},
+         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Null, ShapeKind::Polygon}, {true, false, false, true}},
         {u"SELECT * FROM gapped_xy", ShapeKind::Point,
-         {ShapeKind::Point, ShapeKind::Point, ShapeKind::Null, ShapeKind::Point}, {true, false, false, true}},
+         {ShapeKind::Point, ShapeKind::Null, ShapeKind::Null, ShapeKind::Point}, {true, false, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.sql));
@@ -460,12 +466,19 @@ TEST_F(AdoSourceTest, CloseClosesOnlyWhatTheLayerOpened) {
     ComPtr<_Recordset> hosts = OpenRecordset(u"SELECT * FROM pts", connection_);
     ComPtr<IGeoDS> source;
     ASSERT_TRUE(OpenAdoLayer(hosts.get(), DRect(), false, source.put()));
+    ComPtr<IRecset> before;
+    ASSERT_EQ(source->GetAllRecords(before.put()), 1);
     source->Close();
     int32_t state = 0;
     hosts->get_State(&state);
     EXPECT_EQ(state, adStateOpen);
     ComPtr<IRecset> after;
     EXPECT_EQ(source->GetAllRecords(after.put()), 0);
+    // A cursor of the closed source reads nothing more, though it walks a
+    // clone of its own.
+    ComPtr<IShape> shape;
+    EXPECT_EQ(before->GetShape(shape.put(), 1), 0);
+    EXPECT_EQ(before->MoveNext(), 0);
 
     ComPtr<_Recordset> own = OpenRecordset(u"SELECT * FROM pts", connection_);
     ComPtr<IGeoDS> owning;

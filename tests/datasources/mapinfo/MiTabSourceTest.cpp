@@ -312,8 +312,9 @@ TEST(MiTabSourceTest, RecordsWithoutGeometryReadAsEmptyShapes) {
 }
 
 // A MIF record with an infinite coordinate keeps its place and attributes
-// but has no box and no shape: it stays out of the extent (which GDAL's
-// reader makes infinite) and out of every search.
+// but has no box, and its shape is the empty one of a record without
+// geometry: it stays out of the extent (which GDAL's reader makes
+// infinite) and out of every search.
 TEST(MiTabSourceTest, RecordsWithInfiniteCoordinatesHaveNoBox) {
     TempFolder temp;
     temp.Write("far.mif", "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n  n Integer\nData\n\n"
@@ -331,23 +332,28 @@ TEST(MiTabSourceTest, RecordsWithInfiniteCoordinatesHaveNoBox) {
         DRect bounds;
         EXPECT_EQ(table->GetBounds(i, &bounds), placed[i] ? 1 : 0);
         ComPtr<CShapeImpl> shape(new CShapeImpl());
-        EXPECT_EQ(table->ReadShape(i, shape.get()), placed[i] ? 1 : 0);
+        ASSERT_EQ(table->ReadShape(i, shape.get()), 1);
+        EXPECT_EQ(shape->GetShapeType() == ShapeKind::Null, !placed[i]);
+        if (!placed[i]) {
+            EXPECT_EQ(shape->GetPartCount(), 0);
+        }
         ComPtr<IShapeAttr> record;
         ASSERT_EQ(table->GetAttributes(i, record.put()), 1);
         int32_t n = 0;
         ASSERT_EQ(record->GetInteger(0, &n), 1);
         EXPECT_EQ(n, i + 1);
     }
-    // A walk over every record reads the two shapes; a search near the
-    // records without a box finds neither.
+    // A walk over every record reads every shape, two of them empty; a
+    // search near the records without a box finds neither.
     ComPtr<IRecset> all;
     ASSERT_EQ(table->GetAllRecords(all.put()), 1);
-    int shapes = 0;
+    std::vector<int> kinds;
     for (int more = all->MoveFirst(); more; more = all->MoveNext()) {
         ComPtr<IShape> shape;
-        shapes += all->GetShape(shape.put(), 0);
+        ASSERT_EQ(all->GetShape(shape.put(), 0), 1);
+        kinds.push_back(shape->GetShapeType());
     }
-    EXPECT_EQ(shapes, 2);
+    EXPECT_EQ(kinds, (std::vector<int>{ShapeKind::Point, ShapeKind::Null, ShapeKind::Null, ShapeKind::Point}));
     ComPtr<IRecset> near;
     ASSERT_EQ(table->SearchRect(DRect(0, 6, 3, -1), near.put()), 1);
     std::vector<int32_t> found;

@@ -159,8 +159,8 @@ TEST(ReaderSourcesTest, EditsGoToTheReader) {
     EXPECT_EQ(access->Update(), 1);
 }
 
-// A row without geometry (a NULL blob, or a NULL X) reads as the null
-// shape; neither it nor a row with an infinite coordinate has a box, so a
+// A row without geometry (a NULL blob, or a NULL X) and a row with an
+// infinite coordinate read as the null shape; neither has a box, so a
 // search over everything leaves both out.
 TEST(ReaderSourcesTest, RowsWithoutGeometryOrBox) {
     testsupport::TempFolder temp;
@@ -181,9 +181,9 @@ TEST(ReaderSourcesTest, RowsWithoutGeometryOrBox) {
         int rowShapeKinds[4];
     } cases[] = {
         {"WKB", ReaderStorageWkb, 1, -1, -1, ShapeKind::Polygon,
-         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Point, ShapeKind::Point}},
+         {ShapeKind::Polygon, ShapeKind::Null, ShapeKind::Null, ShapeKind::Point}},
         {"X/Y", ReaderStorageXY, -1, 2, 3, ShapeKind::Point,
-         {ShapeKind::Point, ShapeKind::Null, ShapeKind::Point, ShapeKind::Point}},
+         {ShapeKind::Point, ShapeKind::Null, ShapeKind::Null, ShapeKind::Point}},
     };
     ReaderLog log;
     for (const auto& c : cases) {

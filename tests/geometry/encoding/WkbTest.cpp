@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
 using namespace korvel;
 using namespace korvel::testsupport;
 
@@ -252,7 +257,8 @@ TEST(WkbReader, EmptyElementsAndRefusedTypes) {
         {"empty MultiPoint", WkbBuilder(false).Header(4).U32(0).bytes(), 1, ShapeKind::MultiPoint},
         {"empty MultiPolygon", WkbBuilder(false).Header(6).U32(0).bytes(), 1, ShapeKind::Polygon},
         {"GeometryCollection", WkbBuilder(false).Header(7).U32(0).bytes(), 0, 0},
-        {"ISO Point Z", WkbBuilder(false).Header(1001).F64(1).F64(2).F64(3).bytes(), 0, 0},
+        {"ISO Point Z and the Z flag at once", WkbBuilder(false).Header(0x800003E9).F64(1).F64(2).F64(3).bytes(), 0, 0},
+        {"ISO code 4001", WkbBuilder(false).Header(4001).F64(1).F64(2).F64(3).F64(4).F64(5).bytes(), 0, 0},
         {"EWKB Point with SRID", WkbBuilder(false).Header(0x20000001).U32(4326).F64(1).F64(2).bytes(), 0, 0},
         {"type 0", WkbBuilder(false).Header(0).bytes(), 0, 0},
     };
@@ -265,6 +271,90 @@ TEST(WkbReader, EmptyElementsAndRefusedTypes) {
         EXPECT_EQ(shape->GetPartCount(), 0);
         DRect extent;
         EXPECT_EQ(shape->GetExtent(&extent), 0);
+    }
+}
+
+// Z and M values are skipped: every type in both conventions for Z, M and
+// ZM, in both byte orders, reads as the x and y of the same type without
+// them. The extra values are NaN, so copying one would show.
+TEST(WkbReader, ZAndMReadAsXY) {
+    const Ring line = {{-1.5, 2.25}, {1e10, -3e-7}, {0, 0}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        uint32_t iso;    // added to the type
+        uint32_t flags;  // or'ed into it
+        int extra;
+    } dimensions[] = {{"XY", 0, 0, 0},          {"ISO Z", 1000, 0, 1},           {"ISO M", 2000, 0, 1},
+                      {"ISO ZM", 3000, 0, 2},  {"Z flag", 0, 0x80000000u, 1}, {"M flag", 0, 0x40000000u, 1},
+                      {"ZM flags", 0, 0xC0000000u, 2}};
+    for (const auto& d : dimensions) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::string(d.name) + (big ? ", big-endian" : ", little-endian"));
+            WkbBuilder b(big);
+            auto header = [&](uint32_t type) -> WkbBuilder& { return b.Header((type + d.iso) | d.flags); };
+            auto points = [&](const Ring& r) -> WkbBuilder& {
+                b.U32(uint32_t(r.size()));
+                for (const auto& p : r) {
+                    b.F64(p.x).F64(p.y);
+                    for (int i = 0; i < d.extra; ++i) b.F64(nan);
+                }
+                return b;
+            };
+            auto point = [&](double x, double y) {
+                header(1).F64(x).F64(y);
+                for (int i = 0; i < d.extra; ++i) b.F64(nan);
+            };
+            auto polygon = [&](const Parts& rings) {
+                header(3).U32(uint32_t(rings.size()));
+                for (const Ring& r : rings) points(r);
+            };
+            std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> pairs;
+            auto add = [&](const std::vector<uint8_t>& flat, const std::function<void()>& write) {
+                b = WkbBuilder(big);
+                write();
+                pairs.emplace_back(flat, b.bytes());
+            };
+            add(WkbBuilder(big).Header(1).F64(-1.5).F64(2.25).bytes(), [&] { point(-1.5, 2.25); });
+            add(WkbBuilder(big).Header(2).Points(line).bytes(), [&] { header(2); points(line); });
+            add(WkbBuilder(big).Polygon({kSquare, kLake}).bytes(), [&] { polygon({kSquare, kLake}); });
+            add(WkbBuilder(big).Header(4).U32(2).Header(1).F64(1).F64(2).Header(1).F64(-3).F64(4).bytes(), [&] {
+                header(4).U32(2);
+                point(1, 2);
+                point(-3, 4);
+            });
+            add(WkbBuilder(big).Header(5).U32(2).Header(2).Points(line).Header(2).Points(kLake).bytes(), [&] {
+                header(5).U32(2);
+                header(2);
+                points(line);
+                header(2);
+                points(kLake);
+            });
+            add(WkbBuilder(big).Header(6).U32(2).Polygon({kSquare}).Polygon({kFarIsland, kFarLake}).bytes(), [&] {
+                header(6).U32(2);
+                polygon({kSquare});
+                polygon({kFarIsland, kFarLake});
+            });
+            for (const auto& [flat, measured] : pairs) {
+                auto expected = Parse(flat);
+                auto read = Parse(measured);
+                ASSERT_TRUE(expected && read);
+                EXPECT_EQ(read->GetShapeType(), expected->GetShapeType());
+                EXPECT_EQ(PartsOf(read.get()), PartsOf(expected.get()));
+                EXPECT_EQ(RingTypesOf(read.get()), RingTypesOf(expected.get()));
+                DRect a, e;
+                read->GetExtent(&a);
+                expected->GetExtent(&e);
+                EXPECT_EQ(a, e);
+                // Every prefix is refused without reading past it.
+                for (size_t n = 0; n < measured.size(); ++n) {
+                    std::unique_ptr<uint8_t[]> prefix(new uint8_t[n ? n : 1]);
+                    std::memcpy(prefix.get(), measured.data(), n);
+                    ComPtr<CShapeImpl> shape;
+                    EXPECT_EQ(ParseWkbShape(prefix.get(), n, shape.put()), 0) << "prefix " << n;
+                }
+            }
+        }
     }
 }
 

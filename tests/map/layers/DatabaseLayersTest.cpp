@@ -75,7 +75,8 @@ std::set<int32_t> RecordsetIds(IRecordset* r) {
     return ids;
 }
 
-// The pixels of a 300 x 150 map of one layer over `view`, filled red.
+// The pixels of a 300 x 150 map of one layer over `view`, filled red; an
+// empty view leaves the Map to place the layer.
 std::vector<uint32_t> Draw(const std::function<bool(ICMap*)>& add, const DRect& view) {
     ComPtr<ICMap> map = NewMap();
     map->put_Width(300);
@@ -85,11 +86,11 @@ std::vector<uint32_t> Draw(const std::function<bool(ICMap*)>& add, const DRect& 
     ComPtr<ISymbol> symbol;
     TopLayer(map.get())->get_Symbol(symbol.put());
     symbol->put_FillColor(0x0000FF);
-    // A layer over a host's recordset has no extent of its own: the host
-    // gives the Map its full extent, as it must for such layers.
-    ComPtr<IRectangle> extent = NewRectangle(view.xmin, view.ymax, view.xmax, view.ymin);
-    map->putref_FullExtent(extent.get());
-    map->putref_Extent(extent.get());
+    if (!view.IsEmpty()) {
+        ComPtr<IRectangle> extent = NewRectangle(view.xmin, view.ymax, view.xmax, view.ymin);
+        map->putref_FullExtent(extent.get());
+        map->putref_Extent(extent.get());
+    }
     HostBitmap bitmap(300, 150);
     EXPECT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
     std::vector<uint32_t> pixels;
@@ -477,6 +478,195 @@ TEST(DatabaseLayersTest, RelatedFieldsSearchLikeTheSqlJoin) {
     ASSERT_EQ(layer->RemoveRelates(), S_OK);
     ComPtr<IRecordset> gone;
     EXPECT_TRUE(FAILED(layer->SearchExpression(rich.get(), gone.put())));
+}
+
+size_t Drawn(const std::vector<uint32_t>& pixels) {
+    size_t drawn = 0;
+    for (uint32_t p : pixels) drawn += p != 0xFFFFFF;
+    return drawn;
+}
+
+// A table GDAL wrote has no GDB_GeomColumns row: the Map takes its full
+// extent from the records, so the table alone draws what its shapefile
+// twin draws, whether a dataSource, a host's recordset or a host's table
+// reader brings it, and with Z and M values too.
+TEST(DatabaseLayersTest, ATableAloneDrawsWhatItsShapefileTwinDraws) {
+    KORVEL_REQUIRE_GDAL_TABLES(gdal);
+    const std::string nc = testsupport::RealData("r-cran-sf/nc.shp");
+    const auto twin = Draw([&](ICMap* map) { return AddFile(map, nc); }, DRect());
+    ASSERT_GT(Drawn(twin), 10000u);
+    const GdalTablesDatabase::Layer tracts = GdalTablesDatabase::GdalLayer(gdal.Tables(), "ny8 tracts");
+    struct Case {
+        const char* name;
+        std::function<bool(ICMap*)> add;
+    };
+    testsupport::ReaderLog log;
+    const Case cases[] = {
+        {"dataSource",
+         [&](ICMap* map) { return Add(map, NewDataSource(gdal.Tables(), u"ny8 tracts", mcTableDirect).get()); }},
+        {"host recordset",
+         [&](ICMap* map) {
+             ComPtr<_Recordset> rs = OpenRecordset(u"SELECT * FROM \"ny8 tracts\"", ConnectionTo(gdal.Tables()));
+             return rs && Add(map, rs.get());
+         }},
+        {"host table reader",
+         [&](ICMap* map) {
+             auto rows = std::make_shared<testsupport::SqliteRows>(
+                 testsupport::LoadRows(gdal.Tables(), "SELECT * FROM \"ny8 tracts\"", 1));
+             VARIANT_BOOL added = VARIANT_FALSE;
+             VARIANT carrier =
+                 Carrier(VT_TABLEREADER, new testsupport::SqliteTable(rows, ReaderStorageWkb, 1, -1, -1, &log));
+             EXPECT_EQ(map->AddLayer(carrier, &added), S_OK);
+             return added != VARIANT_FALSE;
+         }},
+        {"dataSource, XYZM",
+         [&](ICMap* map) {
+             return !gdal.Measured().empty() &&
+                    Add(map, NewDataSource(gdal.Measured(), u"nc_xyzm", mcTableDirect).get());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "dataSource, XYZM" && gdal.Measured().empty()) continue;
+        EXPECT_EQ(Draw(c.add, DRect()), twin);
+        // The full extent, ZoomFull and the layer's own extent agree.
+        ComPtr<ICMap> map = NewMap();
+        ASSERT_TRUE(c.add(map.get()));
+        ComPtr<IRectangle> full, layerExtent;
+        ASSERT_EQ(map->get_FullExtent(full.put()), S_OK);
+        EXPECT_EQ(test::ReadRect(full.get()), tracts.extent);
+        ASSERT_EQ(TopLayer(map.get())->get_Extent(layerExtent.put()), S_OK);
+        EXPECT_EQ(test::ReadRect(layerExtent.get()), tracts.extent);
+        ASSERT_EQ(map->ZoomFull(), S_OK);
+        ASSERT_EQ(map->putref_Extent(layerExtent.get()), S_OK);
+        EXPECT_TRUE(test::Extent(map.get()).ContainsRect(tracts.extent));
+    }
+    EXPECT_EQ(log.released, log.created);
+}
+
+std::u16string Text(IRecordset* records, const char16_t* field) {
+    Variant value;
+    const BStr name(field);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = name.get();
+    EXPECT_EQ(records->get_Value(index, value.ptr()), S_OK);
+    return value.ToText();
+}
+
+// Each Recordset of a database layer keeps its place while the Layer's
+// extent is read, searches run, another Recordset walks the layer and the
+// Map draws, and walks on to the end in GDAL's order.
+TEST(DatabaseLayersTest, EachRecordsetKeepsItsPlace) {
+    KORVEL_REQUIRE_GDAL_TABLES(gdal);
+    std::vector<std::u16string> names;
+    {
+        ComPtr<_Recordset> rs =
+            OpenRecordset(u"SELECT NAME FROM städte ORDER BY ogc_fid", ConnectionTo(gdal.Tables()));
+        ASSERT_TRUE(rs);
+        for (; !testsupport::AtEnd(rs.get()); rs->MoveNext())
+            names.push_back(testsupport::ValueOf(rs.get(), u"NAME").ToText());
+    }
+    ASSERT_EQ(names.size(), 100u);
+    ComPtr<ICMap> map = NewMap();
+    map->put_Width(200);
+    map->put_Height(100);
+    ASSERT_TRUE(Add(map.get(), NewDataSource(gdal.Tables(), u"städte", mcTableDirect).get()));
+    ComPtr<ICLayer> layer = TopLayer(map.get());
+    ComPtr<IRecordset> first;
+    ASSERT_EQ(layer->get_Recordset(first.put()), S_OK);
+    first->MoveFirst();
+    first->MoveNext();
+    first->MoveNext();
+    ASSERT_EQ(Text(first.get(), u"NAME"), names[2]);
+    const std::function<void()> interruptions[] = {
+        [&] {
+            ComPtr<IRectangle> extent;
+            ASSERT_EQ(layer->get_Extent(extent.put()), S_OK);
+        },
+        [&] {
+            const BStr expression(u"NAME = \"Ashe\"");
+            ComPtr<IRecordset> found;
+            ASSERT_EQ(layer->SearchExpression(expression.get(), found.put()), S_OK);
+            EXPECT_EQ(Text(found.get(), u"NAME"), u"Ashe");
+        },
+        [&] {
+            ComPtr<IRecordset> second;
+            ASSERT_EQ(layer->get_Recordset(second.put()), S_OK);
+            size_t walked = 0;
+            VARIANT_BOOL eof = VARIANT_TRUE;
+            for (second->get_EOF(&eof); !eof; second->MoveNext(), second->get_EOF(&eof)) ++walked;
+            EXPECT_EQ(walked, names.size());
+        },
+        [&] {
+            HostBitmap bitmap(200, 100);
+            ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        },
+    };
+    size_t at = 2;
+    for (const auto& interrupt : interruptions) {
+        interrupt();
+        VARIANT_BOOL eof = VARIANT_TRUE;
+        first->get_EOF(&eof);
+        ASSERT_FALSE(eof);
+        EXPECT_EQ(Text(first.get(), u"NAME"), names[at]);
+        ComPtr<ICShape> shape;
+        EXPECT_EQ(first->get_Shape(shape.put()), S_OK);
+        first->MoveNext();
+        ++at;
+    }
+    std::vector<std::u16string> rest;
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    for (first->get_EOF(&eof); !eof; first->MoveNext(), first->get_EOF(&eof))
+        rest.push_back(Text(first.get(), u"NAME"));
+    EXPECT_EQ(rest, std::vector<std::u16string>(names.begin() + static_cast<long>(at), names.end()));
+}
+
+// A record whose geometry has an infinite or NaN coordinate reads as an
+// empty shape, in a MIF table and in a database table alike: the
+// Recordset reaches it and its Shape has no parts and an empty extent.
+TEST(DatabaseLayersTest, RecordsWithNonFiniteCoordinatesReadAsEmptyShapes) {
+    testsupport::TempFolder temp;
+    temp.Write("far.mif", "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n  n Integer\nData\n\n"
+                          "Point 1 2\nPline 3\n0 0\n1 1\n2 -inf\nPoint 4 1\n");
+    temp.Write("far.mid", "1\n2\n3\n");
+    const std::string db = (temp.Path() / "far.sqlite").string();
+    // The points (1, 2), (NaN, 5) and (4, 1) as WKB.
+    testsupport::MakeDatabase(db, "CREATE TABLE far (n INTEGER, GEOMETRY BLOB);"
+                                  "INSERT INTO far VALUES (1, x'0101000000000000000000F03F0000000000000040');"
+                                  "INSERT INTO far VALUES (2, x'0101000000000000000000F87F0000000000001440');"
+                                  "INSERT INTO far VALUES (3, x'01010000000000000000001040000000000000F03F');");
+    const struct {
+        const char* name;
+        std::function<bool(ICMap*)> add;
+    } cases[] = {
+        {"MIF", [&](ICMap* map) { return AddFile(map, (temp.Path() / "far.mif").string()); }},
+        {"database", [&](ICMap* map) { return Add(map, NewDataSource(db, u"far", mcTableDirect).get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<ICMap> map = NewMap();
+        ASSERT_TRUE(c.add(map.get()));
+        ComPtr<IRectangle> full;
+        ASSERT_EQ(map->get_FullExtent(full.put()), S_OK);
+        EXPECT_EQ(test::ReadRect(full.get()), DRect(1, 2, 4, 1));
+        ComPtr<IRecordset> records;
+        ASSERT_EQ(TopLayer(map.get())->get_Recordset(records.put()), S_OK);
+        VARIANT_BOOL moved = VARIANT_FALSE, eof = VARIANT_TRUE;
+        ASSERT_EQ(records->MoveByIndex(1, &moved), S_OK);
+        ASSERT_TRUE(moved);
+        records->get_EOF(&eof);
+        EXPECT_FALSE(eof);
+        ComPtr<ICShape> shape;
+        ASSERT_EQ(records->get_Shape(shape.put()), S_OK);
+        int32_t parts = -1;
+        shape->get_PartCount(&parts);
+        EXPECT_EQ(parts, 0);
+        ComPtr<IRectangle> extent;
+        ASSERT_EQ(shape->get_Extent(extent.put()), S_OK);
+        EXPECT_TRUE(test::ReadRect(extent.get()).IsEmpty());
+    }
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ TEST_F(AdoTest, OpenForms) {
         {u"SELECT * FROM nowhere", connection_, adCmdText, kAdoErrProvider, "unknown table"},
         {u"DELETE FROM countries", connection_, adCmdText, kAdoErrIllegalOperation, "only queries"},
         {u"SELECT 1; SELECT 2", connection_, adCmdText, kAdoErrInvalidArgument, "two statements"},
+        {u"SELECT 1; -- one\nDELETE FROM countries", connection_, adCmdText, kAdoErrInvalidArgument,
+         "a statement after a comment"},
         {u"SELECT 1", u"Provider=SQLite", adCmdText, kAdoErrInvalidArgument, "no Data Source"},
         {u"SELECT 1", ConnectionTo((folder_.Path() / "missing.sqlite").string()), adCmdText, kAdoErrProvider,
          "missing file"},
@@ -213,6 +215,16 @@ TEST_F(AdoTest, OpenForms) {
     EXPECT_FALSE(OpenRecordset(u"SELECT 1", ConnectionTo((folder_.Path() / "not-a-database.sqlite").string()),
                                adCmdText, &hr));
     EXPECT_EQ(hr, kAdoErrProvider);
+    // Semicolons, blanks and comments after the one statement are none.
+    for (const char16_t* text : {u"SELECT * FROM countries; -- all rows", u"SELECT * FROM countries;\n/* done */ ;",
+                                 u"SELECT * FROM countries -- no semicolon", u"SELECT * FROM countries; /* open"}) {
+        SCOPED_TRACE(ToUtf8(text));
+        ComPtr<_Recordset> all = Open(text);
+        ASSERT_TRUE(all);
+        int32_t count = 0;
+        all->get_RecordCount(&count);
+        EXPECT_EQ(count, 4);
+    }
     // Nothing was deleted, and the file the opener refused was not created.
     ComPtr<_Recordset> rs = Open(u"SELECT count(*) AS n FROM countries");
     EXPECT_EQ(ValueOf(rs.get(), u"n").get().lVal, 4);
@@ -288,6 +300,64 @@ TEST_F(AdoTest, OptimizeIsAClientCursorProperty) {
     ComPtr<Property> optimize;
     const BStr key(u"Optimize");
     EXPECT_EQ(properties->get_Item(TextArg(key), optimize.put()), kAdoErrItemNotFound);
+}
+
+// A field names the database, table and column its values come from, as
+// SQLite traces them through aliases, sub-queries, views and WITH clauses;
+// an expression names none. The names are read-only.
+TEST_F(AdoTest, FieldsNameTheirBaseTableAndColumn) {
+    MakeDatabase(path_, "CREATE VIEW coded AS SELECT id AS key, code FROM countries;");
+    const struct {
+        const char16_t* sql;
+        const char16_t* field;
+        const char16_t* column;  // null: an expression
+    } cases[] = {
+        {u"SELECT name AS n FROM countries", u"n", u"name"},
+        {u"SELECT * FROM (SELECT code AS c FROM countries WHERE id > 1)", u"c", u"code"},
+        {u"WITH w AS (SELECT pop FROM countries) SELECT pop AS p FROM w", u"p", u"pop"},
+        {u"SELECT * FROM coded", u"key", u"id"},
+        {u"SELECT c.name, o.v FROM countries c JOIN \"odd\"\"name\" o", u"name", u"name"},
+        {u"SELECT pop * 2 AS twice FROM countries", u"twice", nullptr},
+    };
+    auto property = [](Field* field, const char16_t* name, Variant* value) {
+        ComPtr<Properties> properties;
+        EXPECT_EQ(field->get_Properties(properties.put()), S_OK);
+        const BStr key(name);
+        ComPtr<Property> found;
+        const HRESULT hr = properties->get_Item(TextArg(key), found.put());
+        if (SUCCEEDED(hr)) {
+            EXPECT_EQ(found->get_Value(value->Out()), S_OK);
+        }
+        return hr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.sql));
+        ComPtr<_Recordset> rs = Open(c.sql);
+        ASSERT_TRUE(rs);
+        ComPtr<Field> field = FieldOf(rs.get(), c.field);
+        ASSERT_TRUE(field);
+        Variant schema, table, column;
+        if (!c.column) {
+            EXPECT_EQ(property(field.get(), u"BASETABLENAME", &table), kAdoErrItemNotFound);
+            continue;
+        }
+        ASSERT_EQ(property(field.get(), u"BASESCHEMANAME", &schema), S_OK);
+        ASSERT_EQ(property(field.get(), u"basetablename", &table), S_OK);
+        ASSERT_EQ(property(field.get(), u"BASECOLUMNNAME", &column), S_OK);
+        EXPECT_EQ(schema.ToText(), u"main");
+        EXPECT_EQ(table.ToText(), u"countries");
+        EXPECT_EQ(column.ToText(), c.column);
+    }
+    ComPtr<_Recordset> rs = Open(u"SELECT name FROM countries");
+    ComPtr<Properties> properties;
+    ASSERT_EQ(FieldOf(rs.get(), u"name")->get_Properties(properties.put()), S_OK);
+    int32_t count = 0;
+    properties->get_Count(&count);
+    EXPECT_EQ(count, 4);  // Optimize and the three names
+    const BStr key(u"BASETABLENAME");
+    ComPtr<Property> table;
+    ASSERT_EQ(properties->get_Item(TextArg(key), table.put()), S_OK);
+    EXPECT_TRUE(FAILED(table->put_Value(TextArg(key))));
 }
 
 TEST_F(AdoTest, ClosingLeavesAHostConnectionOpen) {
