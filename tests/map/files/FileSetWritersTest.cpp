@@ -5,6 +5,7 @@
 #include "../object/MapTestSupport.h"
 
 #include "routing/support/RoadLayer.h"
+#include "support/ErrorText.h"
 #include "support/FileTargets.h"
 #include "support/TempFolder.h"
 
@@ -161,6 +162,28 @@ TEST(SetWriters, NamesOf255Bytes) {
         }
     }
     EXPECT_EQ(testsupport::HiddenEntries(folder.Path()), std::vector<std::string>());
+}
+
+// A folder given where a ".shp" belongs is called a folder, whether a layer
+// is read from it or a set written to it.
+TEST(SetWriters, AFolderNamedAsAShapefileIsCalledAFolder) {
+    TempFolder folder;
+    WriteInputs(folder);
+    std::filesystem::create_directory(folder.Path() / "folder.shp");
+    ComPtr<ICMap> map = NewMap();
+    EXPECT_FALSE(AddLayerByPath(map.get(), folder.Wide("folder.shp")));
+    BSTR text = nullptr;
+    ASSERT_EQ(map->get_FileError(&text), S_OK);
+    const std::string read = ToUtf8(BStr::Attach(text).ToString());
+    EXPECT_NE(read.find("is a folder"), std::string::npos) << read;
+
+    ComPtr<ITools> tools = Create<ITools>(CLSID_Tools, IID_ITools);
+    EXPECT_EQ(tools->Encrypt(BStrOf(folder.Wide("roads.shp")).get(), BStrOf(folder.Wide("folder.shp")).get(),
+                             BStrOf(u"pw").get()),
+              E_FAIL);
+    const std::string written = ToUtf8(testsupport::ErrorText());
+    EXPECT_NE(written.find("folder.shp: is a folder"), std::string::npos) << written;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "folder.shp"));
 }
 
 }  // namespace
