@@ -166,10 +166,12 @@ TEST(ReplaceFile, AHostRemovesTheTemporaryOfAWriterKilledMeanwhile) {
     }
     const auto left = testsupport::HiddenEntries(folder.Path());
     ASSERT_EQ(left.size(), 2u) << "each killed writer left its temporary file";
+    std::string longStart(201, 'r');  // the long name's temporary begins with it
+    longStart[0] = '.';
     for (const std::string& entry : left) {
         const std::string leaf = std::filesystem::path(entry).filename().string();
         EXPECT_LE(leaf.size(), 255u);
-        EXPECT_TRUE(leaf.starts_with(".roads.RTN.") || leaf.starts_with("." + std::string(200, 'r'))) << leaf;
+        EXPECT_TRUE(leaf.starts_with(".roads.RTN.") || leaf.starts_with(longStart)) << leaf;
     }
     std::this_thread::sleep_for(std::chrono::seconds(6));
     for (const std::string& name : names) {
