@@ -127,23 +127,26 @@ void CShpFile::Create(std::u16string_view path, int codePage) {
     base.replace_extension();
     finalBase_ = base.string();
 
-    auto makeScratch = [this](const char* extension, Scratch& scratch) {
-        const kernel::TemporaryFile made = kernel::CreateTemporarySibling(FromUtf8(finalBase_ + extension));
-        if (made.descriptor < 0) Fail("cannot create a temporary file beside the target");
-        scratch = {made.path, made.descriptor};
+    // Every member goes to a temporary file of the set first; a target that
+    // cannot take a file (a folder, a socket) fails here, before any work.
+    auto addMember = [this](const char* extension) {
+        kernel::FileError why;
+        const kernel::TemporaryFile made = set_.Add(FromUtf8(finalBase_ + extension), &why);
+        if (made.descriptor < 0) Fail(("cannot write the set: " + ToUtf8(why.text)).c_str());
+        return made;
     };
-    auto openScratch = [](const Scratch& scratch) {
+    auto openScratch = [](const kernel::TemporaryFile& scratch) {
         const int own = dup(scratch.descriptor);
         std::FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
         if (!file && own >= 0) close(own);
         return file;
     };
-    makeScratch(".shp", shpScratch_);
-    makeScratch(".shx", shxScratch_);
-    makeScratch(".dbf", dbfScratch_);
-    shp_.reset(openScratch(shpScratch_));
+    const kernel::TemporaryFile shpScratch = addMember(".shp");
+    const kernel::TemporaryFile shxScratch = addMember(".shx");
+    const kernel::TemporaryFile dbfScratch = addMember(".dbf");
+    shp_.reset(openScratch(shpScratch));
     if (!shp_) Fail("cannot create the main file");
-    shx_.reset(openScratch(shxScratch_));
+    shx_.reset(openScratch(shxScratch));
     if (!shx_) Fail("cannot create the index file");
     // Room for the headers, written at close.
     const char zeros[kHeaderSize] = {};
@@ -155,7 +158,7 @@ void CShpFile::Create(std::u16string_view path, int codePage) {
     // ourselves at close, since it keeps only one of the two.
     const CodePageRecord record = RecordOf(codePage);
     const std::string ldid = "LDID/" + std::to_string(record.languageDriver);
-    const std::string table = kernel::OsPath(dbfScratch_.path);
+    const std::string table = kernel::OsPath(dbfScratch.path);
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = OpenTableScratch;
@@ -434,17 +437,9 @@ void CShpFile::WriteHeader(std::FILE* file, int32_t lengthWords) {
         Fail("cannot write a header");
 }
 
-void CShpFile::PutInPlace(Scratch& scratch, const char* extension) {
-    kernel::FileError why;
-    const bool placed = kernel::ReplaceFileFrom(FromUtf8(finalBase_ + extension), scratch.path, &why);
-    close(scratch.descriptor);
-    scratch = {};
-    if (!placed) Fail(("cannot move the set into place: " + ToUtf8(why.text)).c_str());
-}
-
 void CShpFile::WriteCompanion(const char* extension, const std::string& content) {
     kernel::FileError why;
-    if (!kernel::WriteFileReplacing(FromUtf8(finalBase_ + extension), content, &why))
+    if (!set_.AddContent(FromUtf8(finalBase_ + extension), content, &why))
         Fail(("cannot write a companion file: " + ToUtf8(why.text)).c_str());
 }
 
@@ -456,28 +451,23 @@ void CShpFile::Close() {
     DBFClose(Dbf(dbf_));
     dbf_ = nullptr;
     if (!closed || tableWriteFailed) Fail("cannot close the set");
-    PutInPlace(shpScratch_, ".shp");
-    PutInPlace(shxScratch_, ".shx");
-    PutInPlace(dbfScratch_, ".dbf");
     WriteCompanion(".cpg", cpg_);
-    if (!projection_.empty()) return WriteCompanion(".prj", projection_);
-    // A projection file left from an earlier set would describe this one
-    // wrongly. What cannot be removed (a link) is emptied, which reads as
-    // no projection.
-    const std::u16string prj = FromUtf8(finalBase_ + ".prj");
-    const auto status = kernel::GetFileStatus(prj);
-    if (!status || status->isDirectory || kernel::RemoveRegularFile(prj)) return;
-    if (errno != EINVAL) Fail("cannot remove the old projection file");
-    WriteCompanion(".prj", std::string());
-}
-
-void CShpFile::RemoveTemporaries() {
-    for (Scratch* scratch : {&shpScratch_, &shxScratch_, &dbfScratch_}) {
-        if (scratch->descriptor < 0) continue;
-        kernel::RemoveRegularFile(scratch->path);
-        close(scratch->descriptor);
-        *scratch = {};
+    if (!projection_.empty()) {
+        WriteCompanion(".prj", projection_);
+    } else {
+        // A projection file left from an earlier set would describe this one
+        // wrongly. What cannot be removed (a link) is emptied, which reads as
+        // no projection.
+        const std::u16string prj = FromUtf8(finalBase_ + ".prj");
+        const auto status = kernel::GetFileStatus(prj);
+        kernel::FileError why;
+        if (status && !status->isDirectory && !set_.AddRemoval(prj, &why)) {
+            if (why.code != EINVAL) Fail(("cannot remove the old projection file: " + ToUtf8(why.text)).c_str());
+            WriteCompanion(".prj", std::string());
+        }
     }
+    kernel::FileError why;
+    if (!set_.Commit(&why)) Fail(("cannot move the set into place: " + ToUtf8(why.text)).c_str());
 }
 
 void CShpFile::Abort() {
@@ -485,7 +475,7 @@ void CShpFile::Abort() {
     shx_.reset();
     if (dbf_) DBFClose(Dbf(dbf_));
     dbf_ = nullptr;
-    RemoveTemporaries();
+    set_.Abandon();
     columns_.clear();
     numberColumn_ = -1;
     record_ = -1;

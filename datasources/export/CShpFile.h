@@ -1,12 +1,12 @@
 // Writes one shapefile set: ".shp" and ".shx" with our own writer, ".dbf"
 // through shapelib, and a ".cpg" naming the text's code page.
 //
-// The main file, the index and the table are written under temporary names
-// beside their targets and put in place by Close, each by the rules of
-// kernel::ReplaceFileFrom (a link keeps pointing at the new file, a pipe
-// receives the bytes, a folder or a device that is not a character device
-// is refused), so a failed or abandoned export leaves no new files and does
-// not destroy a set that already had the target's name.
+// Every member is written under a temporary name beside its target and Close
+// puts the whole set in place at once, by the rules of kernel::FileSet (a
+// link keeps pointing at the new file, a pipe receives the bytes, a folder
+// or a device that is not a character device is refused), so a failed or
+// abandoned export leaves no new files and leaves a set that already had
+// the target's name exactly as it was.
 //
 // Failures throw std::runtime_error (or std::bad_alloc); the destructor
 // abandons whatever Close did not finish.
@@ -15,6 +15,7 @@
 
 #include "geometry/DRect.h"
 #include "geometry/IShape.h"
+#include "platform/kernel/FileSystem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -105,21 +106,12 @@ private:
     void WriteColumn(int column, const std::string& bytes);
     std::string Narrow(std::u16string_view text) const;
     std::string CutToWidth(std::u16string_view text, int width) const;
-    void RemoveTemporaries();
-
-    // A member written under a temporary name; its descriptor stays open
-    // (and locked) until the member is in place.
-    struct Scratch {
-        std::u16string path;
-        int descriptor = -1;
-    };
-    void PutInPlace(Scratch& scratch, const char* extension);
     void WriteCompanion(const char* extension, const std::string& content);
 
     std::string projection_;
     std::string cpg_;
     std::string finalBase_;
-    Scratch shpScratch_, shxScratch_, dbfScratch_;
+    kernel::FileSet set_;
     File shp_;
     File shx_;
     void* dbf_ = nullptr;  // shapelib's DBFHandle

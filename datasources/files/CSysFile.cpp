@@ -161,6 +161,25 @@ void CSysFile::Abort() noexcept {
     fd_ = -1;
 }
 
+bool WriteThroughDescriptor(int descriptor, std::u16string_view name, const std::function<bool(CSysFile&)>& write) {
+    CSysFile file;
+    try {
+        if (!file.OpenDescriptor(descriptor, name)) return false;
+        if (!write(file)) {
+            const int saved = errno;
+            file.Abort();
+            errno = saved;
+            return false;
+        }
+        file.Close();
+        return true;
+    } catch (const CFileException& e) {
+        file.Abort();
+        errno = e.OsError() > 0 ? e.OsError() : EIO;
+        return false;
+    }
+}
+
 bool GetLastWriteTime(std::u16string_view path, std::chrono::system_clock::time_point* time) {
     const auto status = kernel::GetFileStatus(path);
     if (!status) return false;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,13 @@ private:
     int fd_ = -1;
     std::u16string name_;
 };
+
+// Runs `write` over a CSysFile on a duplicate of `descriptor` (one that
+// kernel::ReplaceFileWith hands out), named `name` in its errors, and closes
+// it: true when both succeeded. A file exception becomes false with its
+// errno, so that the replacement reports why (a full disk, a file-size
+// limit, a pipe whose reader left); other exceptions pass.
+bool WriteThroughDescriptor(int descriptor, std::u16string_view name, const std::function<bool(CSysFile&)>& write);
 
 // The last-write time of a path; nothing when it cannot be examined.
 bool GetLastWriteTime(std::u16string_view path, std::chrono::system_clock::time_point* time);

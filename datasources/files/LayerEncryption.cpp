@@ -64,11 +64,6 @@ bool CopyMember(int in, int64_t size, int out, Crypt* crypt) {
     return true;
 }
 
-bool IsRegularFile(std::u16string_view path) {
-    struct stat st {};
-    return stat(kernel::OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The path of the companion file with `extension`, whatever its letter case.
 std::u16string Companion(std::u16string_view shpPath, std::u16string_view extension) {
     const std::u16string wanted = ChangeFileExtension(shpPath, extension);
@@ -148,50 +143,48 @@ void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view output
 
     Crypt crypt;
     if (!crypt.SetKey(password, 1)) ThrowGenericError(u"Cannot initialize encryption engine.");
-    std::vector<std::u16string> written;
-    try {
-        std::optional<std::chrono::system_clock::time_point> shpInputTime;
-        {
-            std::chrono::system_clock::time_point t;
-            if (GetLastWriteTime(shpInput, &t)) shpInputTime = t;
-        }
-
-        std::optional<std::chrono::system_clock::time_point> shpOutputTime;
-        for (size_t i = 0; i < std::size(kMembers); ++i) {
-            const Member& m = kMembers[i];
-            const std::u16string& from = froms[i];
-            const std::u16string& to = tos[i];
-            // Only regular files are read: a member that is a pipe or a
-            // device (/dev/zero) would never end.
-            kernel::FileError why;
-            const int in = kernel::OpenRegularFile(from, &why);
-            if (in < 0) {
-                if (!m.required && why.code == ENOENT) continue;
-                ThrowGenericError(why.text + u", so " + to + u" cannot be written");
-            }
-            struct stat source {};
-            const bool copied = fstat(in, &source) == 0 &&
-                                kernel::ReplaceFileWith(
-                                    to, [&](int out) { return CopyMember(in, source.st_size, out, m.encipher ? &crypt : nullptr); },
-                                    &why);
-            close(in);
-            if (!copied) ThrowGenericError(why.text.empty() ? FormatSystemError(errno) + u" " + to : why.text);
-            written.push_back(to);
-            if (!IsRegularFile(to)) continue;
-            // A plain copy keeps its source's time. The index stays valid
-            // beside the new ".shp" when it was valid beside the old one:
-            // it gets the new file's time then.
-            std::chrono::system_clock::time_point time;
-            if (!m.encipher && GetLastWriteTime(from, &time)) SetLastWriteTime(to, time);
-            if (std::u16string_view(m.extension ? m.extension : u"") == u".stx" && shpOutputTime && shpInputTime &&
-                GetLastWriteTime(from, &time) && time >= *shpInputTime)
-                SetLastWriteTime(to, *shpOutputTime);
-            if (!m.extension && GetLastWriteTime(to, &time)) shpOutputTime = time;
-        }
-    } catch (...) {
-        for (const std::u16string& path : written) kernel::RemoveRegularFile(path);
-        throw;
+    // Every member is copied to its temporary first and the set put in place
+    // only when all are: a failure leaves an earlier set at the output as it
+    // was.
+    kernel::FileSet set;
+    std::optional<std::chrono::system_clock::time_point> shpInputTime;
+    {
+        std::chrono::system_clock::time_point t;
+        if (GetLastWriteTime(shpInput, &t)) shpInputTime = t;
     }
+    std::optional<std::chrono::system_clock::time_point> shpOutputTime;
+    for (size_t i = 0; i < std::size(kMembers); ++i) {
+        const Member& m = kMembers[i];
+        const std::u16string& from = froms[i];
+        const std::u16string& to = tos[i];
+        // Only regular files are read: a member that is a pipe or a device
+        // (/dev/zero) would never end.
+        kernel::FileError why;
+        const int in = kernel::OpenRegularFile(from, &why);
+        if (in < 0) {
+            if (!m.required && why.code == ENOENT) continue;
+            ThrowGenericError(why.text + u", so " + to + u" cannot be written");
+        }
+        struct stat source {};
+        const kernel::TemporaryFile out = fstat(in, &source) == 0 ? set.Add(to, &why) : kernel::TemporaryFile{};
+        const bool copied =
+            out.descriptor >= 0 && CopyMember(in, source.st_size, out.descriptor, m.encipher ? &crypt : nullptr);
+        if (!copied && why.text.empty()) why.text = FormatSystemError(errno) + u" " + to;
+        close(in);
+        if (!copied) ThrowGenericError(why.text);
+        // A plain copy keeps its source's time. The index stays valid beside
+        // the new ".shp" when it was valid beside the old one: it gets the new
+        // file's time then. Renaming the temporary into place keeps its time.
+        std::optional<std::chrono::system_clock::time_point> time;
+        if (std::chrono::system_clock::time_point t; !m.encipher && GetLastWriteTime(from, &t)) time = t;
+        if (std::u16string_view(m.extension ? m.extension : u"") == u".stx" && shpOutputTime && shpInputTime && time &&
+            *time >= *shpInputTime)
+            time = shpOutputTime;
+        if (time) SetLastWriteTime(out.path, *time);
+        if (std::chrono::system_clock::time_point t; !m.extension && GetLastWriteTime(out.path, &t)) shpOutputTime = t;
+    }
+    kernel::FileError why;
+    if (!set.Commit(&why)) ThrowGenericError(why.text);
 }
 
 }  // namespace korvel

@@ -21,12 +21,12 @@ void EncryptFileInPlace(std::u16string_view path, std::u16string_view password);
 // `outputPath`. An output file that would be one of the input set's files
 // (the same path in any letter case, the same file by another path, or a
 // companion landing on the input's) raises CGenericEx before anything is
-// written, so the plain set is never lost. Each output
-// file is written beside its target and renamed into place, so readers never
-// see half a file. The ".shp" and ".dbf" are required; a failure to copy
-// one raises CGenericEx with the system's text for the error, a blank and
-// the destination path. On any failure every output file written so far is
-// removed and the exception raised again.
+// written, so the plain set is never lost. Every output file is written
+// beside its target and the set is put in place only when all are written
+// (kernel::FileSet), so readers never see half a file and a failure leaves
+// an earlier set at the output exactly as it was. The ".shp" and ".dbf" are
+// required; a failure to copy one raises CGenericEx naming the destination
+// and the reason.
 void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view outputPath, std::u16string_view password);
 
 }  // namespace korvel

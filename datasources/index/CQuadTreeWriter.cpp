@@ -164,17 +164,16 @@ int CQuadTreeWriter::Write(std::u16string_view path) {
     if (!root_) return 0;
     try {
         return kernel::ReplaceFileWith(path, [this, path](int descriptor) {
-                   CSysFile file;
-                   if (!file.OpenDescriptor(descriptor, path)) return false;
-                   Prune(*root_);
-                   IndexOutput out(file);
-                   out.Bytes(stx::kMagic, sizeof stx::kMagic);
-                   out.Int32(recordCount_);
-                   out.Int32(maxDepth_);
-                   WriteNode(out, *root_);
-                   out.Flush();
-                   file.Close();
-                   return true;
+                   return WriteThroughDescriptor(descriptor, path, [this](CSysFile& file) {
+                       Prune(*root_);
+                       IndexOutput out(file);
+                       out.Bytes(stx::kMagic, sizeof stx::kMagic);
+                       out.Int32(recordCount_);
+                       out.Int32(maxDepth_);
+                       WriteNode(out, *root_);
+                       out.Flush();
+                       return true;
+                   });
                })
                    ? 1
                    : 0;

@@ -64,8 +64,10 @@ std::u16string RemoveOldTempImages(std::u16string_view folder, int32_t minutes) 
         if (age < minutes) continue;
         if (!reader.Remove(entry)) {
             const int error = errno;
-            // A file someone else removed meanwhile is gone as wanted.
-            if (error == ENOENT) continue;
+            // A file someone else removed meanwhile is gone as wanted; a pipe,
+            // a device or a socket with an image's name is no image of ours
+            // and stays, and the walk goes on.
+            if (error == ENOENT || error == EINVAL) continue;
             return kernel::SystemErrorText(error);
         }
     }

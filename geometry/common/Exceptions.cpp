@@ -58,6 +58,14 @@ std::u16string_view FileCauseText(int cause) {
     }
 }
 
+// Errors whose cause's text would mislead: a folder is no file whose access
+// was denied, and a file-size limit is no full disk.
+std::u16string_view FileErrorText(int cause, int32_t osError) {
+    if (osError == EISDIR && cause == CFileException::accessDenied) return u"%1 is a folder.";
+    if (osError == EFBIG && cause == CFileException::diskFull) return u"%1 would grow past the largest file size allowed.";
+    return FileCauseText(cause);
+}
+
 std::u16string_view ArchiveCauseText(int cause) {
     switch (cause) {
         case CArchiveException::none: return u"No error occurred.";
@@ -110,7 +118,7 @@ CMemoryException::CMemoryException() noexcept : CException(u"Out of memory.") {}
 CFileException::CFileException(int cause, int32_t osError, std::u16string_view fileName) noexcept
     : cause_(cause), osError_(osError), fileName_(ShareName(fileName)) {
     try {
-        SetMessage(WithFileName(FileCauseText(cause), fileName));
+        SetMessage(WithFileName(FileErrorText(cause, osError), fileName));
     } catch (...) {
     }
 }

@@ -23,13 +23,12 @@ namespace korvel::kernel {
 
 namespace {
 
-// Temporary files last written before this moment were left by another
-// process (the library is loaded before it writes anything). File times
-// come from the kernel's coarse clock and some file systems round them
-// down to whole seconds, so a file this process writes at once can look a
-// little older than the precise clock's start: the margin keeps those.
-const std::chrono::system_clock::time_point kProcessStart =
-    std::chrono::system_clock::now() - std::chrono::seconds(2);
+// A temporary sibling is made and then locked, and stays locked for as long
+// as its writer has it open; one that nobody holds locked was left by a
+// writer that died, whenever that was. Only the moment between making and
+// locking it needs a margin: file times come from the kernel's coarse clock
+// and some file systems keep whole seconds.
+constexpr std::chrono::seconds kUnlockedMoment{5};
 
 constexpr int kMaximumLinkHops = 40;
 
@@ -46,6 +45,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
     // Closes now: 0, or the error the system reported on closing.
     int Close() {
         const int fd = std::exchange(fd_, -1);
@@ -139,20 +139,41 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
 }
 
 constexpr size_t kStampDigits = 12;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+// What a temporary's name adds to its target's: "." before, "." + stamp +
+// ".tmp" after.
+constexpr size_t kTemporaryExtraBytes = 2 + kStampDigits + kTemporarySuffix.size();
+constexpr size_t kMaximumNameBytes = NAME_MAX;
 
-// Hidden and distinctive, so a folder listing taken meanwhile does not
-// mistake it for a companion file of the real one, and the clean-up below
-// recognises it: "." + name + "." + 12 hexadecimal digits + ".tmp".
-TemporaryFile CreateSiblingOf(const std::string& target) {
+// The part of a target's name that its temporary siblings carry: the whole
+// name, or as much of its beginning as keeps their names within the file
+// system's limit, cut between characters.
+std::string_view TemporaryStem(std::string_view name) {
+    constexpr size_t room = kMaximumNameBytes - kTemporaryExtraBytes;
+    if (name.size() <= room) return name;
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+// A name for a new temporary sibling of `target`, distinct from the names
+// of earlier calls. Hidden and distinctive, so a folder listing taken
+// meanwhile does not mistake it for a companion file of the real one, and
+// the clean-up below recognises it: "." + name + "." + 12 hexadecimal digits
+// + ".tmp" (the name shortened when it is long).
+std::string SiblingName(const std::string& target) {
     static std::atomic<uint64_t> counter{0};
     const auto [folder, name] = SplitFolder(target);
-    const std::string prefix = folder + "." + name + ".";
+    const uint64_t stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t mix = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(getpid()) << 32);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
+    return folder + "." + std::string(TemporaryStem(name)) + "." + suffix + std::string(kTemporarySuffix);
+}
+
+TemporaryFile CreateSiblingOf(const std::string& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const uint64_t stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        const uint64_t mix = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(getpid()) << 32);
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%012llx.tmp", static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-        const std::string candidate = prefix + suffix;
+        const std::string candidate = SiblingName(target);
         // 0666 under the umask (mkstemp would give 0600), like any new file.
         const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -165,28 +186,29 @@ TemporaryFile CreateSiblingOf(const std::string& target) {
 }
 
 bool IsTemporaryNameOf(std::string_view entry, std::string_view name) {
-    constexpr std::string_view kSuffix = ".tmp";
-    if (entry.size() != name.size() + 2 + kStampDigits + kSuffix.size()) return false;
-    if (entry[0] != '.' || entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.') return false;
-    if (!entry.ends_with(kSuffix)) return false;
-    for (char c : entry.substr(name.size() + 2, kStampDigits))
+    const std::string_view stem = TemporaryStem(name);
+    if (entry.size() != stem.size() + kTemporaryExtraBytes) return false;
+    if (entry[0] != '.' || entry.substr(1, stem.size()) != stem || entry[stem.size() + 1] != '.') return false;
+    if (!entry.ends_with(kTemporarySuffix)) return false;
+    for (char c : entry.substr(stem.size() + 2, kStampDigits))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
 
 // Removes the temporary siblings of `target` that a killed writer left: a
-// regular file older than this process that no writer holds locked.
+// regular file that no writer holds locked and that is not brand new.
 void RemoveStaleTemporaries(const std::string& target) {
     const auto [folder, name] = SplitFolder(target);
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
     const int dirFd = dirfd(dir);
+    const auto stale = std::chrono::system_clock::now() - kUnlockedMoment;
     while (const dirent* entry = readdir(dir)) {
         if (!IsTemporaryNameOf(entry->d_name, name)) continue;
         const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ModifiedTime(st) < kProcessStart &&
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ModifiedTime(st) < stale &&
             flock(fd, LOCK_EX | LOCK_NB) == 0)
             unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
@@ -323,6 +345,79 @@ std::function<bool(int)> CopyOf(const std::string& from) {
     };
 }
 
+// How one member of a FileSet is put in place.
+struct Placement {
+    Target target;
+    bool skipped = false;       // a removal with nothing to remove
+    int stream = -1;            // the open pipe or device that gets the bytes
+    std::string aside;          // the old file, kept under a temporary name
+    int asideDescriptor = -1;   // holds the lock on it
+    bool placed = false;
+};
+
+// Keeps the old regular file at `path` under a temporary name beside it until
+// a set is in place: a second link to it where the file system allows one,
+// a copy otherwise. Its descriptor holds the lock that tells the clean-up of
+// other writers that the file is in use. Answers 0, kTargetChanged or the
+// error.
+int SetAside(const std::string& path, Placement* placement) {
+    // A lock belongs to the file, so the second link is locked from the
+    // moment it exists. A file this process may not read cannot be locked,
+    // but can still be linked.
+    Descriptor old(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (old.Get() < 0 && errno != EACCES) return errno;
+    struct stat st {};
+    if ((old.Get() >= 0 ? fstat(old.Get(), &st) : lstat(path.c_str(), &st)) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return kTargetChanged;
+    if (old.Get() >= 0) flock(old.Get(), LOCK_EX | LOCK_NB);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = SiblingName(path);
+        if (link(path.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        struct stat linked {};
+        if (lstat(aside.c_str(), &linked) != 0 || linked.st_dev != st.st_dev || linked.st_ino != st.st_ino) {
+            unlink(aside.c_str());
+            return kTargetChanged;
+        }
+        placement->aside = aside;
+        placement->asideDescriptor = old.Release();
+        return 0;
+    }
+    const TemporaryFile copy = CreateSiblingOf(path);
+    if (copy.descriptor < 0) return errno;
+    placement->aside = OsPath(copy.path);
+    placement->asideDescriptor = copy.descriptor;
+    errno = 0;
+    if (!CopyOf(path)(copy.descriptor) || fchmod(copy.descriptor, st.st_mode & 07777) != 0 || fsync(copy.descriptor) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+// Puts back what a placed member replaced or removed: the old file, or no
+// file where there was none.
+void PutBack(const TemporaryFile& member, Placement* placement) {
+    if (!placement->aside.empty()) {
+        if (rename(placement->aside.c_str(), placement->target.path.c_str()) == 0) placement->aside.clear();
+        return;
+    }
+    struct stat mine {}, there {};
+    if (member.descriptor >= 0 && fstat(member.descriptor, &mine) == 0 &&
+        lstat(placement->target.path.c_str(), &there) == 0 && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+        unlink(placement->target.path.c_str());
+}
+
+// Lets go of an old file kept aside (and a stream) once the set is settled.
+void Dismiss(Placement* placement) {
+    if (!placement->aside.empty()) unlink(placement->aside.c_str());
+    placement->aside.clear();
+    if (placement->asideDescriptor >= 0) ::close(placement->asideDescriptor);
+    placement->asideDescriptor = -1;
+    if (placement->stream >= 0) ::close(placement->stream);
+    placement->stream = -1;
+}
+
 }  // namespace
 
 int OpenRegularFile(std::u16string_view path, FileError* error) {
@@ -382,35 +477,6 @@ bool ReplaceFileWith(std::u16string_view path, const std::function<bool(int desc
     return WriteThroughSibling(target, named, write, error);
 }
 
-bool ReplaceFileFrom(std::u16string_view path, std::u16string_view finished, FileError* error) {
-    const std::string named = OsPath(path);
-    const std::string osFinished = OsPath(finished);
-    bool done = false;
-    try {
-        Target target;
-        if (path.empty()) {
-            Fail(error, ENOENT, named);
-        } else if (!ResolveTarget(named, &target, error)) {
-        } else if (target.stream) {
-            done = WriteStream(target, named, CopyOf(osFinished), error);
-        } else {
-            RemoveStaleTemporaries(target.path);
-            Descriptor fd(open(osFinished.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-            const int code = fd.Get() < 0 ? errno : Install(fd.Get(), osFinished, target);
-            // Another file system: copied into a sibling of the target instead.
-            if (code == EXDEV) done = WriteThroughSibling(target, named, CopyOf(osFinished), error);
-            else done = code == 0 || FailInstall(error, code, named);
-        }
-    } catch (...) {
-        unlink(osFinished.c_str());
-        throw;
-    }
-    const int saved = errno;
-    unlink(osFinished.c_str());  // already gone when it was renamed into place
-    errno = saved;
-    return done;
-}
-
 bool WriteFileReplacing(std::u16string_view path, std::string_view content, FileError* error) {
     return ReplaceFileWith(
         path, [content](int fd) { return WriteAllBytes(fd, content.data(), content.size()); }, error);
@@ -443,6 +509,127 @@ bool RemoveRegularFile(std::u16string_view path) {
         return false;
     }
     return unlink(os.c_str()) == 0;
+}
+
+FileSet::~FileSet() { Abandon(); }
+
+TemporaryFile FileSet::Add(std::u16string_view path, FileError* error) {
+    const std::string named = OsPath(path);
+    if (path.empty()) return Fail(error, ENOENT, named), TemporaryFile{};
+    Target target;
+    if (!ResolveTarget(named, &target, error)) return {};
+    RemoveStaleTemporaries(target.path);
+    TemporaryFile temporary = CreateSiblingOf(target.path);
+    if (temporary.descriptor < 0) return Fail(error, errno, named), TemporaryFile{};
+    try {
+        members_.push_back({named, temporary});
+    } catch (...) {
+        unlink(OsPath(temporary.path).c_str());
+        ::close(temporary.descriptor);
+        throw;
+    }
+    return temporary;
+}
+
+bool FileSet::AddContent(std::u16string_view path, std::string_view content, FileError* error) {
+    const TemporaryFile temporary = Add(path, error);
+    if (temporary.descriptor < 0) return false;
+    return WriteAllBytes(temporary.descriptor, content.data(), content.size()) || Fail(error, errno, OsPath(path));
+}
+
+bool FileSet::AddRemoval(std::u16string_view path, FileError* error) {
+    const std::string named = OsPath(path);
+    struct stat st {};
+    if (lstat(named.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return Fail(error, EINVAL, named, KindOf(st.st_mode));
+    members_.push_back({named, {}});
+    return true;
+}
+
+bool FileSet::Commit(FileError* error) {
+    const NoBrokenPipeSignal noSignal;
+    std::vector<Placement> placements(members_.size());
+    // Every failure ends here, its reason already given: what was placed is
+    // put back, in reverse order.
+    const auto undo = [&] {
+        const int saved = errno;
+        for (size_t i = placements.size(); i-- > 0;) {
+            if (!placements[i].placed) continue;
+            PutBack(members_[i].temporary, &placements[i]);
+            members_[i].temporary.path.clear();  // renamed away
+        }
+        for (Placement& p : placements) Dismiss(&p);
+        Abandon();
+        errno = saved;
+        return false;
+    };
+    // What each path names now: a refused target fails the set before
+    // anything changes, and so does a pipe that nobody reads.
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const Member& m = members_[i];
+        Placement& p = placements[i];
+        if (m.temporary.descriptor < 0) {
+            struct stat st {};
+            if (lstat(m.named.c_str(), &st) != 0) {
+                if (errno != ENOENT) return Fail(error, errno, m.named), undo();
+                p.skipped = true;
+            } else if (S_ISDIR(st.st_mode)) {
+                p.skipped = true;
+            } else if (!S_ISREG(st.st_mode)) {
+                return Fail(error, EINVAL, m.named, KindOf(st.st_mode)), undo();
+            } else {
+                p.target = {m.named, true, false, st.st_mode};
+            }
+            continue;
+        }
+        if (!ResolveTarget(m.named, &p.target, error)) return undo();
+        if (p.target.stream && (p.stream = OpenStream(p.target, m.named, error)) < 0) return undo();
+    }
+    // The old files stay at hand until every member is in place.
+    for (size_t i = 0; i < members_.size(); ++i) {
+        Placement& p = placements[i];
+        if (p.skipped || p.target.stream || !p.target.exists) continue;
+        if (const int code = SetAside(p.target.path, &p)) return FailInstall(error, code, members_[i].named), undo();
+    }
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const Member& m = members_[i];
+        Placement& p = placements[i];
+        if (p.skipped || p.target.stream) continue;
+        int code = 0;
+        if (m.temporary.descriptor < 0)
+            code = unlink(p.target.path.c_str()) == 0 ? 0 : errno;
+        else
+            code = Install(m.temporary.descriptor, OsPath(m.temporary.path), p.target);
+        if (code != 0) return FailInstall(error, code, m.named), undo();
+        p.placed = true;
+    }
+    // Pipes and devices last: what they took cannot be taken back.
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const Member& m = members_[i];
+        Placement& p = placements[i];
+        if (p.stream < 0) continue;
+        errno = 0;
+        if (!CopyOf(OsPath(m.temporary.path))(p.stream)) return Fail(error, errno != 0 ? errno : EIO, m.named), undo();
+        const int stream = std::exchange(p.stream, -1);
+        if (::close(stream) != 0) return Fail(error, errno, m.named), undo();
+    }
+    for (size_t i = 0; i < members_.size(); ++i) {
+        // A member renamed into place has no temporary left to remove.
+        if (placements[i].placed) members_[i].temporary.path.clear();
+        Dismiss(&placements[i]);
+    }
+    Abandon();
+    return true;
+}
+
+void FileSet::Abandon() {
+    const int saved = errno;
+    for (Member& m : members_) {
+        if (!m.temporary.path.empty()) unlink(OsPath(m.temporary.path).c_str());
+        if (m.temporary.descriptor >= 0) ::close(m.temporary.descriptor);
+    }
+    members_.clear();
+    errno = saved;
 }
 
 }  // namespace korvel::kernel

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::kernel {
 
@@ -69,9 +70,10 @@ struct TemporaryFile {
 };
 TemporaryFile CreateTemporarySibling(std::u16string_view path);
 
-// The one way the library replaces a file. `write` puts the whole content
-// into the descriptor it is given (without closing it) and answers true
-// once it is complete. What happens depends on what `path` names:
+// The one way the library replaces a single file (a set of files goes
+// through FileSet). `write` puts the whole content into the descriptor it
+// is given (without closing it) and answers true once it is complete. What
+// happens depends on what `path` names:
 // - a regular file, or nothing: the content goes to a temporary sibling
 //   that is renamed over the path only when it is complete and on the disk;
 //   it takes the old file's permissions;
@@ -86,15 +88,54 @@ TemporaryFile CreateTemporarySibling(std::u16string_view path);
 // left exactly as it was, no temporary file remains, and false comes back
 // with the reason in `error` and errno (an exception is passed on).
 // Temporary siblings of the same target that an earlier, killed writer
-// left (older than this process and not in use) are removed first.
+// left (not in use, and older than the moment between making and locking
+// one) are removed first.
 bool ReplaceFileWith(std::u16string_view path, const std::function<bool(int descriptor)>& write,
                      FileError* error = nullptr);
 
-// Puts a complete file the caller made (a TemporaryFile, closed) at `path`
-// by the rules of ReplaceFileWith: renamed over a regular target when it
-// can be, copied otherwise (into a pipe or a device). The finished file is
-// gone afterwards, whatever the outcome.
-bool ReplaceFileFrom(std::u16string_view path, std::u16string_view finished, FileError* error = nullptr);
+// Files that replace their targets together, as the members of one
+// shapefile set do. Each member is written to a temporary sibling of what
+// its path names, and Commit puts every member in place or none: when
+// anything fails, each target is left exactly as it was and no temporary
+// file remains. Targets follow the rules of ReplaceFileWith (links are
+// followed; a folder, a block device or a socket is refused as soon as the
+// member is added). Pipes and character devices get their bytes last, once
+// every regular file is in place; a set with a pipe that nobody reads fails
+// before anything changes, but what a pipe has read cannot be taken back.
+// An uncommitted set is abandoned when it is destroyed.
+class FileSet {
+public:
+    FileSet() = default;
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    // Starts the member at `path` and answers the temporary file its content
+    // goes to; the descriptor stays the set's (it holds the temporary's lock
+    // and must not be closed). Empty path and -1, with the reason, when the
+    // target is refused or no temporary can be made.
+    TemporaryFile Add(std::u16string_view path, FileError* error = nullptr);
+    // A member whose whole content is given.
+    bool AddContent(std::u16string_view path, std::string_view content, FileError* error = nullptr);
+    // The regular file at `path` itself goes with the set; nothing there or a
+    // folder is left alone. Anything else (a link, a pipe, a device) is
+    // refused with EINVAL and stays.
+    bool AddRemoval(std::u16string_view path, FileError* error = nullptr);
+
+    // Puts every member in place; false with the reason (and errno) when any
+    // of them cannot be, and then no target has changed. The set is empty
+    // afterwards, whatever the outcome.
+    bool Commit(FileError* error = nullptr);
+    // Removes the temporaries; no target changes.
+    void Abandon();
+
+private:
+    struct Member {
+        std::string named;        // the path as given
+        TemporaryFile temporary;  // none for a removal
+    };
+    std::vector<Member> members_;
+};
 
 // Writes all `size` bytes to a descriptor, resuming after interruptions and
 // partial writes. False with errno on failure.

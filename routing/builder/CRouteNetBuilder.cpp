@@ -8,6 +8,7 @@
 #include "geometry/units/UnitsOfMeasure.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/WideString.h"
+#include "platform/kernel/FileSystem.h"
 #include "routing/RoadFields.h"
 #include "routing/net/CRouteNetImpl.h"
 
@@ -308,7 +309,13 @@ int CRouteNetBuilder::BuildNetwork(std::u16string_view mapFile, std::u16string_v
     }
     network->EndBuild();
     if (progress) CProgressCounter(progress, 1, 1).Steps(3);
-    if (!network->Save(networkFile)) ThrowRouteError(u"An error occured while saving network file.");
+    kernel::FileError why;
+    if (!network->Save(networkFile, &why)) {
+        // The reason, when the file system gave one, follows the message.
+        std::u16string message = u"An error occured while saving network file.";
+        if (!why.text.empty()) message += u" " + why.text + u".";
+        ThrowRouteError(message);
+    }
     if (progress) CProgressCounter(progress, 1, 1).Steps(3);
     return handled > 0 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "routing/turns/CTurnRestrictionsImpl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -71,43 +72,40 @@ void CRouteNetImpl::EndBuild() {
     IndexLinks();
 }
 
-int CRouteNetImpl::Save(std::u16string_view path) {
+int CRouteNetImpl::Save(std::u16string_view path, kernel::FileError* error) {
     if (!loaded_) return 0;
     // Written beside the target and renamed over it once complete: a failure
     // leaves an earlier network file as it was.
     try {
-        return kernel::ReplaceFileWith(path, [this, path](int descriptor) {
-                   CSysFile file;
-                   try {
-                       if (!file.OpenDescriptor(descriptor, path)) return false;
-                       const uint32_t unit = uint32_t(mapUnit_);
-                       const uint32_t count = uint32_t(speeds_.size());
-                       file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);
-                       file.Write(&unit, 4);
-                       file.Write(&defaultSpeed_, 2);
-                       file.Write(&count, 4);
-                       if (count > 0) file.Write(speeds_.data(), count * 2);
-                       std::lock_guard lock(graphLock_);
-                       const int result =
-                           WriteGraphStream(&graph_, [&file](const void* data, uint32_t size) -> int64_t {
-                               try {
-                                   file.Write(data, size);
-                                   return size;
-                               } catch (...) {
-                                   return -1;
-                               }
-                           });
-                       if (result != GraphStreamError::None) {
-                           file.Abort();
+        return kernel::ReplaceFileWith(
+                   path,
+                   [this, path](int descriptor) {
+                       return WriteThroughDescriptor(descriptor, path, [this](CSysFile& file) {
+                           const uint32_t unit = uint32_t(mapUnit_);
+                           const uint32_t count = uint32_t(speeds_.size());
+                           file.Write(kNetworkFileMagic, sizeof kNetworkFileMagic);
+                           file.Write(&unit, 4);
+                           file.Write(&defaultSpeed_, 2);
+                           file.Write(&count, 4);
+                           if (count > 0) file.Write(speeds_.data(), count * 2);
+                           std::lock_guard lock(graphLock_);
+                           int failure = 0;
+                           const int result =
+                               WriteGraphStream(&graph_, [&file, &failure](const void* data, uint32_t size) -> int64_t {
+                                   try {
+                                       file.Write(data, size);
+                                       return size;
+                                   } catch (const CFileException& e) {
+                                       failure = e.OsError();
+                                       return -1;
+                                   }
+                               });
+                           if (result == GraphStreamError::None) return true;
+                           errno = failure > 0 ? failure : EIO;
                            return false;
-                       }
-                       file.Close();
-                       return true;
-                   } catch (...) {
-                       file.Abort();
-                       return false;
-                   }
-               })
+                       });
+                   },
+                   error)
                    ? 1
                    : 0;
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "geometry/CPointFloat64.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/InternalObject.h"
+#include "platform/kernel/FileSystem.h"
 #include "routing/IRouteNet.h"
 #include "routing/dgl/Dgl.h"
 #include "routing/net/CNodePool.h"
@@ -64,9 +65,10 @@ public:
     void AddLink(const SNetLink& link);
     void EndBuild();
 
-    // 1 on success. A failed save leaves no file; a failed load leaves the
-    // network cleared.
-    int Save(std::u16string_view path);
+    // 1 on success. A failed save leaves no file (and an earlier one as it
+    // was) and gives the reason in `error`; a failed load leaves the network
+    // cleared.
+    int Save(std::u16string_view path, kernel::FileError* error = nullptr);
     int Load(std::u16string_view path);
     void Clear();
 

@@ -177,13 +177,12 @@ void CTurnRestrictionsImpl::SaveIndex(std::u16string_view indexFile) {
         const bool emptied = kernel::ReplaceFileWith(
             indexFile,
             [indexFile](int descriptor) {
-                CSysFile file;
-                if (!file.OpenDescriptor(descriptor, indexFile)) return false;
-                const uint32_t count = 0;
-                file.Write(kTurnIndexMagic, 4);
-                file.Write(&count, 4);
-                file.Close();
-                return true;
+                return WriteThroughDescriptor(descriptor, indexFile, [](CSysFile& file) {
+                    const uint32_t count = 0;
+                    file.Write(kTurnIndexMagic, 4);
+                    file.Write(&count, 4);
+                    return true;
+                });
             },
             &why);
         if (!emptied) ThrowGenericErrorFmt(u"Cannot create the file", why.text);
@@ -192,14 +191,13 @@ void CTurnRestrictionsImpl::SaveIndex(std::u16string_view indexFile) {
     const bool saved = kernel::ReplaceFileWith(
         indexFile,
         [this, indexFile](int descriptor) {
-            CSysFile file;
-            if (!file.OpenDescriptor(descriptor, indexFile)) return false;
-            const uint32_t count = uint32_t(records_.size());
-            file.Write(kTurnIndexMagic, 4);
-            file.Write(&count, 4);
-            file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
-            file.Close();
-            return true;
+            return WriteThroughDescriptor(descriptor, indexFile, [this](CSysFile& file) {
+                const uint32_t count = uint32_t(records_.size());
+                file.Write(kTurnIndexMagic, 4);
+                file.Write(&count, 4);
+                file.Write(records_.data(), uint32_t(records_.size() * sizeof(SRestriction)));
+                return true;
+            });
         },
         &why);
     if (!saved) ThrowGenericErrorFmt(u"Cannot create the file", why.text);

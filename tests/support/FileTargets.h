@@ -94,6 +94,17 @@ inline std::vector<std::string> HiddenEntries(const std::filesystem::path& folde
     return found;
 }
 
+// A socket bound at `path`, left behind when its descriptor closes.
+inline void MakeSocket(const std::filesystem::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
 // Reads a fifo from before the write starts until the writer closes it.
 class FifoReader {
 public:
@@ -262,16 +273,7 @@ private:
             case TargetKind::NullDevice: ASSERT_EQ(mknod(path_.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); break;
             case TargetKind::FullDevice: ASSERT_EQ(mknod(path_.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); break;
             case TargetKind::BlockDevice: ASSERT_EQ(mknod(path_.c_str(), S_IFBLK | 0600, makedev(7, 0)), 0); break;
-            case TargetKind::Socket: {
-                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                ASSERT_LT(path_.string().size(), sizeof address.sun_path);
-                std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-                ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-                close(fd);
-                break;
-            }
+            case TargetKind::Socket: MakeSocket(path_); break;
             case TargetKind::Folder: std::filesystem::create_directory(path_); break;
         }
     }

@@ -84,6 +84,8 @@ TEST(Exceptions, FileExceptionFromOsError) {
         {EBUSY, CFileException::sharingViolation, u"A sharing violation occurred while accessing /d/roads.shp."},
         {EACCES, CFileException::accessDenied, u"Access to /d/roads.shp was denied."},
         {ENOSPC, CFileException::diskFull, u"The disk is full while writing /d/roads.shp."},
+        {EISDIR, CFileException::accessDenied, u"/d/roads.shp is a folder."},
+        {EFBIG, CFileException::diskFull, u"/d/roads.shp would grow past the largest file size allowed."},
         {EPROTO, CFileException::genericException, u"An unexpected error occurred while accessing /d/roads.shp."},
     };
     for (const auto& c : cases) {

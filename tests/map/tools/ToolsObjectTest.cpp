@@ -9,6 +9,8 @@
 #include "geometry/shape/CShapeImpl.h"
 #include "support/TempFolder.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,6 +215,29 @@ TEST(ToolsObject, RemoveTempFilesReportsAFailedDeletion) {
     EXPECT_EQ(Text(error), "Permission denied");
     SysFreeString(error);
     std::filesystem::permissions(temp.Path(), std::filesystem::perms::owner_all);
+}
+
+// A pipe or a device with an old image's name is no image: it stays, and
+// the walk goes on to remove the images after it, whatever the order the
+// folder lists them in.
+TEST(ToolsObject, RemoveTempFilesPassesOverWhatIsNoFile) {
+    TempFolder temp;
+    const auto old = std::chrono::system_clock::now() - std::chrono::minutes(120);
+    std::vector<std::string> kept = {"temp_a.png", "temp_m.png", "temp_z.png"};
+    for (const std::string& name : kept) ASSERT_EQ(mkfifo((temp.Path() / name).c_str(), 0644), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod((temp.Path() / "temp_d.bmp").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        kept.push_back("temp_d.bmp");
+    }
+    for (const std::string& name : kept) ASSERT_TRUE(SetLastWriteTime(temp.Wide(name), old));
+    for (const char* name : {"temp_b.png", "temp_n.jpg", "temp_y.gif"}) Age(temp, name, 120);
+    auto tools = NewTools();
+    BSTR error = nullptr;
+    ASSERT_EQ(tools->RemoveTempFiles(BStrOf(temp.Wide()).get(), 60, &error), S_OK);
+    EXPECT_EQ(Text(error), "");
+    SysFreeString(error);
+    for (const char* name : {"temp_b.png", "temp_n.jpg", "temp_y.gif"}) EXPECT_FALSE(temp.Has(name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(temp.Has(name)) << name;
 }
 
 // A set enciphered by the Tools reads with its password exactly as the

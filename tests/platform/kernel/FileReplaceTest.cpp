@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +130,75 @@ TEST(ReplaceFile, RemovesTheStaleTemporariesOfItsTarget) {
     close(held);
     for (const auto& e : entries) EXPECT_EQ(folder.Has(e.name), e.stays) << e.name;
     EXPECT_TRUE(folder.Has(".target.net.0123456789ad.tmp")) << "a link is never removed";
+}
+
+// The temporary file a writer leaves when it is killed holds no lock any
+// more: a process that was already running removes it at its next write of
+// the same target, once the moment between making a temporary and locking
+// it has passed, however long before the writer this process started. Long
+// names get temporaries whose names the file system takes.
+TEST(ReplaceFile, AHostRemovesTheTemporaryOfAWriterKilledMeanwhile) {
+    TempFolder folder;
+    const std::string names[] = {"roads.RTN", std::string(251, 'r') + ".RTN"};
+    for (const std::string& name : names) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            close(ready[0]);
+            ReplaceFileWith(folder.Wide(name), [&](int fd) {
+                const std::string block(1 << 20, 'x');
+                for (int i = 0; i < 4; ++i) WriteAllBytes(fd, block.data(), block.size());
+                (void)!write(ready[1], "w", 1);
+                pause();
+                return true;
+            });
+            _exit(0);
+        }
+        close(ready[1]);
+        char signal = 0;
+        ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the writer is part way";
+        close(ready[0]);
+        kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    }
+    const auto left = testsupport::HiddenEntries(folder.Path());
+    ASSERT_EQ(left.size(), 2u) << "each killed writer left its temporary file";
+    std::string longStart(201, 'r');  // the long name's temporary begins with it
+    longStart[0] = '.';
+    for (const std::string& entry : left) {
+        const std::string leaf = std::filesystem::path(entry).filename().string();
+        EXPECT_LE(leaf.size(), 255u);
+        EXPECT_TRUE(leaf.starts_with(".roads.RTN.") || leaf.starts_with(longStart)) << leaf;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    for (const std::string& name : names) {
+        EXPECT_TRUE(WriteFileReplacing(folder.Wide(name), "network"));
+        EXPECT_EQ(testsupport::ReadWhole(folder.Path() / name), "network");
+    }
+    EXPECT_EQ(testsupport::HiddenEntries(folder.Path()), std::vector<std::string>());
+}
+
+// Names up to the file system's limit of 255 bytes are written, a name of
+// several-byte characters too.
+TEST(ReplaceFile, NamesUpTo255BytesAreWritten) {
+    TempFolder folder;
+    std::string accented;
+    while (accented.size() + 2 <= 251) accented += "\xC3\xA9";  // é
+    const std::string names[] = {std::string(237, 'a'), std::string(238, 'b'), std::string(255, 'c'),
+                                 accented + "x.shp", "z" + accented + ".shp"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        FileError why;
+        EXPECT_TRUE(WriteFileReplacing(FromUtf8((folder.Path() / name).string()), "content", &why)) << ToUtf8(why.text);
+        EXPECT_EQ(testsupport::ReadWhole(folder.Path() / name), "content");
+        EXPECT_TRUE(WriteFileReplacing(FromUtf8((folder.Path() / name).string()), "again", &why)) << ToUtf8(why.text);
+        EXPECT_EQ(testsupport::ReadWhole(folder.Path() / name), "again");
+    }
+    EXPECT_EQ(testsupport::HiddenEntries(folder.Path()), std::vector<std::string>());
 }
 
 // Files named by data or hosts are read only when they are regular files of

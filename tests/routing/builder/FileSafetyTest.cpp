@@ -35,19 +35,21 @@ enum class Target { OldFile, Folder, Fifo, Device };
 struct Case {
     const char* name;
     Target target;
+    const char16_t* cause;  // why the file cannot be written; none for bad input
     bool readOnlyFolder = false;
     bool diskFull = false;
     bool badInput = false;  // an empty layer, or XML that does not parse
 };
 
 const Case kCases[] = {
-    {"the disk fills", Target::OldFile, false, true},
-    {"read-only folder", Target::OldFile, true},
-    {"bad input", Target::OldFile, false, false, true},
-    {"target is a folder", Target::Folder},
-    {"target is a fifo", Target::Fifo},
-    {"target is a device", Target::Device},
+    {"the disk fills", Target::OldFile, u"File too large", false, true},
+    {"read-only folder", Target::OldFile, u"Permission denied", true},
+    {"bad input", Target::OldFile, nullptr, false, false, true},
+    {"target is a folder", Target::Folder, u"is a folder"},
+    {"target is a fifo", Target::Fifo, u"is a pipe that nobody reads"},
+    {"target is a device", Target::Device, u"No space left on device"},
 };
+
 
 class FileSafety : public ::testing::TestWithParam<Case> {
 protected:
@@ -96,9 +98,16 @@ protected:
             << "no temporary file is left";
     }
 
+    // The reason a failed write gives: the path and the cause.
+    std::u16string Reason(const std::string& target) const {
+        return folder.Wide(target) + u": " + GetParam().cause + u".";
+    }
+
     TempFolder folder;
 };
 
+// The message the builder has always given, then why the file could not be
+// written.
 TEST_P(FileSafety, NetworkFile) {
     Check("roads.RTN", [this] {
         CRouteNetBuilder builder;
@@ -107,6 +116,9 @@ TEST_P(FileSafety, NetworkFile) {
             return builder.BuildNetwork(folder.Wide("roads.shp"), folder.Wide("roads.RTN"), nullptr) == 1;
         } catch (const CException& e) {
             EXPECT_FALSE(e.Message().empty());
+            if (GetParam().cause) {
+                EXPECT_EQ(e.Message(), u"An error occured while saving network file. " + Reason("roads.RTN"));
+            }
             return false;
         }
     });
@@ -123,6 +135,9 @@ TEST_P(FileSafety, TurnRestrictionIndex) {
                                                 folder.Wide("roads.tri"), &error, nullptr);
         if (count < 0) {
             EXPECT_FALSE(error.Text().empty());
+        }
+        if (GetParam().cause) {
+            EXPECT_EQ(error.Text(), u"Cannot create the file: " + Reason("roads.tri"));
         }
         return count >= 0;
     });
