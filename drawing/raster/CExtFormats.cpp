@@ -1,5 +1,7 @@
 #include "drawing/raster/CExtFormats.h"
 
+#include "drawing/raster/RasterRefusal.h"
+
 #include "geometry/common/PathHelpers.h"
 #include "platform/kernel/DirectoryReader.h"
 
@@ -57,7 +59,7 @@ void CExtFormats::LoadModules() {
     m_loaded.store(true, std::memory_order_release);
 }
 
-bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked) {
+bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked, std::u16string* refusal) {
     if (asked) *asked = false;
     if (!path || !format) return false;
     LoadModules();
@@ -67,6 +69,8 @@ bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked) 
     for (const auto& loader : m_loaders) {
         if (!EqualNoCase(loader->title, wanted)) continue;
         if (asked) *asked = loader->openFormat != nullptr;
+        kernel::FileError why;
+        if (!kernel::IsReadableRegularFile(path, &why) && KeepFileRefusal(why, refusal)) return false;
         return loader->openFormat && loader->openFormat(path, format);
     }
     return false;
