@@ -45,6 +45,8 @@ void CExtFormats::LoadModules() {
                 if (entry.isDirectory || !IsModuleName(entry.name)) continue;
                 auto loader = std::make_unique<CModuleLoader>();
                 const std::u16string path = MakeFilePath(folder, entry.name);
+                // The loader would wait in open on a pipe of that name.
+                if (!kernel::IsReadableRegularFile(path)) continue;
                 loader->module = kernel::DynamicModule(path);
                 if (!loader->module.IsLoaded()) continue;
                 loader->openFormat = loader->module.SymbolAs<OpenFormatFunction>("OpenFormat");
