@@ -1,6 +1,6 @@
 // Every reader of the library against what an input path can name besides
 // a file: a pipe nobody writes to, a character device that never ends, a
-// sparse file of a terabyte. Each answers at once: it never waits in open
+// folder, a sparse file of a terabyte. Each answers at once: it never waits in open
 // and never reads more than its format can hold. Where the member has a
 // way to tell the host (FileError, error info, an error string), it says
 // what the path named.
@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
 
-enum class Hostile { Fifo, Device, Huge };
+enum class Hostile { Fifo, Device, Folder, Huge };
 
 struct Hostility {
     const char* name;
@@ -43,6 +43,7 @@ struct Hostility {
 const Hostility kHostilities[] = {
     {"fifo", Hostile::Fifo, "is a pipe"},
     {"device", Hostile::Device, "is a character device"},
+    {"folder", Hostile::Folder, "is a folder"},
     {"sparse_terabyte", Hostile::Huge, nullptr},
 };
 
@@ -297,6 +298,7 @@ TEST_P(HostileReaders, AnswerAtOnce) {
             if (mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
                 GTEST_SKIP() << "device nodes cannot be made here (not root?)";
             break;
+        case Hostile::Folder: ASSERT_TRUE(fs::create_directory(target)); break;
         case Hostile::Huge: {
             const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ASSERT_GE(fd, 0);
