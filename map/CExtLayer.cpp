@@ -176,8 +176,9 @@ ILayer* OpenRasterLayer(std::u16string_view path, CExtFormats& modules, std::u16
     if (!opened) {
         reader = nullptr;
         bool asked = false;
-        opened = modules.Open(text.c_str(), &reader, &asked);
-        if (!opened && asked) why = RasterFileRefusal(text);
+        std::u16string moduleRefusal;
+        opened = modules.Open(text.c_str(), &reader, &asked, &moduleRefusal);
+        if (!opened && asked) why = moduleRefusal.empty() ? RasterFileRefusal(text) : moduleRefusal;
     }
     if (!opened || !reader) {
         if (refusal) *refusal = why;

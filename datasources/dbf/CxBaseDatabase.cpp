@@ -8,6 +8,7 @@
 #include "geometry/shape/Bytes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,12 @@ void CxBaseDatabase::Open(std::u16string_view path, uint32_t shareFlags, std::u1
     if (open_) throw CNotSupportedException();
     try {
         file_ = std::make_unique<CSysFile>();
-        if (!file_->Open(path, CSysFile::modeRead | (shareFlags & 0x70u))) BadFormat();
+        CFileException error;
+        if (!file_->Open(path, CSysFile::modeRead | (shareFlags & 0x70u), &error)) {
+            // What the file is (a folder, a pipe, a device) is worth telling.
+            if (error.OsError() == EISDIR || error.OsError() == EINVAL) throw error;
+            BadFormat();
+        }
         if (password.empty())
             cached_ = std::make_unique<CCachedFile>(file_.get(), kWindowCapacity);
         else

@@ -110,7 +110,7 @@ int ReadCpgCodePage(std::u16string_view tablePath) {
     const std::u16string cpg = kernel::FindFileNoCase(ChangeFileExtension(tablePath, u".cpg"));
     if (cpg.empty()) return 0;
     // A code page name is short; a large file, a pipe or a device is no ".cpg".
-    const auto bytes = kernel::ReadRegularFile(cpg, 4096);
+    const auto bytes = kernel::ReadRegularFile(cpg, kMostCodePageFileBytes);
     if (!bytes) return 0;
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

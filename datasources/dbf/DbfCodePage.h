@@ -19,6 +19,9 @@ namespace korvel {
 // text names nothing.
 [[nodiscard]] int CodePageFromCpgText(std::string_view text);
 
+// A code page name is short: a larger ".cpg" is no such file.
+inline constexpr int64_t kMostCodePageFileBytes = 4096;
+
 // The code page named by the ".cpg" beside `tablePath` (found whatever its
 // letter case); 0 when there is none, it cannot be read or names nothing.
 [[nodiscard]] int ReadCpgCodePage(std::u16string_view tablePath);

@@ -9,6 +9,27 @@
 
 namespace korvel {
 
+CFileException RefusedFileException(std::u16string_view name, int osError, std::u16string_view reason) {
+    return CFileException(CFileException::OsErrorToException(osError), osError, name,
+                          std::u16string(name) + u": " + std::u16string(reason) + u".");
+}
+
+CFileException TooLargeFileException(std::u16string_view name, int64_t mostBytes) {
+    return RefusedFileException(name, EFBIG, kernel::FileTooLargeReason(mostBytes));
+}
+
+CFileException FileExceptionFrom(const kernel::FileError& why, std::u16string_view name) {
+    // A file refused for what it is or for its size has no cause text of
+    // its own; the other failures keep theirs ("... was not found.").
+    if (why.code == EISDIR || why.code == EINVAL || why.code == EFBIG) {
+        const std::u16string prefix = std::u16string(name) + u": ";
+        std::u16string_view reason = why.text;
+        if (reason.starts_with(prefix)) reason.remove_prefix(prefix.size());
+        return RefusedFileException(name, why.code, reason);
+    }
+    return CFileException::FromOsError(why.code, name);
+}
+
 CSysFile::~CSysFile() { Abort(); }
 
 bool CSysFile::Open(std::u16string_view name, uint32_t flags, CFileException* error) {
@@ -27,21 +48,38 @@ bool CSysFile::Open(std::u16string_view name, uint32_t flags, CFileException* er
         if (!(flags & modeNoTruncate)) osFlags |= O_TRUNC;
     }
     if (flags & osWriteThrough) osFlags |= O_DSYNC;
+    // Nothing waits in open (a pipe without a writer would hold it for
+    // ever) and reading is for regular files only: a pipe or a device
+    // would be read without end.
+    const bool reading = (flags & 3u) != modeWrite;
     const std::string path = kernel::OsPath(name);
     int fd;
     do {
-        fd = ::open(path.c_str(), osFlags, 0666);
+        fd = ::open(path.c_str(), osFlags | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int osError = errno;
         if (error) *error = CFileException::FromOsError(osError, name_);
         return false;
     }
-    // Directories open for reading on this system but are no files.
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int osError = errno;
         ::close(fd);
-        if (error) *error = CFileException::FromOsError(EISDIR, name_);
+        if (error) *error = CFileException::FromOsError(osError, name_);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        if (error)
+            *error = RefusedFileException(name_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                                          kernel::NonRegularFileKind(st.st_mode));
+        return false;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int osError = errno;
+        ::close(fd);
+        if (error) *error = CFileException::FromOsError(osError, name_);
         return false;
     }
     if (flags & osRandomAccess) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);

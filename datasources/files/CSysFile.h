@@ -8,6 +8,7 @@
 #define KORVEL_DATASOURCES_FILES_CSYSFILE_H
 
 #include "geometry/common/Exceptions.h"
+#include "platform/kernel/FileSystem.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,17 @@
 #include <string_view>
 
 namespace korvel {
+
+// The exception for a file refused for what it is or for its size:
+// "<name>: <reason>." (the reason as "is a pipe", "is larger than 4096
+// bytes").
+CFileException RefusedFileException(std::u16string_view name, int osError, std::u16string_view reason);
+// RefusedFileException for a file larger than `mostBytes`, which its format
+// cannot hold.
+CFileException TooLargeFileException(std::u16string_view name, int64_t mostBytes);
+// The exception for a failure kernel::OpenRegularFile or ReadRegularFile
+// reported on `name`.
+CFileException FileExceptionFrom(const kernel::FileError& why, std::u16string_view name);
 
 class CSysFile {
 public:

@@ -2,6 +2,10 @@
 
 #include "datasources/files/CSysFile.h"
 #include "datasources/files/Crypt.h"
+#include "datasources/dbf/DbfCodePage.h"
+#include "datasources/index/QuadTreeFormat.h"
+#include "datasources/shape/ShapefileLimits.h"
+#include "geometry/coordsys/CCommonCoordSysImpl.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/common/PathHelpers.h"
 #include "platform/comrt/WideString.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -78,17 +83,55 @@ bool SameFile(std::u16string_view a, std::u16string_view b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Room after a table's last record for writers that pad its end.
+constexpr int64_t kTableSlack = 65536;
+
+// The most bytes the dBASE table open as `fd` can hold by its own header:
+// the header, the records it counts and the end marker.
+int64_t TableBytes(int fd) {
+    uint8_t header[12];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return sizeof header;
+    uint32_t records;
+    uint16_t headerLength, recordLength;
+    std::memcpy(&records, header + 4, 4);
+    std::memcpy(&headerLength, header + 8, 2);
+    std::memcpy(&recordLength, header + 10, 2);
+    return int64_t{headerLength} + int64_t{records} * recordLength + 1 + kTableSlack;
+}
+
 struct Member {
     const char16_t* extension;  // null for the ".shp" itself
     bool required;
     bool encipher;
+    // The most bytes its format holds: a larger file (a sparse terabyte) is
+    // refused before it is read. 0 for the table, bound by its header.
+    int64_t mostBytes;
 };
 // The ".cpg" travels too: without it the copy would decode its text in
 // another code page.
 constexpr Member kMembers[] = {
-    {nullptr, true, true},    {u".dbf", true, true},   {u".shx", false, false},
-    {u".stx", false, false}, {u".prj", false, false}, {u".cpg", false, false},
+    {nullptr, true, true, kMostMainFileBytes},
+    {u".dbf", true, true, 0},
+    {u".shx", false, false, kMostRecordIndexBytes},
+    {u".stx", false, false, stx::kMostFileBytes},
+    {u".prj", false, false, CCommonCoordSysImpl::kMaximumFileSize},
+    {u".cpg", false, false, kMostCodePageFileBytes},
 };
+
+// Why a member of `size` bytes is larger than it can be; empty when it is not.
+std::u16string Oversized(const Member& member, std::u16string_view from, int in, int64_t size) {
+    const int64_t most = member.mostBytes > 0 ? member.mostBytes : TableBytes(in);
+    if (size <= most) return {};
+    const CFileException refusal =
+        member.mostBytes > 0
+            ? TooLargeFileException(from, most)
+            : RefusedFileException(from, EFBIG,
+                                   u"is larger than the " + WidenAscii(std::to_string(most)) +
+                                       u" bytes its header declares");
+    std::u16string text = refusal.Message();
+    if (!text.empty() && text.back() == u'.') text.pop_back();
+    return text;
+}
 
 // An output file that is one of the input set's files would be replaced by
 // its enciphered copy (or by another member's) and the plain set lost: the
@@ -166,7 +209,13 @@ void EncryptLayerFiles(std::u16string_view inputPath, std::u16string_view output
             ThrowGenericError(why.text + u", so " + to + u" cannot be written");
         }
         struct stat source {};
-        const kernel::TemporaryFile out = fstat(in, &source) == 0 ? set.Add(to, &why) : kernel::TemporaryFile{};
+        const bool examined = fstat(in, &source) == 0;
+        if (const std::u16string oversized = examined ? Oversized(m, from, in, source.st_size) : u"";
+            !oversized.empty()) {
+            close(in);
+            ThrowGenericError(oversized + u", so " + to + u" cannot be written");
+        }
+        const kernel::TemporaryFile out = examined ? set.Add(to, &why) : kernel::TemporaryFile{};
         const bool copied =
             out.descriptor >= 0 && CopyMember(in, source.st_size, out.descriptor, m.encipher ? &crypt : nullptr);
         if (!copied && why.text.empty()) why.text = FormatSystemError(errno) + u" " + to;

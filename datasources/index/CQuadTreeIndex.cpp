@@ -4,6 +4,7 @@
 #include "geometry/common/Exceptions.h"
 #include "geometry/shape/Bytes.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace korvel {
@@ -18,13 +19,21 @@ void ReadExactly(IFile& file, void* buffer, uint32_t count) {
 
 }  // namespace
 
-int CQuadTreeIndex::Open(std::u16string_view path) {
+int CQuadTreeIndex::Open(std::u16string_view path, std::u16string* refusal) {
     Close();
     try {
         file_ = std::make_unique<CSysFile>();
-        if (!file_->Open(path, CSysFile::modeRead | CSysFile::shareDenyWrite)) Damaged();
-        cached_ = std::make_unique<CCachedFile>(file_.get(), kWindowCapacity);
+        CFileException error;
+        if (!file_->Open(path, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) {
+            if (refusal && (error.OsError() == EISDIR || error.OsError() == EINVAL)) *refusal = error.Message();
+            Damaged();
+        }
         fileLength_ = file_->GetLength();
+        if (fileLength_ > stx::kMostFileBytes) {
+            if (refusal) *refusal = TooLargeFileException(path, stx::kMostFileBytes).Message();
+            Damaged();
+        }
+        cached_ = std::make_unique<CCachedFile>(file_.get(), kWindowCapacity);
         cached_->Seek(0, 0);
         uint8_t header[stx::kRootOffset];
         ReadExactly(*cached_, header, sizeof header);
@@ -75,7 +84,7 @@ void CQuadTreeIndex::SearchNode(const DRect& query, CShapeBitSet& bits, int32_t 
     const int32_t count = bytes::LoadI32(head + 36);
     // Negative sizes would send the reader backwards forever; a record that
     // runs past its parent's is no part of a sound tree.
-    if (size < 0 || count < 0 || count > (1 << 29)) Damaged();
+    if (size < 0 || count < 0 || count > stx::kMostIdsInNode) Damaged();
     const int64_t idsStart = start + stx::kNodeHeadSize;
     const int64_t childrenStart = idsStart + 4 * int64_t{count} + 4;
     const int64_t nodeEnd = childrenStart + size;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ public:
     // Opens the index and reads its header. Answers 0, leaving the index
     // closed, when the file cannot be read, does not start with "STX10" or
     // announces a negative record count or an impossible depth.
-    int Open(std::u16string_view path);
+    // A file that is no regular file, or larger than an index can be, is
+    // refused unread; `refusal`, when given, then says why.
+    int Open(std::u16string_view path, std::u16string* refusal = nullptr);
     void Close() noexcept;
     [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
 

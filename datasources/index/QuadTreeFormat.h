@@ -22,6 +22,11 @@ inline constexpr int32_t kMaxChildren = 4;
 // No index nests deeper; a file that does is damaged. Also the largest
 // depth a writer accepts.
 inline constexpr int32_t kMaxDepth = 64;
+// The most record ids one node may hold; a reader takes more for damage.
+inline constexpr int32_t kMostIdsInNode = 1 << 29;
+// The root's record: its head, its ids, its child count, and descendants
+// whose size a signed 32-bit number gives. No index file is larger.
+inline constexpr int64_t kMostFileBytes = kRootOffset + kNodeFixedSize + 4 * int64_t{kMostIdsInNode} + INT32_MAX;
 
 }  // namespace korvel::stx
 

@@ -18,12 +18,27 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <cerrno>
 #include <chrono>
 #include <limits>
 
 namespace korvel {
 
 namespace {
+
+// GDAL opens the table and its companions by their paths and would wait in
+// open on a pipe, or read a device for ever: every member that is there
+// must be a regular file before it is handed over.
+void RefuseNonRegularMembers(std::u16string_view tablePath) {
+    for (const char16_t* extension : {u"", u".tab", u".map", u".id", u".dat", u".ind", u".mif", u".mid"}) {
+        const std::u16string member =
+            *extension ? kernel::FindFileNoCase(ChangeFileExtension(tablePath, extension)) : std::u16string(tablePath);
+        kernel::FileError why;
+        if (!member.empty() && !kernel::IsReadableRegularFile(member, &why) &&
+            (why.code == EISDIR || why.code == EINVAL))
+            throw FileExceptionFrom(why, member);
+    }
+}
 
 constexpr int kUtf8CodePage = 65001;
 
@@ -67,6 +82,7 @@ void CMiTabDS::Open(std::u16string_view path, bool useIndex) {
     const auto status = kernel::GetFileStatus(path_);
     if (!status) throw CFileException(CFileException::fileNotFound, -1, path_);
     if (status->isDirectory) throw CArchiveException(CArchiveException::badFormat, path_);
+    RefuseNonRegularMembers(path_);
 
     {
         MapInfoCall call;

@@ -6,6 +6,7 @@
 #include "datasources/dbf/CxBaseRecord.h"
 #include "datasources/files/CCachedFile.h"
 #include "datasources/files/CEncCachedFile.h"
+#include "datasources/shape/ShapefileLimits.h"
 #include "geometry/common/Exceptions.h"
 #include "geometry/FiniteRect.h"
 #include "geometry/coordsys/ICoordSys.h"
@@ -35,6 +36,19 @@ bool IsUsableBox(const DRect& box) {
     return IsFiniteRect(box) && !box.IsEmpty();
 }
 
+// Opens a member of the set for reading; refuses it, before anything is
+// read, when it is larger than its format can hold.
+void OpenMember(CSysFile& file, std::u16string_view path, int64_t mostBytes) {
+    CFileException error;
+    if (!file.Open(path, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
+    if (file.GetLength() > mostBytes) throw TooLargeFileException(path, mostBytes);
+}
+
+void AddWarning(std::u16string& warnings, std::u16string_view warning) {
+    if (!warnings.empty()) warnings += u" ";
+    warnings += warning;
+}
+
 }  // namespace
 
 std::u16string FindCompanionFile(std::u16string_view path, std::u16string_view extension) {
@@ -61,9 +75,8 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
         if (!found.empty()) path_ = std::move(found);
     }
 
-    CFileException error;
     mainFile_ = std::make_unique<CSysFile>();
-    if (!mainFile_->Open(path_, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
+    OpenMember(*mainFile_, path_, kMostMainFileBytes);
     if (password.empty())
         main_ = std::make_unique<CCachedFile>(mainFile_.get(), kMainWindow);
     else
@@ -79,7 +92,7 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
 
     const std::u16string indexPath = FindCompanionFile(path_, u".shx");
     indexFile_ = std::make_unique<CSysFile>();
-    if (!indexFile_->Open(indexPath, CSysFile::modeRead | CSysFile::shareDenyWrite, &error)) throw error;
+    OpenMember(*indexFile_, indexPath, kMostRecordIndexBytes);
     recordIndex_ = std::make_unique<CCachedFile>(indexFile_.get(), kIndexWindow);
     int64_t indexLength = indexFile_->GetLength();
     // A record index without its header is no record index.
@@ -99,22 +112,36 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
     if (!headerBoxUsable) extent_ = ExtentFromRecords();
 
     // From here on the source opens with whatever it gets.
+    // A table that is there but cannot be read is left out, and the host
+    // told why.
+    const std::u16string tablePath = FindCompanionFile(path_, u".dbf");
     try {
-        table_.Open(FindCompanionFile(path_, u".dbf"), CSysFile::shareDenyNone, password);
+        table_.Open(tablePath, CSysFile::shareDenyNone, password);
         SetCodePage(table_.GetCodePage());
+    } catch (const CArchiveException& e) {
+        table_.Close();
+        if (kernel::PathExists(tablePath))
+            AddWarning(openWarning_,
+                       u"The attribute table cannot be read: " + CArchiveException(e.Cause(), tablePath).Message());
+    } catch (const CException& e) {
+        table_.Close();
+        if (kernel::PathExists(tablePath))
+            AddWarning(openWarning_, u"The attribute table cannot be read: " + e.Message());
     } catch (const std::exception&) {
         table_.Close();
     }
     if (useIndex) {
         try {
             const std::u16string stx = kernel::FindFileNoCase(ChangeFileExtension(path_, u".stx"));
+            std::u16string refusal;
             std::chrono::system_clock::time_point stxTime, mainTime;
             if (!stx.empty() && GetLastWriteTime(stx, &stxTime) && GetLastWriteTime(path_, &mainTime) &&
-                stxTime >= mainTime && index_.Open(stx)) {
+                stxTime >= mainTime && index_.Open(stx, &refusal)) {
                 // An index built for another number of records belongs to
                 // another file: its ids cannot be trusted.
                 if (index_.GetRecordCount() != recordCount_) index_.Close();
             }
+            if (!refusal.empty()) AddWarning(openWarning_, u"The spatial index cannot be read: " + refusal);
         } catch (const std::exception&) {
             index_.Close();
         }
@@ -128,7 +155,7 @@ void CShpDS::Open(std::u16string_view path, std::u16string_view password, bool u
                 SetCoordSys(system);
                 system->Release();
             } else if (!refusal.empty()) {
-                openWarning_ = u"The projection file cannot be read: " + refusal;
+                AddWarning(openWarning_, u"The projection file cannot be read: " + refusal);
             }
         }
     } catch (const std::exception&) {

@@ -303,7 +303,7 @@ PackedDib DecodeGif(const uint8_t* data, size_t size) {
 }
 
 PackedDib DecodeGifFile(std::u16string_view path) {
-    std::optional<std::string> bytes = kernel::ReadFileBytes(path);
+    std::optional<std::string> bytes = ReadPictureFileBytes(path);
     if (!bytes) return {};
     return DecodeGif(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }

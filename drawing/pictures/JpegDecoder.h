@@ -3,7 +3,10 @@
 #define KORVEL_DRAWING_PICTURES_JPEGDECODER_H
 
 #include "drawing/pictures/PictureShims.h"
+#include "platform/kernel/FileSystem.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -12,8 +15,11 @@ namespace korvel {
 class JpegDecoder {
 public:
     JpegDecoder() = default;
-    // False when the file does not open or has no JPEG header.
-    bool Open(std::u16string_view path);
+    // False when the file does not open or has no JPEG header. Only a
+    // regular file of at most `mostBytes` is opened; `why`, when given,
+    // tells why another was refused.
+    bool Open(std::u16string_view path, int64_t mostBytes = std::numeric_limits<int64_t>::max(),
+              kernel::FileError* why = nullptr);
     void Close() { decoder_.reset(); }
     bool IsOpen() const { return decoder_ != nullptr; }
 

@@ -30,14 +30,14 @@ static int restart(struct korvel_jpeg_decoder* d) {
     return d->ready;
 }
 
-struct korvel_jpeg_decoder* korvel_jpeg_open(const char* path) {
+struct korvel_jpeg_decoder* korvel_jpeg_open(FILE* file) {
+    if (!file) return NULL;
     struct korvel_jpeg_decoder* volatile d = (struct korvel_jpeg_decoder*)calloc(1, sizeof *d);
-    if (!d) return NULL;
-    d->file = fopen(path, "rb");
-    if (!d->file) {
-        free(d);
+    if (!d) {
+        fclose(file);
         return NULL;
     }
+    d->file = file;
     d->cinfo.err = korvel_jpeg_errors(&d->errors, NULL, 0);
     if (setjmp(d->errors.jump)) {
         jpeg_destroy_decompress(&d->cinfo);

@@ -181,8 +181,12 @@ PackedDib ReadDibBytes(const uint8_t* data, size_t size) {
     return dib;
 }
 
+std::optional<std::string> ReadPictureFileBytes(std::u16string_view path) {
+    return kernel::ReadRegularFile(path, kMostPictureFileBytes);
+}
+
 PackedDib ReadDibFile(std::u16string_view path) {
-    std::optional<std::string> bytes = kernel::ReadFileBytes(path);
+    std::optional<std::string> bytes = ReadPictureFileBytes(path);
     if (!bytes) return {};
     return ReadDibBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }

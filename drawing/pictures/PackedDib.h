@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +48,14 @@ bool IsCompleteDib(const PackedDib& dib);
 // and a zeroed colour table; the bit count is raised to 1, 4, 8 or 24.
 // Empty when the size is not positive or too large.
 PackedDib DibFromBits(int32_t width, int32_t height, int bitCount);
+
+// Picture files are read whole; none is larger than this (a larger file, a
+// pipe or a device is no picture and is never read).
+inline constexpr int64_t kMostPictureFileBytes = int64_t{256} << 20;
+
+// The whole of a picture file; nothing for what is not a regular file of at
+// most kMostPictureFileBytes, or cannot be read.
+std::optional<std::string> ReadPictureFileBytes(std::u16string_view path);
 
 // A BMP file: the "BM" file header, then the DIB. The result is always a
 // complete DIB with a 40-byte info header (older and newer headers are

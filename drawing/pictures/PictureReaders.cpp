@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -63,10 +64,13 @@ bool PngDataCanFill(const std::string& file) {
 }  // namespace
 
 PackedDib ReadPngPicture(std::u16string_view path) {
-    const std::optional<std::string> file = kernel::ReadFileBytes(path);
-    if (!file || !PngDataCanFill(*file)) return {};
+    std::optional<std::string> file = ReadPictureFileBytes(path);
+    if (!file || file->empty() || !PngDataCanFill(*file)) return {};
+    // Decoded from the bytes already read: the path is not opened again.
+    std::FILE* stream = fmemopen(file->data(), file->size(), "rb");
+    if (!stream) return {};
     PackedDib dib;
-    if (!korvel_png_read_bgr(kernel::OsPath(path).c_str(), RowsOfNewDib, &dib)) return {};
+    if (!korvel_png_read_bgr(stream, RowsOfNewDib, &dib)) return {};
     return dib;
 }
 
@@ -74,7 +78,7 @@ PackedDib ReadJpegPicture(std::u16string_view path) {
     JpegDecoder decoder;
     int width = 0;
     int height = 0;
-    if (!decoder.Open(path) || !decoder.Start(1, &width, &height)) return {};
+    if (!decoder.Open(path, kMostPictureFileBytes) || !decoder.Start(1, &width, &height)) return {};
     ptrdiff_t stride = 0;
     PackedDib dib;
     unsigned char* top = RowsOfNewDib(&dib, width, height, &stride);

@@ -6,6 +6,7 @@
 #define KORVEL_DRAWING_PICTURES_PICTURESHIMS_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -16,10 +17,13 @@ extern "C" {
  * for bottom-up storage). Null stops the read with an error. */
 typedef unsigned char* (*korvel_rows_fn)(void* context, int width, int height, ptrdiff_t* stride);
 
+/* Files come as streams the caller opened (the library opens no path
+ * itself); these functions take them over and close them. */
+
 /* A PNG file as blue, green, red rows: 16-bit samples reduced to 8,
  * palettes and greys expanded, transparency composited over the file's
  * background colour (bKGD) or else over white. */
-int korvel_png_read_bgr(const char* path, korvel_rows_fn rows, void* context);
+int korvel_png_read_bgr(FILE* file, korvel_rows_fn rows, void* context); /* closes the file */
 
 /* A JPEG file read scanline by scanline, optionally reduced by 2, 4 or 8
  * through the library's scaled decoding. Grey-scale files give one byte
@@ -27,8 +31,9 @@ int korvel_png_read_bgr(const char* path, korvel_rows_fn rows, void* context);
  * YCCK, as Adobe writes them, are converted). */
 struct korvel_jpeg_decoder;
 
-/* Opens the file and reads its header; null when it is no JPEG. */
-struct korvel_jpeg_decoder* korvel_jpeg_open(const char* path);
+/* Reads the header from the file, which the decoder closes (also when it
+ * answers null: the file is no JPEG). */
+struct korvel_jpeg_decoder* korvel_jpeg_open(FILE* file);
 /* The full size and 1 (grey) or 3 components. */
 void korvel_jpeg_info(const struct korvel_jpeg_decoder* decoder, int* width, int* height, int* components);
 /* Starts decoding from the start of the file at 1/denominator of the size

@@ -17,8 +17,8 @@ static void korvel_png_warning(png_structp png, png_const_charp message) {
     (void)message;
 }
 
-int korvel_png_read_bgr(const char* path, korvel_rows_fn rows, void* context) {
-    FILE* volatile file = fopen(path, "rb");
+int korvel_png_read_bgr(FILE* opened, korvel_rows_fn rows, void* context) {
+    FILE* volatile file = opened;
     if (!file) return 0;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, korvel_png_error, korvel_png_warning);
     png_infop info = png ? png_create_info_struct(png) : NULL;

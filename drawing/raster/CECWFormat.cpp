@@ -11,10 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace korvel {
@@ -57,13 +58,52 @@ bool ReadGeoJp2(const std::string& bytes, Georeference* georeference) {
     return false;
 }
 
-std::optional<std::string> ReadHead(const std::string& path, size_t most) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The first `most` bytes of a regular file (fewer when it is shorter).
+std::optional<std::string> ReadHead(std::u16string_view path, size_t most, kernel::FileError* why) {
+    std::unique_ptr<std::FILE, FileCloser> file(kernel::OpenRegularFileStream(path, why));
+    if (!file) return std::nullopt;
     std::string head(most, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(most));
-    head.resize(static_cast<size_t>(in.gcount()));
+    head.resize(std::fread(head.data(), 1, most, file.get()));
+    if (std::ferror(file.get())) return std::nullopt;
     return head;
+}
+
+// OpenJPEG reads through these from a stream of ours, so that only a
+// regular file is ever opened (its own file stream opens any path).
+OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T bytes, void* file) {
+    const size_t got = std::fread(buffer, 1, bytes, static_cast<std::FILE*>(file));
+    return got == 0 ? static_cast<OPJ_SIZE_T>(-1) : got;
+}
+OPJ_OFF_T StreamSkip(OPJ_OFF_T bytes, void* file) {
+    return fseeko(static_cast<std::FILE*>(file), bytes, SEEK_CUR) == 0 ? bytes : -1;
+}
+OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* file) {
+    return fseeko(static_cast<std::FILE*>(file), offset, SEEK_SET) == 0 ? OPJ_TRUE : OPJ_FALSE;
+}
+void StreamClose(void* file) { std::fclose(static_cast<std::FILE*>(file)); }
+
+// A stream over the file at `path`, which it closes; null when the path
+// names no regular file.
+opj_stream_t* OpenFileStream(std::u16string_view path) {
+    std::FILE* file = kernel::OpenRegularFileStream(path);
+    if (!file) return nullptr;
+    struct stat st {};
+    opj_stream_t* stream =
+        fstat(fileno(file), &st) == 0 ? opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE) : nullptr;
+    if (!stream) {
+        std::fclose(file);
+        return nullptr;
+    }
+    opj_stream_set_user_data(stream, file, StreamClose);
+    opj_stream_set_user_data_length(stream, static_cast<OPJ_UINT64>(st.st_size));
+    opj_stream_set_read_function(stream, StreamRead);
+    opj_stream_set_skip_function(stream, StreamSkip);
+    opj_stream_set_seek_function(stream, StreamSeek);
+    return stream;
 }
 
 struct CodecDeleter {
@@ -84,8 +124,8 @@ struct Jp2Decoder {
     std::unique_ptr<opj_codec_t, CodecDeleter> codec;
     std::unique_ptr<opj_image_t, ImageDeleter> image;
 
-    bool Open(const std::string& path, bool codestream) {
-        stream.reset(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
+    bool Open(std::u16string_view path, bool codestream) {
+        stream.reset(OpenFileStream(path));
         codec.reset(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
         if (!stream || !codec) return false;
         opj_set_info_handler(codec.get(), Quiet, nullptr);
@@ -113,7 +153,7 @@ uint8_t Sample(const opj_image_comp_t& component, int32_t value) {
 
 }  // namespace
 
-bool CECWFormat::Open(std::u16string_view path) {
+bool CECWFormat::Open(std::u16string_view path, std::u16string* refusal) {
     if (path.size() >= 5) {
         std::u16string prefix(path.substr(0, 5));
         for (char16_t& c : prefix)
@@ -122,18 +162,23 @@ bool CECWFormat::Open(std::u16string_view path) {
     }
     // The signature and the boxes before the code stream, where the GeoJP2
     // box lies, are in the first few megabytes.
-    std::optional<std::string> bytes = ReadHead(kernel::OsPath(path), 4u << 20);
-    if (!bytes || bytes->size() < 12) return false;
+    kernel::FileError why;
+    std::optional<std::string> bytes = ReadHead(path, 4u << 20, &why);
+    if (!bytes) {
+        KeepFileRefusal(why, refusal);
+        return false;
+    }
+    if (bytes->size() < 12) return false;
     if (std::memcmp(bytes->data(), kJp2Signature, sizeof kJp2Signature) == 0)
         m_codestream = false;
     else if (std::memcmp(bytes->data(), kCodestreamStart, sizeof kCodestreamStart) == 0)
         m_codestream = true;
     else
         return false;  // ECW among others
-    m_osPath = kernel::OsPath(path);
+    m_path = path;
 
     Jp2Decoder decoder;
-    if (!decoder.Open(m_osPath, m_codestream)) return false;
+    if (!decoder.Open(m_path, m_codestream)) return false;
     const opj_image_t& image = *decoder.image;
     if (image.numcomps != 1 && image.numcomps != 3) return false;
     for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
@@ -208,7 +253,7 @@ bool CECWFormat::Draw(RasterDrawRequest* request) {
     if (!reuse || !decodeArea(*m_kept)) {
         m_kept.reset();
         auto fresh = std::make_shared<Jp2Decoder>();
-        if (!fresh->Open(m_osPath, m_codestream)) return false;
+        if (!fresh->Open(m_path, m_codestream)) return false;
         if (!opj_set_decoded_resolution_factor(fresh->codec.get(), static_cast<OPJ_UINT32>(reduction))) return false;
         if (!decodeArea(*fresh)) return false;
         if (m_singleTile) {
@@ -262,7 +307,7 @@ int32_t CECWFormat::GetPixelColor(double x, double y) {
     int64_t row = 0;
     if (m_width <= 0 || !PixelAtPoint(m_georeference, m_width, m_height, x, y, &column, &row)) return -1;
     Jp2Decoder decoder;
-    if (!decoder.Open(m_osPath, m_codestream)) return -1;
+    if (!decoder.Open(m_path, m_codestream)) return -1;
     const int64_t px = m_x0 + column;
     const int64_t py = m_y0 + row;
     if (!opj_set_decode_area(decoder.codec.get(), decoder.image.get(), static_cast<OPJ_INT32>(px),

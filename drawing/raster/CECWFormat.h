@@ -20,7 +20,9 @@ struct Jp2Decoder;
 
 class CECWFormat final : public CFileFormat {
 public:
-    bool Open(std::u16string_view path);
+    // `refusal`, when given, tells why a path that names no regular file
+    // was refused.
+    bool Open(std::u16string_view path, std::u16string* refusal = nullptr);
 
     bool GetExtent(double* extent) override;
     bool Draw(RasterDrawRequest* request) override;
@@ -33,7 +35,7 @@ public:
     bool LastReusedCodec() const { return m_reused; }
 
 private:
-    std::string m_osPath;
+    std::u16string m_path;
     bool m_codestream = false;  // a raw code stream, not a JP2 file
     Georeference m_georeference;
     int64_t m_x0 = 0;

@@ -1,5 +1,7 @@
 #include "drawing/raster/CExtFormats.h"
 
+#include "drawing/raster/RasterRefusal.h"
+
 #include "geometry/common/PathHelpers.h"
 #include "platform/kernel/DirectoryReader.h"
 
@@ -43,6 +45,8 @@ void CExtFormats::LoadModules() {
                 if (entry.isDirectory || !IsModuleName(entry.name)) continue;
                 auto loader = std::make_unique<CModuleLoader>();
                 const std::u16string path = MakeFilePath(folder, entry.name);
+                // The loader would wait in open on a pipe of that name.
+                if (!kernel::IsReadableRegularFile(path)) continue;
                 loader->module = kernel::DynamicModule(path);
                 if (!loader->module.IsLoaded()) continue;
                 loader->openFormat = loader->module.SymbolAs<OpenFormatFunction>("OpenFormat");
@@ -57,7 +61,7 @@ void CExtFormats::LoadModules() {
     m_loaded.store(true, std::memory_order_release);
 }
 
-bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked) {
+bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked, std::u16string* refusal) {
     if (asked) *asked = false;
     if (!path || !format) return false;
     LoadModules();
@@ -67,6 +71,8 @@ bool CExtFormats::Open(const char16_t* path, CFileFormat** format, bool* asked) 
     for (const auto& loader : m_loaders) {
         if (!EqualNoCase(loader->title, wanted)) continue;
         if (asked) *asked = loader->openFormat != nullptr;
+        kernel::FileError why;
+        if (!kernel::IsReadableRegularFile(path, &why) && KeepFileRefusal(why, refusal)) return false;
         return loader->openFormat && loader->openFormat(path, format);
     }
     return false;

@@ -40,7 +40,10 @@ public:
     // Asks the first module titled "ef" + the path's extension; its answer
     // is final, even when another module has the same title. `asked`, when
     // given, tells whether there was such a module.
-    bool Open(const char16_t* path, CFileFormat** format, bool* asked = nullptr);
+    // A module opens the path itself: a path that names something other
+    // than a regular file (a pipe it would wait on) is not handed to it,
+    // and `refusal`, when given, says why.
+    bool Open(const char16_t* path, CFileFormat** format, bool* asked = nullptr, std::u16string* refusal = nullptr);
 
     size_t ModuleCount() const { return m_loaders.size(); }
 

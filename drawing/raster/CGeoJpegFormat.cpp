@@ -5,6 +5,7 @@
 #include "geometry/common/PathHelpers.h"
 #include "platform/kernel/FileSystem.h"
 
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -13,7 +14,11 @@ namespace korvel {
 bool CGeoJpegFormat::Open(std::u16string_view path, std::u16string* refusal) {
     m_decoder.Close();
     m_pixelRow = -1;
-    if (!m_decoder.Open(path)) return false;
+    kernel::FileError why;
+    if (!m_decoder.Open(path, std::numeric_limits<int64_t>::max(), &why)) {
+        KeepFileRefusal(why, refusal);
+        return false;
+    }
     m_georeference = Georeference{};
     // ".jgw", else the ".wld" GDAL writes; a name without an extension gets
     // them appended.
@@ -23,8 +28,12 @@ bool CGeoJpegFormat::Open(std::u16string_view path, std::u16string* refusal) {
             std::u16string found = kernel::FindFileNoCase(worldFile);
             if (!found.empty()) worldFile = std::move(found);
         }
-        const WorldFileRead read = ReadWorldFileText(worldFile, &m_georeference);
+        const WorldFileRead read = ReadWorldFileText(worldFile, &m_georeference, refusal);
         if (read == WorldFileRead::Read) return true;
+        if (read == WorldFileRead::Refused) {
+            m_decoder.Close();
+            return false;
+        }
         if (read == WorldFileRead::Unusable) {
             m_decoder.Close();
             RefuseForWorldFile(worldFile, refusal);

@@ -77,8 +77,12 @@ std::u16string UnreadableSamples(TIFF* tif, const char* libtiffMessage) {
 
 bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
     Close();
-    m_tif = OpenQuietTiff(path);
-    if (!m_tif) return false;
+    kernel::FileError why;
+    m_tif = OpenQuietTiff(path, &why);
+    if (!m_tif) {
+        KeepFileRefusal(why, refusal);
+        return false;
+    }
     char message[1024] = {};
     if (!TIFFRGBAImageOK(m_tif.get(), message)) {
         if (refusal) *refusal = UnreadableSamples(m_tif.get(), message);
@@ -92,8 +96,11 @@ bool CGTF::Open(std::u16string_view path, std::u16string* refusal) {
     }
     m_georeference = Georeference{};
     std::u16string worldFile;
-    switch (ReadWorldFile(path, {u".tfw", u".jgw", u".wld"}, &m_georeference, &worldFile)) {
+    switch (ReadWorldFile(path, {u".tfw", u".jgw", u".wld"}, &m_georeference, &worldFile, refusal)) {
         case WorldFileRead::Read: break;
+        case WorldFileRead::Refused:
+            m_tif.reset();
+            return false;
         case WorldFileRead::Unusable:
             m_tif.reset();
             RefuseForWorldFile(worldFile, refusal);

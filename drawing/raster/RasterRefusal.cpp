@@ -4,6 +4,8 @@
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/FileSystem.h"
 
+#include <cerrno>
+
 namespace korvel {
 
 std::u16string RasterFileRefusal(std::u16string_view path) {
@@ -11,6 +13,12 @@ std::u16string RasterFileRefusal(std::u16string_view path) {
     if (!address && !kernel::PathExists(path) && kernel::FindFileNoCase(path).empty())
         return CFileException(CFileException::fileNotFound, -1, path).Message();
     return CArchiveException(CArchiveException::badFormat, path).Message();
+}
+
+bool KeepFileRefusal(const kernel::FileError& why, std::u16string* refusal) {
+    if (why.code != EISDIR && why.code != EINVAL && why.code != EFBIG) return false;
+    if (refusal) *refusal = why.text + u".";
+    return true;
 }
 
 void RefuseForWorldFile(std::u16string_view worldFile, std::u16string* refusal) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace korvel {
 
@@ -62,10 +63,15 @@ void NoUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-TiffHandle OpenQuietTiff(std::u16string_view path) {
+TiffHandle OpenQuietTiff(std::u16string_view path, kernel::FileError* why) {
     RegisterGeoTiffTags();
+    const int fd = kernel::OpenRegularFile(path, why);
+    if (fd < 0) return TiffHandle();
     TiffOptions options;
-    return TiffHandle(TIFFOpenExt(kernel::OsPath(path).c_str(), "rbu", options.options));
+    // The handle closes the descriptor; a file libtiff refuses leaves it ours.
+    TIFF* tif = TIFFFdOpenExt(fd, kernel::OsPath(path).c_str(), "rbu", options.options);
+    if (!tif) close(fd);
+    return TiffHandle(tif);
 }
 
 TiffHandle OpenQuietTiffInMemory(const uint8_t* data, size_t size) {

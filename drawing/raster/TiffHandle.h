@@ -6,10 +6,12 @@
 #define KORVEL_DRAWING_RASTER_TIFFHANDLE_H
 
 #include "drawing/raster/WorldFile.h"
+#include "platform/kernel/FileSystem.h"
 
 #include <tiffio.h>
 
 #include <cstddef>
+
 #include <memory>
 #include <string_view>
 
@@ -21,7 +23,9 @@ struct TiffCloser {
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // Opens a file for reading (libtiff's "rb" plus "u": no memory mapping).
-TiffHandle OpenQuietTiff(std::u16string_view path);
+// Only a regular file is opened; `why`, when given, tells why another was
+// refused.
+TiffHandle OpenQuietTiff(std::u16string_view path, kernel::FileError* why = nullptr);
 // Reads a TIFF held in memory; the bytes must outlive the handle.
 TiffHandle OpenQuietTiffInMemory(const uint8_t* data, size_t size);
 

@@ -1,6 +1,7 @@
 #include "drawing/raster/WorldFile.h"
 
 #include "geometry/common/PathHelpers.h"
+#include "drawing/raster/RasterRefusal.h"
 #include "platform/kernel/FileSystem.h"
 
 #include <cmath>
@@ -26,9 +27,10 @@ bool Georeference::Usable() const {
            xCell > 0 && yCell > 0;
 }
 
-WorldFileRead ReadWorldFileText(std::u16string_view path, Georeference* georeference) {
-    std::optional<std::string> content = kernel::ReadFileBytes(path);
-    if (!content) return WorldFileRead::Missing;
+WorldFileRead ReadWorldFileText(std::u16string_view path, Georeference* georeference, std::u16string* refusal) {
+    kernel::FileError why;
+    std::optional<std::string> content = kernel::ReadRegularFile(path, kMostWorldFileBytes, &why);
+    if (!content) return KeepFileRefusal(why, refusal) ? WorldFileRead::Refused : WorldFileRead::Missing;
     Georeference read = *georeference;
     bool sound = true;
     int line = 0;
@@ -63,7 +65,7 @@ WorldFileRead ReadWorldFileText(std::u16string_view path, Georeference* georefer
 }
 
 WorldFileRead ReadWorldFile(std::u16string_view rasterPath, std::initializer_list<std::u16string_view> extensions,
-                            Georeference* georeference, std::u16string* worldFile) {
+                            Georeference* georeference, std::u16string* worldFile, std::u16string* refusal) {
     if (GetFileExtension(rasterPath).empty()) return WorldFileRead::Missing;
     for (std::u16string_view extension : extensions) {
         std::u16string candidate = ChangeFileExtension(rasterPath, extension);
@@ -72,7 +74,7 @@ WorldFileRead ReadWorldFile(std::u16string_view rasterPath, std::initializer_lis
             if (found.empty()) continue;
             candidate = std::move(found);
         }
-        const WorldFileRead read = ReadWorldFileText(candidate, georeference);
+        const WorldFileRead read = ReadWorldFileText(candidate, georeference, refusal);
         if (read == WorldFileRead::Missing) continue;
         if (worldFile) *worldFile = candidate;
         return read;

@@ -123,6 +123,12 @@ CFileException::CFileException(int cause, int32_t osError, std::u16string_view f
     }
 }
 
+CFileException::CFileException(int cause, int32_t osError, std::u16string_view fileName,
+                               std::u16string_view message) noexcept
+    : cause_(cause), osError_(osError), fileName_(ShareName(fileName)) {
+    SetMessage(message);
+}
+
 int CFileException::OsErrorToException(int osError) noexcept {
     switch (osError) {
         case 0: return none;

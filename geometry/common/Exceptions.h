@@ -84,6 +84,9 @@ public:
 
     // `osError` is the errno value behind the failure, -1 when there is none.
     explicit CFileException(int cause = none, int32_t osError = -1, std::u16string_view fileName = {}) noexcept;
+    // With a message of its own, for a reason the causes have no text for
+    // (the file is a folder, a pipe, a device, or larger than it can be).
+    CFileException(int cause, int32_t osError, std::u16string_view fileName, std::u16string_view message) noexcept;
 
     // The cause that matches an errno value.
     static int OsErrorToException(int osError) noexcept;

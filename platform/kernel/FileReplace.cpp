@@ -420,6 +420,8 @@ void Dismiss(Placement* placement) {
 
 }  // namespace
 
+std::u16string_view NonRegularFileKind(unsigned mode) { return KindOf(static_cast<mode_t>(mode)); }
+
 int OpenRegularFile(std::u16string_view path, FileError* error) {
     const std::string os = OsPath(path);
     struct stat st {};
@@ -440,7 +442,7 @@ std::optional<std::string> ReadRegularFile(std::u16string_view path, int64_t max
     Descriptor fd(OpenRegularFile(path, error));
     if (fd.Get() < 0) return std::nullopt;
     const std::string os = OsPath(path);
-    const std::u16string tooLarge = u"is larger than " + FromUtf8(std::to_string(maximumBytes)) + u" bytes";
+    const std::u16string tooLarge = FileTooLargeReason(maximumBytes);
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0) return Fail(error, errno, os), std::nullopt;
     if (st.st_size > maximumBytes) return Fail(error, EFBIG, os, tooLarge), std::nullopt;

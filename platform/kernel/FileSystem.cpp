@@ -2,9 +2,11 @@
 
 #include "platform/comrt/WideString.h"
 #include "platform/kernel/DirectoryReader.h"
+#include "platform/kernel/SystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,28 +60,38 @@ int64_t GetFileSize(std::u16string_view path) {
 }
 
 std::optional<std::string> ReadFileBytes(std::u16string_view path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return std::nullopt;
-    }
-    const int fd = open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return std::nullopt;
+    return ReadRegularFile(path, std::numeric_limits<int64_t>::max());
+}
+
+std::u16string FileTooLargeReason(int64_t mostBytes) {
+    return u"is larger than " + FromUtf8(std::to_string(mostBytes)) + u" bytes";
+}
+
+std::FILE* OpenRegularFileStream(std::u16string_view path, FileError* error, int64_t mostBytes) {
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) return nullptr;
+    auto refuse = [&](int code, const std::u16string& reason) -> std::FILE* {
+        close(fd);
+        if (error) {
+            error->code = code;
+            error->text = std::u16string(path) + u": " + reason;
         }
-        if (n == 0) break;
-        content.append(chunk, static_cast<size_t>(n));
-    }
+        errno = code;
+        return nullptr;
+    };
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return refuse(errno, SystemErrorText(errno));
+    if (st.st_size > mostBytes) return refuse(EFBIG, FileTooLargeReason(mostBytes));
+    std::FILE* stream = fdopen(fd, "rb");
+    if (!stream) return refuse(errno, SystemErrorText(errno));
+    return stream;
+}
+
+bool IsReadableRegularFile(std::u16string_view path, FileError* error) {
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) return false;
     close(fd);
-    return content;
+    return true;
 }
 
 std::u16string FindFileNoCase(std::u16string_view path) {

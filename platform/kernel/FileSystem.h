@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +38,9 @@ std::optional<FileStatus> GetFileStatus(std::u16string_view path);
 // Size in bytes, -1 when the path cannot be examined.
 int64_t GetFileSize(std::u16string_view path);
 
-// The whole content of a file; nothing when it cannot be read. Reads until
-// the end of the file: for files the library's own caller chose (an INI
-// file, a picture). A file named by data or by a host goes through
-// ReadRegularFile.
+// The whole content of a regular file, however large; nothing when it
+// cannot be read (errno says why). Readers of the library go through
+// ReadRegularFile with the most their format can hold.
 std::optional<std::string> ReadFileBytes(std::u16string_view path);
 
 // Why a file could not be written or read: the errno value and a sentence
@@ -54,6 +55,26 @@ struct FileError {
 // before it is opened and opened without waiting, so a pipe without a
 // writer, a device or a folder is refused at once and never read.
 int OpenRegularFile(std::u16string_view path, FileError* error = nullptr);
+
+// What a file of this mode (st_mode) is, when it is no regular file, as
+// the reasons above say it: "is a folder", "is a pipe", "is a character
+// device", ...
+std::u16string_view NonRegularFileKind(unsigned mode);
+
+// The reason given for a file larger than a reader takes: "is larger than
+// <mostBytes> bytes".
+std::u16string FileTooLargeReason(int64_t mostBytes);
+
+// OpenRegularFile as a stream for reading, which the caller closes; null
+// with the reason, also for a file larger than `mostBytes`. For libraries
+// that read through stdio.
+std::FILE* OpenRegularFileStream(std::u16string_view path, FileError* error = nullptr,
+                                 int64_t mostBytes = std::numeric_limits<int64_t>::max());
+
+// Whether the path names a regular file that can be opened for reading, as
+// OpenRegularFile finds it; false with the reason. For libraries that open
+// a path themselves (and would wait on a pipe in their open).
+bool IsReadableRegularFile(std::u16string_view path, FileError* error = nullptr);
 
 // The whole content of a regular file of at most `maximumBytes` bytes;
 // nothing, with the reason, for anything else (a pipe, a device such as

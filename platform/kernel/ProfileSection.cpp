@@ -69,7 +69,7 @@ std::u16string SectionName(std::u16string_view header) {
 
 std::u16string GetPrivateProfileSection(std::u16string_view section, std::u16string_view path, size_t capacity) {
     if (capacity < 2) return {};
-    const std::optional<std::string> bytes = ReadFileBytes(path);
+    const std::optional<std::string> bytes = ReadRegularFile(path, kMostProfileFileBytes);
     if (!bytes) return {};
     const std::u16string text = DecodeProfileText(*bytes);
     const std::u16string wanted = Trim(section);

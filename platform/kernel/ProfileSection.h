@@ -4,10 +4,14 @@
 #define KORVEL_PLATFORM_KERNEL_PROFILESECTION_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace korvel::kernel {
+
+// Settings in text: a larger file is no INI file.
+inline constexpr int64_t kMostProfileFileBytes = int64_t{4} << 20;
 
 // The entries of the first section named `section` (compared without
 // regard to case), as a list of zero-terminated strings followed by one
@@ -22,6 +26,9 @@ namespace korvel::kernel {
 //
 // The file may be UTF-16 (with its byte-order mark) or UTF-8; bytes that
 // are not UTF-8 are read in code page 1252.
+//
+// Only a regular file of at most kMostProfileFileBytes is read: anything
+// else (a pipe, a device, a huge file) reads as no file.
 std::u16string GetPrivateProfileSection(std::u16string_view section, std::u16string_view path, size_t capacity);
 
 }  // namespace korvel::kernel

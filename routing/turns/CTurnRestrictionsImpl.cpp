@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <unordered_map>
 
 namespace korvel {
@@ -219,8 +220,14 @@ int64_t CTurnRestrictionsImpl::BuildIndex(std::u16string_view mapFile, std::u16s
         if (!source->GetAllRecords(cursor.put())) ThrowGenericError(u"The map file is empty");
         const int field = FindRoadField(source->GetFieldDesc(), segmentIdField);
         if (field < 0) ThrowGenericError(u"Segment ID field no found");
-        std::ifstream input(kernel::OsPath(xmlFile), std::ios::binary);
-        if (!input) throw CFileException(CFileException::fileNotFound, -1, xmlFile);
+        kernel::FileError why;
+        const int descriptor = kernel::OpenRegularFile(xmlFile, &why);
+        if (descriptor < 0) {
+            if (why.code == EISDIR || why.code == EINVAL) throw FileExceptionFrom(why, xmlFile);
+            throw CFileException(CFileException::fileNotFound, -1, xmlFile);
+        }
+        __gnu_cxx::stdio_filebuf<char> file(descriptor, std::ios::in | std::ios::binary);  // closes it
+        std::istream input(&file);
         CSegmentLookup segments(cursor.get(), field);
         ReadXml(input, segments, progress);
         std::stable_sort(records_.begin(), records_.end(), [](const SRestriction& a, const SRestriction& b) {

@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <numeric>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace korvel {
 namespace {
@@ -224,9 +231,13 @@ TEST(CachedFileWindowTest, FollowsAFileThatGrowsOrShrinks) {
 }
 
 // A device has no length to set a window by: the window is read whole.
+// (Only a descriptor brings one: Open refuses devices.)
 TEST(CachedFileWindowTest, ReadsADeviceWholeWindow) {
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
     CSysFile file;
-    ASSERT_TRUE(file.Open(u"/dev/zero", CSysFile::modeRead));
+    ASSERT_TRUE(file.OpenDescriptor(zero, u"/dev/zero"));
+    ::close(zero);
     CCachedFile cached(&file, 10240);
     char b[16] = {1};
     ASSERT_EQ(cached.Read(b, 16), 16u);
@@ -242,6 +253,40 @@ TEST(SysFileTest, OpenFailureCarriesTheNameAndTheSystemError) {
     ASSERT_FALSE(file.Open(missing, CSysFile::modeRead, &error));
     EXPECT_EQ(error.Cause(), CFileException::fileNotFound);
     EXPECT_EQ(error.Message(), missing + u" was not found.");
+}
+
+// Reading is for regular files: what else a path names is refused at once,
+// by its kind, without waiting in open (a pipe nobody writes to) or reading
+// without end (a device). A pipe opened for writing is not waited on either.
+TEST(SysFileTest, ReadingRefusesWhatIsNoFile) {
+    TempFolder temp;
+    ASSERT_EQ(mkfifo((temp.Path() / "pipe").c_str(), 0644), 0);
+    std::filesystem::create_directory(temp.Path() / "folder");
+    const bool device = mknod((temp.Path() / "device").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        const char16_t* message;  // after the path
+    } cases[] = {
+        {"pipe", CSysFile::modeRead, u": is a pipe."},
+        {"pipe", CSysFile::modeReadWrite, u": is a pipe."},
+        {"folder", CSysFile::modeRead, u": is a folder."},
+        {"device", CSysFile::modeRead, u": is a character device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!device && std::string(c.name) == "device") {
+            std::printf("device nodes cannot be made here (not root?): that case is skipped\n");
+            continue;
+        }
+        CSysFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(temp.Wide(c.name), c.mode, &error));
+        EXPECT_EQ(error.Message(), temp.Wide(c.name) + c.message);
+    }
+    CSysFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(temp.Wide("pipe"), CSysFile::modeWrite, &error)) << "no reader: refused, not waited on";
 }
 
 }  // namespace
