@@ -1,5 +1,7 @@
 // Transforming the Natural Earth countries (177 polygons, 10,643 points)
-// between WGS 84 and UTM zone 33N and the spherical Web Mercator.
+// between WGS 84 and UTM zone 33N and the spherical Web Mercator; and
+// rectangles between WGS 84 and Lambert azimuthal equal-area, against
+// PROJ's proj_trans_bounds.
 //
 //   Korvel      TransformShapeCopy per shape: the draw loop's path (copy
 //               into a scratch shape, transform it part by part).
@@ -13,6 +15,7 @@
 // Countries far from the 15th meridian fall outside UTM zone 33 and
 // Antarctica's pole outside Mercator; those points come back failed on
 // every side, as they would when such a layer is drawn.
+#include "geometry/DRect.h"
 #include "geometry/coordsys/CNativeProjection.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/shape/CShapeImpl.h"
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::bench {
@@ -226,9 +230,71 @@ void BM_Ogr2ogr(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * Data().points * kRepetitionsForOgr2ogr);
 }
 
+// Rectangles: the countries' lon/lat box into Lambert azimuthal equal-area
+// for Europe (the full extent of a Map in EPSG:3035), and a view of Europe
+// in that system back into WGS 84 (what drawing a geographic layer on such a
+// Map asks for).
+constexpr int kLaea = 3035;
+// DRect takes left, top, right, bottom.
+const DRect kRects[] = {{-180, 83.645, 180, -90}, {2500000, 5500000, 7500000, 1300000}};
+const char* const kRectNames[] = {"world_WGS84_to_LAEA", "Europe_LAEA_to_WGS84"};
+
+std::pair<ComPtr<ICoordSys>, ComPtr<ICoordSys>> RectSystems(int which) {
+    ComPtr<ICoordSys> wgs84 = SystemFromCode(4326);
+    ComPtr<ICoordSys> laea = SystemFromCode(kLaea);
+    return which == 0 ? std::pair{wgs84, laea} : std::pair{laea, wgs84};
+}
+
+// Ours: the outline and the interior grid, 101 x 101 samples.
+void BM_TransformRect_Korvel(benchmark::State& state) {
+    const auto [from, to] = RectSystems(int(state.range(0)));
+    state.SetLabel(kRectNames[state.range(0)]);
+    DRect rect = kRects[state.range(0)];
+    if (!from || !to || !to->TransformRect(from.get(), &rect)) {
+        state.SkipWithError("no transform happened");
+        return;
+    }
+    for (auto _ : state) {
+        rect = kRects[state.range(0)];
+        to->TransformRect(from.get(), &rect);
+        benchmark::DoNotOptimize(rect);
+    }
+    to->ReleaseBuffers();
+}
+
+// PROJ's own proj_trans_bounds on the same operation with as many points per
+// edge: the outline alone, which misses what only the interior reaches.
+void BM_TransformRect_ProjBounds(benchmark::State& state) {
+    const auto [from, to] = RectSystems(int(state.range(0)));
+    state.SetLabel(kRectNames[state.range(0)]);
+    CNativeProjection* fromNative = from ? from->GetNativeProjection() : nullptr;
+    CNativeProjection* toNative = to ? to->GetNativeProjection() : nullptr;
+    if (!fromNative || !toNative) {
+        state.SkipWithError("no PROJ system");
+        return;
+    }
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    PJ* source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
+    PJ* target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
+    PJ* op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+    const DRect r = kRects[state.range(0)];
+    for (auto _ : state) {
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        proj_trans_bounds(ctx, op, PJ_FWD, r.xmin, r.ymin, r.xmax, r.ymax, &xmin, &ymin, &xmax, &ymax, 99);
+        benchmark::DoNotOptimize(xmin + ymin + xmax + ymax);
+    }
+    proj_destroy(op);
+    proj_destroy(target);
+    proj_destroy(source);
+    proj_context_destroy(ctx);
+}
+
 BENCHMARK(BM_Transform_Korvel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Transform_ProjGeneric)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ogr2ogr)->DenseRange(0, 2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformRect_Korvel)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformRect_ProjBounds)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvel::bench
