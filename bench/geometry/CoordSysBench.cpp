@@ -112,6 +112,33 @@ Direction DirectionOf(int which) {
 
 const char* const kDirectionNames[] = {"WGS84_to_UTM33N", "WGS84_to_WebMercator", "UTM33N_to_WGS84"};
 
+// PROJ's operation between the definition texts of two of our systems, made
+// in a context of its own; op is null when it cannot be made.
+struct ProjOperation {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* source = nullptr;
+    PJ* target = nullptr;
+    PJ* op = nullptr;
+
+    ProjOperation(ICoordSys* from, ICoordSys* to) {
+        CNativeProjection* fromNative = from ? from->GetNativeProjection() : nullptr;
+        CNativeProjection* toNative = to ? to->GetNativeProjection() : nullptr;
+        if (!ctx || !fromNative || !toNative) return;
+        proj_log_level(ctx, PJ_LOG_NONE);
+        source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
+        target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
+        if (source && target) op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+    }
+    ~ProjOperation() {
+        proj_destroy(op);
+        proj_destroy(target);
+        proj_destroy(source);
+        if (ctx) proj_context_destroy(ctx);
+    }
+    ProjOperation(const ProjOperation&) = delete;
+    ProjOperation& operator=(const ProjOperation&) = delete;
+};
+
 void BM_Transform_Korvel(benchmark::State& state) {
     const Countries& d = Data();
     if (!d.ok) {
@@ -146,17 +173,12 @@ void BM_Transform_ProjGeneric(benchmark::State& state) {
     }
     const Direction dir = DirectionOf(int(state.range(0)));
     state.SetLabel(kDirectionNames[state.range(0)]);
-    CNativeProjection* fromNative = dir.from->GetNativeProjection();
-    CNativeProjection* toNative = dir.to->GetNativeProjection();
-    if (!fromNative || !toNative) {
+    const ProjOperation proj(dir.from.get(), dir.to.get());
+    if (!proj.op) {
         state.SkipWithError("no PROJ system");
         return;
     }
-    PJ_CONTEXT* ctx = proj_context_create();
-    proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
-    PJ* target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
-    PJ* op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+    PJ* op = proj.op;
 
     std::vector<std::vector<CPointFloat64>> parts;
     size_t longest = 0;
@@ -181,10 +203,6 @@ void BM_Transform_ProjGeneric(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    proj_destroy(op);
-    proj_destroy(target);
-    proj_destroy(source);
-    proj_context_destroy(ctx);
     state.SetItemsProcessed(int64_t(state.iterations()) * d.points);
 }
 
@@ -267,27 +285,18 @@ void BM_TransformRect_Korvel(benchmark::State& state) {
 void BM_TransformRect_ProjBounds(benchmark::State& state) {
     const auto [from, to] = RectSystems(int(state.range(0)));
     state.SetLabel(kRectNames[state.range(0)]);
-    CNativeProjection* fromNative = from ? from->GetNativeProjection() : nullptr;
-    CNativeProjection* toNative = to ? to->GetNativeProjection() : nullptr;
-    if (!fromNative || !toNative) {
+    const ProjOperation proj(from.get(), to.get());
+    if (!proj.op) {
         state.SkipWithError("no PROJ system");
         return;
     }
-    PJ_CONTEXT* ctx = proj_context_create();
-    proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
-    PJ* target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
-    PJ* op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
     const DRect r = kRects[state.range(0)];
     for (auto _ : state) {
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-        proj_trans_bounds(ctx, op, PJ_FWD, r.xmin, r.ymin, r.xmax, r.ymax, &xmin, &ymin, &xmax, &ymax, 99);
+        proj_trans_bounds(proj.ctx, proj.op, PJ_FWD, r.xmin, r.ymin, r.xmax, r.ymax, &xmin, &ymin, &xmax, &ymax,
+                          99);
         benchmark::DoNotOptimize(xmin + ymin + xmax + ymax);
     }
-    proj_destroy(op);
-    proj_destroy(target);
-    proj_destroy(source);
-    proj_context_destroy(ctx);
 }
 
 BENCHMARK(BM_Transform_Korvel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
