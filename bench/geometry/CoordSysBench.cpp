@@ -1,5 +1,7 @@
 // Transforming the Natural Earth countries (177 polygons, 10,643 points)
-// between WGS 84 and UTM zone 33N and the spherical Web Mercator.
+// between WGS 84 and UTM zone 33N and the spherical Web Mercator; and
+// rectangles between WGS 84 and Lambert azimuthal equal-area, against
+// PROJ's proj_trans_bounds.
 //
 //   Korvel      TransformShapeCopy per shape: the draw loop's path (copy
 //               into a scratch shape, transform it part by part).
@@ -13,6 +15,7 @@
 // Countries far from the 15th meridian fall outside UTM zone 33 and
 // Antarctica's pole outside Mercator; those points come back failed on
 // every side, as they would when such a layer is drawn.
+#include "geometry/DRect.h"
 #include "geometry/coordsys/CNativeProjection.h"
 #include "geometry/coordsys/ICoordSys.h"
 #include "geometry/shape/CShapeImpl.h"
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::bench {
@@ -108,6 +112,33 @@ Direction DirectionOf(int which) {
 
 const char* const kDirectionNames[] = {"WGS84_to_UTM33N", "WGS84_to_WebMercator", "UTM33N_to_WGS84"};
 
+// PROJ's operation between the definition texts of two of our systems, made
+// in a context of its own; op is null when it cannot be made.
+struct ProjOperation {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* source = nullptr;
+    PJ* target = nullptr;
+    PJ* op = nullptr;
+
+    ProjOperation(ICoordSys* from, ICoordSys* to) {
+        CNativeProjection* fromNative = from ? from->GetNativeProjection() : nullptr;
+        CNativeProjection* toNative = to ? to->GetNativeProjection() : nullptr;
+        if (!ctx || !fromNative || !toNative) return;
+        proj_log_level(ctx, PJ_LOG_NONE);
+        source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
+        target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
+        if (source && target) op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+    }
+    ~ProjOperation() {
+        proj_destroy(op);
+        proj_destroy(target);
+        proj_destroy(source);
+        if (ctx) proj_context_destroy(ctx);
+    }
+    ProjOperation(const ProjOperation&) = delete;
+    ProjOperation& operator=(const ProjOperation&) = delete;
+};
+
 void BM_Transform_Korvel(benchmark::State& state) {
     const Countries& d = Data();
     if (!d.ok) {
@@ -142,17 +173,12 @@ void BM_Transform_ProjGeneric(benchmark::State& state) {
     }
     const Direction dir = DirectionOf(int(state.range(0)));
     state.SetLabel(kDirectionNames[state.range(0)]);
-    CNativeProjection* fromNative = dir.from->GetNativeProjection();
-    CNativeProjection* toNative = dir.to->GetNativeProjection();
-    if (!fromNative || !toNative) {
+    const ProjOperation proj(dir.from.get(), dir.to.get());
+    if (!proj.op) {
         state.SkipWithError("no PROJ system");
         return;
     }
-    PJ_CONTEXT* ctx = proj_context_create();
-    proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* source = proj_create(ctx, (fromNative->Definition() + " +type=crs").c_str());
-    PJ* target = proj_create(ctx, (toNative->Definition() + " +type=crs").c_str());
-    PJ* op = proj_create_crs_to_crs_from_pj(ctx, source, target, nullptr, nullptr);
+    PJ* op = proj.op;
 
     std::vector<std::vector<CPointFloat64>> parts;
     size_t longest = 0;
@@ -177,10 +203,6 @@ void BM_Transform_ProjGeneric(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    proj_destroy(op);
-    proj_destroy(target);
-    proj_destroy(source);
-    proj_context_destroy(ctx);
     state.SetItemsProcessed(int64_t(state.iterations()) * d.points);
 }
 
@@ -226,9 +248,62 @@ void BM_Ogr2ogr(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * Data().points * kRepetitionsForOgr2ogr);
 }
 
+// Rectangles: the countries' lon/lat box into Lambert azimuthal equal-area
+// for Europe (the full extent of a Map in EPSG:3035), and a view of Europe
+// in that system back into WGS 84 (what drawing a geographic layer on such a
+// Map asks for).
+constexpr int kLaea = 3035;
+// DRect takes left, top, right, bottom.
+const DRect kRects[] = {{-180, 83.645, 180, -90}, {2500000, 5500000, 7500000, 1300000}};
+const char* const kRectNames[] = {"world_WGS84_to_LAEA", "Europe_LAEA_to_WGS84"};
+
+std::pair<ComPtr<ICoordSys>, ComPtr<ICoordSys>> RectSystems(int which) {
+    ComPtr<ICoordSys> wgs84 = SystemFromCode(4326);
+    ComPtr<ICoordSys> laea = SystemFromCode(kLaea);
+    return which == 0 ? std::pair{wgs84, laea} : std::pair{laea, wgs84};
+}
+
+// Ours: the outline and the interior grid, 101 x 101 samples.
+void BM_TransformRect_Korvel(benchmark::State& state) {
+    const auto [from, to] = RectSystems(int(state.range(0)));
+    state.SetLabel(kRectNames[state.range(0)]);
+    DRect rect = kRects[state.range(0)];
+    if (!from || !to || !to->TransformRect(from.get(), &rect)) {
+        state.SkipWithError("no transform happened");
+        return;
+    }
+    for (auto _ : state) {
+        rect = kRects[state.range(0)];
+        to->TransformRect(from.get(), &rect);
+        benchmark::DoNotOptimize(rect);
+    }
+    to->ReleaseBuffers();
+}
+
+// PROJ's own proj_trans_bounds on the same operation with as many points per
+// edge: the outline alone, which misses what only the interior reaches.
+void BM_TransformRect_ProjBounds(benchmark::State& state) {
+    const auto [from, to] = RectSystems(int(state.range(0)));
+    state.SetLabel(kRectNames[state.range(0)]);
+    const ProjOperation proj(from.get(), to.get());
+    if (!proj.op) {
+        state.SkipWithError("no PROJ system");
+        return;
+    }
+    const DRect r = kRects[state.range(0)];
+    for (auto _ : state) {
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        proj_trans_bounds(proj.ctx, proj.op, PJ_FWD, r.xmin, r.ymin, r.xmax, r.ymax, &xmin, &ymin, &xmax, &ymax,
+                          99);
+        benchmark::DoNotOptimize(xmin + ymin + xmax + ymax);
+    }
+}
+
 BENCHMARK(BM_Transform_Korvel)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Transform_ProjGeneric)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ogr2ogr)->DenseRange(0, 2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformRect_Korvel)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformRect_ProjBounds)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvel::bench

@@ -156,7 +156,13 @@ int CCommonCoordSysImpl::TransformRect(ICoordSys* from, DRect* rect) {
         auto xAt = [&](int i) { return i == kRectSteps ? r.xmax : r.xmin + i * dx; };
         auto yAt = [&](int j) { return j == kRectSteps ? r.ymax : r.ymin + j * dy; };
 
+        // The outline, and the interior grid too: a projected rectangle's
+        // extreme points can lie inside it (the far side of an azimuthal
+        // system's centre, a pole in a polar one), and the interior may
+        // reach further than what remains of an outline that partly falls
+        // outside the target's domain.
         std::vector<CPointFloat64> samples;
+        samples.reserve((kRectSteps + 1) * (kRectSteps + 1));
         if (dx > 0)
             for (int i = 0; i <= kRectSteps; ++i) {
                 samples.push_back({xAt(i), r.ymin});
@@ -167,30 +173,13 @@ int CCommonCoordSysImpl::TransformRect(ICoordSys* from, DRect* rect) {
                 samples.push_back({r.xmin, yAt(j)});
                 samples.push_back({r.xmax, yAt(j)});
             }
+        if (dx > 0 && dy > 0)
+            for (int i = 1; i < kRectSteps; ++i)
+                for (int j = 1; j < kRectSteps; ++j) samples.push_back({xAt(i), yAt(j)});
         DRect extent;
-        int failed = 0;
-        auto sample = [&](std::vector<CPointFloat64>& points) {
-            if (points.empty()) return;
-            if (!native_.Transform(*source, points.data(), static_cast<int>(points.size()))) {
-                failed += static_cast<int>(points.size());
-                return;
-            }
-            for (const CPointFloat64& p : points) {
-                if (IsTransformed(p))
-                    extent.ExtendToPoint(p);
-                else
-                    ++failed;
-            }
-        };
-        sample(samples);
-        // Part of the outline falls outside the target's domain: the
-        // interior may still reach further than the edges that remain.
-        if (failed > 0 && dx > 0 && dy > 0) {
-            samples.clear();
-            for (int i = 1; i <= kRectSteps; ++i)
-                for (int j = 1; j <= kRectSteps; ++j) samples.push_back({xAt(i), yAt(j)});
-            sample(samples);
-        }
+        if (!samples.empty() && native_.Transform(*source, samples.data(), static_cast<int>(samples.size())))
+            for (const CPointFloat64& p : samples)
+                if (IsTransformed(p)) extent.ExtendToPoint(p);
         if (extent.IsEmpty()) return 0;
         *rect = extent;
         return 1;

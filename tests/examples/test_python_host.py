@@ -2,7 +2,7 @@
 through ctypes alone; the bridge returns out-parameters, offers the
 enumerations by name and names the classes when one is unknown. Needs
 KORVEL_LIBRARY and KORVEL_HEADER; without KORVEL_TEST_DATA the map is
-skipped."""
+skipped, or fails when KORVEL_REQUIRE_TEST_DATA is set."""
 import contextlib
 import io
 import os
@@ -69,9 +69,17 @@ class PythonHost(unittest.TestCase):
         self.header = os.environ['KORVEL_HEADER']
         self.data = os.environ.get('KORVEL_TEST_DATA', '')
 
+    def need_world(self):
+        """Skips without the Natural Earth data; fails instead when the run
+        requires the real data (KORVEL_REQUIRE_TEST_DATA)."""
+        if os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
+            return
+        if os.environ.get('KORVEL_REQUIRE_TEST_DATA', '') not in ('', '0'):
+            self.fail('no Natural Earth data, and this run requires it (KORVEL_REQUIRE_TEST_DATA)')
+        self.skipTest('no Natural Earth data')
+
     def test_draws_the_world_and_finds_a_continents_countries(self):
-        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
-            self.skipTest('no Natural Earth data')
+        self.need_world()
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, 'world.png')
             printed = io.StringIO()
@@ -103,8 +111,7 @@ class PythonHost(unittest.TestCase):
         self.assertTrue(near(-64, -34, south_america), 'Argentina')
 
     def test_a_continent_that_matches_nothing_prints_nothing(self):
-        if not os.path.exists(os.path.join(self.data, 'python3-geopandas', 'naturalearth_lowres')):
-            self.skipTest('no Natural Earth data')
+        self.need_world()
         with tempfile.TemporaryDirectory() as d:
             printed = io.StringIO()
             with contextlib.redirect_stdout(printed):

@@ -89,5 +89,7 @@ if [ -f "${KORVEL_TEST_DATA:-/nonexistent}/python3-geopandas/naturalearth_lowres
           PYTHONDONTWRITEBYTECODE=1 bash -euo pipefail -c "$script")
   grep -qx France <<<"$found" || { echo "the world map found no France: $found"; exit 1; }
   [ -s "$work/world.png" ] || { echo "no world.png"; exit 1; }
+elif [ "${KORVEL_REQUIRE_TEST_DATA:-0}" != 0 ]; then
+  echo "no Natural Earth data in KORVEL_TEST_DATA, and this run requires it"; exit 1
 fi
 echo "install checks passed"

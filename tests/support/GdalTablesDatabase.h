@@ -30,6 +30,7 @@
 #include "datasources/support/DataSourceTestSupport.h"
 #include "geometry/DRect.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 namespace korvel::testsupport {
 
@@ -166,7 +167,7 @@ private:
 
 #define KORVEL_REQUIRE_GDAL_TABLES(var)                                                                  \
     const ::korvel::testsupport::GdalTablesDatabase& var = ::korvel::testsupport::GdalTablesDatabase::Get(); \
-    if (var.Tables().empty()) GTEST_SKIP() << "nc.shp or ogr2ogr missing: run scripts/fetch-test-data"
+    if (var.Tables().empty()) KORVEL_DATA_SKIP() << "nc.shp or ogr2ogr missing: run scripts/fetch-test-data"
 
 }  // namespace korvel::testsupport
 

@@ -28,6 +28,7 @@
 
 #include "datasources/support/DataSourceTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 namespace korvel::testsupport {
 
@@ -142,7 +143,7 @@ private:
 
 #define KORVEL_REQUIRE_DATABASE(var)                                                     \
     const ::korvel::testsupport::RealDatabase& var = ::korvel::testsupport::RealDatabase::Get(); \
-    if (var.Path().empty()) GTEST_SKIP() << "real data or ogr2ogr missing: run scripts/fetch-test-data"
+    if (var.Path().empty()) KORVEL_DATA_SKIP() << "real data or ogr2ogr missing: run scripts/fetch-test-data"
 
 }  // namespace korvel::testsupport
 

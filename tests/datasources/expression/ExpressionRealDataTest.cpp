@@ -9,6 +9,7 @@
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "datasources/support/DataSourceTestSupport.h"
 #include "datasources/support/OgrOracle.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ std::set<int32_t> OurIds(IGeoDS* source, const char16_t* expression) {
 
 TEST(ExpressionRealData, FiltersSelectWhatOgrSelects) {
     for (const char* file : {kCountries, kCities, kCounties})
-        if (RealData(file).empty()) GTEST_SKIP() << file << " missing: run scripts/fetch-test-data";
+        if (RealData(file).empty()) KORVEL_DATA_SKIP() << file << " missing: run scripts/fetch-test-data";
     for (const Filter& f : kFilters) {
         const std::string path = RealData(f.file);
         ComPtr<IGeoDS> source;

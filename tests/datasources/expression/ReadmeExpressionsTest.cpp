@@ -9,6 +9,7 @@
 #include "datasources/expression/CExprProcessor.h"
 #include "datasources/shape/OpenVectorDataSource.h"
 #include "datasources/support/DataSourceTestSupport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ class ReadmeExpressions : public ::testing::Test {
 protected:
     void SetUp() override {
         path = RealData(kCountries);
-        if (path.empty()) GTEST_SKIP() << kCountries << " missing: run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << kCountries << " missing: run scripts/fetch-test-data";
         char16_t error[kOpenErrorCapacity] = {};
         ASSERT_EQ(CreateShapefileSource(FromUtf8(path), u"", source.put(), error), 1) << ToUtf8(error);
     }

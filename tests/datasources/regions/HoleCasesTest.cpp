@@ -8,6 +8,7 @@
 #include "geometry/geos/GeosBridge.h"
 #include "geometry/support/GeosOracle.h"
 #include "geometry/support/ShapeTestSupport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -456,7 +457,7 @@ TEST(HoleCases, IslandInALake) {
 // extents meet, South Africa's among them, answers as GEOS does, both ways.
 TEST(HoleCases, CountriesAgainstEachOtherAsGeos) {
     const auto path = testsupport::TestDataFile(testsupport::kNaturalEarthShp);
-    if (path.empty()) GTEST_SKIP() << "no Natural Earth data";
+    if (path.empty()) KORVEL_DATA_SKIP() << "no Natural Earth data";
     const auto records = testsupport::ReadShapefile(path);
     ASSERT_EQ(records.size(), 177u);
     Geos geos;

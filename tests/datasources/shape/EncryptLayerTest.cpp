@@ -9,6 +9,7 @@
 #include "datasources/support/DataSourceTestSupport.h"
 #include "geometry/shape/CShapeImpl.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(EncryptLayerTest, CopyOpensOnlyWithItsPasswordAndReadsIdentically) {
     for (const char* name : {"r-cran-sf/nc.shp", "python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp"}) {
         SCOPED_TRACE(name);
         const std::string original = RealData(name);
-        if (original.empty()) GTEST_SKIP() << name << " missing";
+        if (original.empty()) KORVEL_DATA_SKIP() << name << " missing";
         TempFolder temp;
         CopySet(original, temp, "plain");
         EncryptLayerFiles(temp.Wide("plain.shp"), temp.Wide("secret.shp"), u"Tr0ub4dor");

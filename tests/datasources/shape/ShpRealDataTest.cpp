@@ -11,6 +11,7 @@
 #include "geometry/shape/CShapeImpl.h"
 #include "platform/comrt/OleDate.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(ShpRealDataTest, CountsExtentsAndBoundsAsGdalReadsThem) {
     for (const char* name : kRealFiles) {
         SCOPED_TRACE(name);
         const std::string path = RealData(name);
-        if (path.empty()) GTEST_SKIP() << name << " missing: run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << name << " missing: run scripts/fetch-test-data";
         const OgrLayer expected = ReadWithOgr(path);
         auto source = Open(path);
         ASSERT_TRUE(source);
@@ -100,7 +101,7 @@ TEST(ShpRealDataTest, AttributeValuesAsGdalReadsThem) {
     for (const char* name : kRealFiles) {
         SCOPED_TRACE(name);
         const std::string path = RealData(name);
-        if (path.empty()) GTEST_SKIP() << name << " missing: run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << name << " missing: run scripts/fetch-test-data";
         const OgrLayer expected = ReadWithOgr(path);
         auto source = Open(path);
         ASSERT_TRUE(source);
@@ -174,7 +175,7 @@ TEST(ShpRealDataTest, RectangleQueriesWithAndWithoutIndex) {
     for (const char* name : kRealFiles) {
         SCOPED_TRACE(name);
         const std::string original = RealData(name);
-        if (original.empty()) GTEST_SKIP() << name << " missing";
+        if (original.empty()) KORVEL_DATA_SKIP() << name << " missing";
         TempFolder temp;
         const std::filesystem::path from(original);
         for (const char* ext : {".shp", ".shx", ".dbf"}) {
@@ -316,7 +317,7 @@ TEST(ShpRealDataTest, ProjectionFileSetsTheCoordinateSystem) {
     };
     for (const Case& c : cases) {
         const std::string path = RealData(c.file);
-        if (path.empty()) GTEST_SKIP() << c.file << " missing";
+        if (path.empty()) KORVEL_DATA_SKIP() << c.file << " missing";
         auto source = Open(path);
         ICoordSys* system = source->GetCoordSys();
         if (!c.hasPrj) {

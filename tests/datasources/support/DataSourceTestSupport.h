@@ -7,6 +7,7 @@
 #include "datasources/IRecset.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/WideString.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ inline std::string RealData(const std::string& relative) {
 
 #define KORVEL_REQUIRE_DATA(var, relative)                                                   \
     const std::string var = ::korvel::testsupport::RealData(relative);                       \
-    if (var.empty()) GTEST_SKIP() << "test data " << (relative) << " missing: run scripts/fetch-test-data"
+    if (var.empty()) KORVEL_DATA_SKIP() << "test data " << (relative) << " missing: run scripts/fetch-test-data"
 
 // The ids a cursor walks, in order.
 inline std::vector<int32_t> WalkIds(IRecset* cursor) {

@@ -7,6 +7,7 @@
 #include "drawing/pictures/GifDecoder.h"
 #include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,8 @@ TEST(PngReader, ExpandsAndCompositesAsImageMagickDoes) {
             const std::string path = (icons / name).string();
             EXPECT_EQ(Differences(DibRgb(Load(path)), ImageMagickRgb(path, "-background white -flatten"), 1), 0);
         }
+    } else if (testsupport::TestDataRequired()) {
+        ADD_FAILURE() << "the Debian icons are missing: run scripts/fetch-test-data";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "drawing/raster/CreateFileFormat.h"
 #include "platform/comrt/WideString.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ protected:
         folder_ = nullptr;
     }
     void SetUp() override {
-        if (!ready_) GTEST_SKIP() << "needs gdal_translate and the r-cran-stars data (scripts/fetch-test-data)";
+        if (!ready_) KORVEL_DATA_SKIP() << "needs gdal_translate and the r-cran-stars data (scripts/fetch-test-data)";
     }
     static std::string Out(const std::string& name) { return std::string(1, '\'').append(Path(name)).append(1, '\''); }
     static std::string Path(const std::string& name) { return (folder_->Path() / name).string(); }
@@ -498,7 +499,7 @@ TEST(RealRasters, DebianGeoTiffsHaveGdalsExtent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::filesystem::path path = testsupport::RasterData(c.file);
-        if (path.empty()) GTEST_SKIP() << "run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
         CFileFormat* raw = nullptr;
         const std::u16string wide = FromUtf8(path.string());
         ASSERT_EQ(CreateTifFormat(wide.c_str(), &raw), c.opens);

@@ -11,6 +11,7 @@
 #include "CoordSysTestSupport.h"
 #include "geometry/coordsys/CNativeProjection.h"
 #include "geometry/support/ShapeTestSupport.h"
+#include "support/TestData.h"
 
 namespace korvel {
 namespace {
@@ -522,7 +523,8 @@ TEST(CoordSys, ScratchArraysAreReleased) {
 TEST(Transform, NorthCarolinaFromItsProjectionFile) {
     const auto prj = testsupport::TestDataFile("r-cran-sf/nc.prj");
     const auto shp = testsupport::TestDataFile(testsupport::kNcShp);
-    if (prj.empty() || shp.empty() || !testsupport::HaveTool("ogr2ogr")) GTEST_SKIP() << "test data or GDAL missing";
+    if (prj.empty() || shp.empty() || !testsupport::HaveTool("ogr2ogr"))
+        KORVEL_DATA_SKIP() << "test data or GDAL missing";
     ICoordSys* nad27 = nullptr;
     ASSERT_TRUE(CreateCoordSysFromFile(FromUtf8(prj.string()).c_str(), &nad27));
     auto nc = ComPtr<ICoordSys>::Adopt(nad27);

@@ -7,6 +7,7 @@
 #include "geometry/support/GeosOracle.h"
 #include "geometry/support/ShapeTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST(WkbPeers, GdalPolygonsMatchOurRecordsAndGrouping) {
             ++checked;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "KORVEL_TEST_DATA not available";
+    if (checked == 0) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA not available";
     EXPECT_EQ(checked, 277);
     EXPECT_GE(multiPart, 36);
 }
@@ -141,7 +142,7 @@ TEST(WkbPeers, GeosRewritesReadBackExactly) {
             ++checked;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "KORVEL_TEST_DATA not available";
+    if (checked == 0) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA not available";
 }
 
 }  // namespace

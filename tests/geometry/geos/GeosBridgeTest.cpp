@@ -6,6 +6,7 @@
 #include "geometry/common/IString.h"
 #include "geometry/support/GeosOracle.h"
 #include "geometry/support/ShapeTestSupport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -490,7 +491,7 @@ TEST(GeosBridge, ThreadsEachUseTheirOwnContext) {
 //     ST_Area(ST_ConvexHull(geometry)) from naturalearth_lowres where name='Canada'"
 TEST(GeosBridge, OverlaysOfAThirtyPartCountryMatchGdal) {
     const auto path = testsupport::TestDataFile(testsupport::kNaturalEarthShp);
-    if (path.empty()) GTEST_SKIP() << "no Natural Earth data";
+    if (path.empty()) KORVEL_DATA_SKIP() << "no Natural Earth data";
     auto shapes = testsupport::ReadShapefile(path);
     ASSERT_GT(shapes.size(), 3u);
     IShape* canada = shapes[3].get();

@@ -10,6 +10,7 @@
 #include "geometry/support/ObjectTestSupport.h"
 #include "geometry/support/ShapeTestSupport.h"
 #include "platform/comrt/BStr.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -785,7 +786,7 @@ TEST(ShapeObject, LabelPointLiesInside) {
 
 TEST(ShapeObject, NaturalEarthCountryThroughShapeData) {
     const auto path = TestDataFile(kNaturalEarthShp);
-    if (path.empty()) GTEST_SKIP() << "no test data";
+    if (path.empty()) KORVEL_DATA_SKIP() << "no test data";
     auto records = ReadShapefile(path);
     ASSERT_FALSE(records.empty());
     CShapeImpl* most = records.front().get();

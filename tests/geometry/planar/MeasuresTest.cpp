@@ -7,6 +7,7 @@
 
 #include "geometry/support/GeosOracle.h"
 #include "geometry/support/ShapeTestSupport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -196,14 +197,14 @@ TEST(Measures, RealPolygonsAgreeWithGeos) {
             ++checked;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "KORVEL_TEST_DATA not available";
+    if (checked == 0) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA not available";
     EXPECT_EQ(checked, 277);
 }
 
 // Real lines: the centre of a one-part line is its point halfway along.
 TEST(Measures, RealLinesAgreeWithGeos) {
     const auto path = TestDataFile("r-cran-sf/storms_xyz.shp");
-    if (path.empty()) GTEST_SKIP() << "KORVEL_TEST_DATA not available";
+    if (path.empty()) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA not available";
     Geos geos;
     int checked = 0;
     for (const auto& shape : ReadShapefile(path)) {

@@ -6,6 +6,7 @@
 #include "geometry/shape/ShapeRecord.h"
 
 #include "geometry/support/ShapeTestSupport.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -402,7 +403,7 @@ TEST(CShapeImpl, RealShapefilesReadAndWriteBackByteForByte) {
             ++checked;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "KORVEL_TEST_DATA not available";
+    if (checked == 0) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA not available";
 }
 
 }  // namespace

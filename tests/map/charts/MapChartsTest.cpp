@@ -4,6 +4,7 @@
 #include "../object/MapTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <shapefil.h>
 
@@ -221,7 +222,7 @@ int CountColour(ICMap* map, uint32_t rgb) {
 
 TEST(MapCharts, CountiesWithBirthPiesAndCountriesWithBars) {
     const std::string root = TestData();
-    if (root.empty()) GTEST_SKIP() << "KORVEL_TEST_DATA is not set";
+    if (root.empty()) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA is not set";
     ComPtr<ICMap> map = NewMap();
     map->put_Width(400);
     map->put_Height(200);

@@ -6,12 +6,14 @@
 #include <korvel/korvel.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "../object/MapTestSupport.h"
 #include "geometry/coordsys/CoordSysTestSupport.h"
 #include "platform/comrt/ComPtr.h"
+#include "support/TestData.h"
 
 namespace korvel {
 namespace {
@@ -126,7 +128,7 @@ void Fill(ICMap* map, int32_t index, OLE_COLOR colour) {
 TEST(MapCoordinateSystem, CountiesInNad27OverCountriesInWgs84) {
     const std::string nc = TestData("r-cran-sf/nc.shp");
     const std::string world = TestData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
-    if (nc.empty() || world.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (nc.empty() || world.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     if (!testsupport::HaveTool("cs2cs") || !testsupport::HaveTool("projinfo")) GTEST_SKIP() << "proj-bin missing";
 
     auto map = test::NewMap();
@@ -172,13 +174,56 @@ TEST(MapCoordinateSystem, CountiesInNad27OverCountriesInWgs84) {
     }
 }
 
+// The extent of every vertex of a shapefile as GDAL projects it into an EPSG
+// system: ogrinfo's extent of what ogr2ogr wrote. Empty when GDAL fails.
+DRect GdalProjectedExtent(const std::string& shp, int code) {
+    testsupport::TempFolder folder;
+    const std::string out = (folder.Path() / "projected.shp").string();
+    const std::string text = testsupport::RunTool("(ogr2ogr -t_srs EPSG:" + std::to_string(code) + " " +
+                                                  testsupport::Quote(out) + " " + testsupport::Quote(shp) +
+                                                  " && ogrinfo -so -al " + testsupport::Quote(out) + ")");
+    DRect extent;
+    const size_t at = text.find("Extent: (");
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &extent.xmin, &extent.ymin, &extent.xmax,
+                    &extent.ymax) != 4)
+        return DRect();
+    return extent;
+}
+
+// A whole-world layer's full extent holds every country, also where the
+// projected lon/lat box reaches furthest from inside, not on its outline
+// (the far side of an azimuthal system's centre, the pole opposite a polar
+// one).
+TEST(MapCoordinateSystem, FullExtentHoldsEveryProjectedVertex) {
+    const std::string world = TestData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
+    if (world.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (!testsupport::HaveTool("ogr2ogr") || !testsupport::HaveTool("ogrinfo")) GTEST_SKIP() << "gdal-bin missing";
+    // Lambert azimuthal equal-area for Europe; Antarctic polar stereographic.
+    for (const int code : {3035, 3031}) {
+        SCOPED_TRACE(code);
+        const DRect gdal = GdalProjectedExtent(world, code);
+        ASSERT_FALSE(gdal.IsEmpty());
+        auto map = test::NewMap();
+        ASSERT_EQ(map->putref_CoordinateSystem(System(code).get()), S_OK);
+        ASSERT_TRUE(AddLayer(map.get(), world));
+        ComPtr<IRectangle> full;
+        ASSERT_EQ(map->get_FullExtent(full.put()), S_OK);
+        const DRect ours = test::ReadRect(full.get());
+        EXPECT_LE(ours.xmin, gdal.xmin);
+        EXPECT_LE(ours.ymin, gdal.ymin);
+        EXPECT_GE(ours.xmax, gdal.xmax);
+        EXPECT_GE(ours.ymax, gdal.ymax);
+    }
+}
+
 // On an orthographic globe the far side cannot be shown: the countries
 // reaching round the back (Russia, Antarctica, ...) are drawn with what
 // lies in front, never with a fill swept out to where their hidden points
 // would be.
 TEST(MapCoordinateSystem, FarSideOfTheGlobeIsLeftOut) {
     const std::string world = TestData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
-    if (world.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (world.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     auto ortho = Create<ICoordSystem>(CLSID_CoordSystem, IID_ICoordSystem);
     BStr wkt = test::BStrOf(
         u"PROJCS[\"World_Orthographic\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","

@@ -12,6 +12,7 @@
 #include <gdal_utils.h>
 
 #include "../../support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,7 @@ open(out, 'wb').write(image.tostring())
 class AntialiasedMap : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(DataPath(kNc))) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+        if (!std::filesystem::exists(DataPath(kNc))) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     }
 
     // A Map of the counties (or of the layer at `file`), all in one colour,
@@ -299,7 +300,7 @@ TEST_F(AntialiasedMap, EdgeErrorOfCountiesBesideMapniks) {
 TEST_F(AntialiasedMap, EdgeErrorOfADetailedCoastBesideMapniks) {
     if (!HaveMapnik()) GTEST_SKIP() << "python3-mapnik missing";
     const std::string zip = DataPath("python3-geopandas/nybb_16a.zip");
-    if (!std::filesystem::exists(zip)) GTEST_SKIP() << "no nybb_16a.zip; run scripts/fetch-test-data";
+    if (!std::filesystem::exists(zip)) KORVEL_DATA_SKIP() << "no nybb_16a.zip; run scripts/fetch-test-data";
     testsupport::TempFolder folder;
     const std::string boroughs = (folder.Path() / "nybb.shp").string();
     {

@@ -5,6 +5,7 @@
 #include "../object/MapTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,7 +54,7 @@ std::u16string ReadFileError(ICMap* map) {
 
 TEST(FileError, OfEveryKindOfFileValidAndDamaged) {
     const std::string nc = DataFile("r-cran-sf/nc.shp");
-    if (!fs::exists(nc)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!fs::exists(nc)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     testsupport::TempFolder folder;
     const std::string dir = folder.Path().string();
     const auto copyShapefile = [&](const fs::path& to, bool withShx) {

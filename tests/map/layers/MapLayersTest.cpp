@@ -4,6 +4,7 @@
 #include "../object/MapTestSupport.h"
 
 #include "map/ILayer.h"
+#include "support/TestData.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,8 @@ const char* kCountries = "python3-geopandas/naturalearth_lowres/naturalearth_low
 class MapLayers : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(ToUtf8(TestData(kNc)))) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+        if (!std::filesystem::exists(ToUtf8(TestData(kNc))))
+            KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     }
 
     bool Add(const char* relative, bool setInitExtent = true) {

@@ -5,6 +5,7 @@
 
 #include "map/ILayer.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <dlfcn.h>
 
@@ -71,7 +72,7 @@ bool MakeLandRaster(const testsupport::TempFolder& folder) {
 }
 
 TEST_F(RasterLayers, GeoTiffUnderCountriesMatchesTheirBorders) {
-    if (!std::filesystem::exists(DataFile(kCountries))) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!std::filesystem::exists(DataFile(kCountries))) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!MakeLandRaster(folder)) GTEST_SKIP() << "gdal_rasterize is not installed";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -220,7 +221,7 @@ TEST_F(RasterLayers, RasterAndVectorsShareTheirEdges) {
 }
 
 TEST_F(RasterLayers, LayerOverARasterRefusesVectorMembers) {
-    if (!std::filesystem::exists(DataFile(kCountries))) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (!std::filesystem::exists(DataFile(kCountries))) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!MakeLandRaster(folder)) GTEST_SKIP() << "gdal_rasterize is not installed";
     ASSERT_TRUE(Add(folder.Wide("land.tif")));
     ComPtr<ICLayer> layer = LayerAt(0);

@@ -14,6 +14,7 @@
 #include "map/CLayerImp.h"
 #include "map/IRenderer.h"
 #include "platform/comrt/WideString.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
     void SetUp() override {
         const char* root = std::getenv("KORVEL_TEST_DATA");
         const std::string path = std::string(root ? root : "") + "/r-cran-sf/nc.shp";
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test data";
+        if (!std::filesystem::exists(path)) KORVEL_DATA_SKIP() << "no test data";
         ComPtr<IGeoDS> source;
         ASSERT_TRUE(OpenVectorDataSource(FromUtf8(path), u"", source.put(), nullptr));
         layer = ComPtr<ILayer>::Adopt(CreateVectorLayer(source.get(), 1));

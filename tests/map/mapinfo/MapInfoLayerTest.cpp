@@ -6,6 +6,7 @@
 #include "datasources/support/MapInfoFixtures.h"
 #include "datasources/support/OgrOracle.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +53,7 @@ TEST(MapInfoLayer, TableDrawsWhereItsShapefileTwinDraws) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const std::string original = testsupport::RealData(c.source);
-        if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+        if (original.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
         TempFolder temp;
         const std::string table = (temp.Path() / "layer.tab").string();
         ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, c.options));
@@ -86,7 +87,7 @@ TEST(MapInfoLayer, TableDrawsWhereItsShapefileTwinDraws) {
 
 TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
     const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
-    if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (original.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     TempFolder temp;
     const std::string table = (temp.Path() / "Counties.TAB").string();
     ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, {"-unsetFieldWidth"}));
@@ -128,7 +129,7 @@ TEST(MapInfoLayer, AddedByPathWithItsKindExtentAndName) {
 // A table layer searches, exports and labels like a shapefile layer.
 TEST(MapInfoLayer, SearchesExportsAndLabels) {
     const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
-    if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (original.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     TempFolder temp;
     const std::string table = (temp.Path() / "nc.tab").string();
     ASSERT_TRUE(testsupport::Ogr2Ogr(original, table, {"-unsetFieldWidth"}));

@@ -13,6 +13,7 @@
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/VariantValue.h"
+#include "support/TestData.h"
 
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ class MapSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string path = testsupport::RealData("r-cran-sf/nc.shp");
-        if (path.empty()) GTEST_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
         map_ = test::NewMap();
         ASSERT_TRUE(map_);
         map_->put_Width(800);
@@ -90,7 +91,7 @@ TEST_F(MapSearchTest, ExportTakesTheLayersCodePage) {
 // system as the source. A layer without a system leaves no stale ".prj".
 TEST(LayerExport, WritesTheCoordinateSystem) {
     const std::string nc = testsupport::RealData("r-cran-sf/nc.shp");
-    if (nc.empty()) GTEST_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
+    if (nc.empty()) KORVEL_DATA_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
     if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v ogrinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdal-bin missing";
     const auto dir = std::filesystem::temp_directory_path() / ("korvel-utm-export-" + std::to_string(::getpid()));
@@ -187,7 +188,7 @@ TEST_F(MapSearchTest, EmptyFilterExpressionClearsTheFilter) {
 // UTF-8, so GDAL reads the copy's text as the source's.
 TEST(LayerExport, Utf8TableWithoutCpgKeepsItsText) {
     const std::string world = testsupport::RealData("python3-geopandas/naturalearth_lowres/naturalearth_lowres.shp");
-    if (world.empty()) GTEST_SKIP() << "Natural Earth missing: run scripts/fetch-test-data";
+    if (world.empty()) KORVEL_DATA_SKIP() << "Natural Earth missing: run scripts/fetch-test-data";
     if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v ogrinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdal-bin missing";
     const auto dir = std::filesystem::temp_directory_path() / ("korvel-utf8-export-" + std::to_string(::getpid()));

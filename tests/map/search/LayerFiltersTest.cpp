@@ -7,6 +7,7 @@
 #include "platform/comrt/BStr.h"
 #include "platform/comrt/VariantValue.h"
 #include "support/ErrorText.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class LayerFiltersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string path = testsupport::RealData("r-cran-sf/nc.shp");
-        if (path.empty()) GTEST_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
+        if (path.empty()) KORVEL_DATA_SKIP() << "nc.shp missing: run scripts/fetch-test-data";
         ComPtr<IGeoDS> source;
         ASSERT_EQ(CreateShapefileSource(FromUtf8(path), u"", source.put(), nullptr), 1);
         layer_ = ComPtr<ILayer>(new CLayerImp(source.get()));

@@ -12,6 +12,7 @@
 #include "platform/comrt/VariantValue.h"
 #include "support/ErrorText.h"
 #include "support/RecordsetIds.h"
+#include "support/TestData.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -68,7 +69,7 @@ class LayerSearchTest : public ::testing::Test {
 protected:
     void Open(const std::string& relative) {
         path_ = testsupport::RealData(relative);
-        if (path_.empty()) GTEST_SKIP() << relative << " missing: run scripts/fetch-test-data";
+        if (path_.empty()) KORVEL_DATA_SKIP() << relative << " missing: run scripts/fetch-test-data";
         ComPtr<IGeoDS> source;
         ASSERT_EQ(CreateShapefileSource(FromUtf8(path_), u"", source.put(), nullptr), 1);
         layer_ = ComPtr<ILayer>(new CLayerImp(source.get()));

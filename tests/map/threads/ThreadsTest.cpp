@@ -8,6 +8,7 @@
 #include "routing/builder/CRouteNetBuilder.h"
 #include "routing/support/RoadLayer.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +100,7 @@ std::vector<Answers> OnThreads(int count, const std::function<Answers(int)>& wor
 
 TEST(Threads, MapsSwitchingCoordinateSystemsOnTheSameFile) {
     const std::u16string world = World();
-    if (world.empty()) GTEST_SKIP() << "test data (python3-geopandas) missing";
+    if (world.empty()) KORVEL_DATA_SKIP() << "test data (python3-geopandas) missing";
     constexpr int kRounds = 4;
     const Answers alone[2] = {SwitchSystems(world, 0, kRounds), SwitchSystems(world, 1, kRounds)};
     ASSERT_EQ(alone[0].size(), 10u * kRounds);
@@ -130,7 +131,7 @@ Answers DrawInSharedSystem(const std::u16string& shp, ICoordSystem* shared, int 
 
 TEST(Threads, MapsSharingOneCoordinateSystemObject) {
     const std::u16string world = World();
-    if (world.empty()) GTEST_SKIP() << "test data (python3-geopandas) missing";
+    if (world.empty()) KORVEL_DATA_SKIP() << "test data (python3-geopandas) missing";
     ComPtr<ICoordSystem> shared = Create<ICoordSystem>(CLSID_CoordSystem, IID_ICoordSystem);
     ASSERT_EQ(shared->put_Code(static_cast<eCoordSystemCode>(3857)), S_OK);
     constexpr int kRounds = 2;
@@ -301,7 +302,7 @@ private:
 
 TEST(Threads, MixedWorkAnswersAsOnOneThread) {
     const std::u16string world = World(), nc = NorthCarolina();
-    if (world.empty() || nc.empty()) GTEST_SKIP() << "test data (python3-geopandas, r-cran-sf) missing";
+    if (world.empty() || nc.empty()) KORVEL_DATA_SKIP() << "test data (python3-geopandas, r-cran-sf) missing";
     const MixedWork work(world, nc);
     ASSERT_TRUE(work.Ready());
     std::vector<Answers> alone;

@@ -8,6 +8,7 @@
 #include "datasources/support/DataSourceTestSupport.h"
 #include "geometry/shape/CShapeImpl.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -244,7 +245,7 @@ TEST(ToolsObject, RemoveTempFilesPassesOverWhatIsNoFile) {
 // plain set reads, and not at all without it.
 TEST(ToolsObject, EncryptedSetReadsWithThePasswordOnly) {
     const std::string original = testsupport::RealData("r-cran-sf/nc.shp");
-    if (original.empty()) GTEST_SKIP() << "no test data; run scripts/fetch-test-data";
+    if (original.empty()) KORVEL_DATA_SKIP() << "no test data; run scripts/fetch-test-data";
     TempFolder temp;
     for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
         std::filesystem::copy_file(std::filesystem::path(original).replace_extension(ext),

@@ -7,6 +7,7 @@
 #include "platform/comrt/WideString.h"
 #include "routing/net/CRouteNetImpl.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -72,7 +73,7 @@ std::map<std::string, int64_t> RtnInfo(const std::filesystem::path& network) {
 
 TEST(RealRoads, WestOakland) {
     const auto roads = RoutingData("west-oakland/roads.shp");
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     TempFolder folder;
     CRouteNetBuilder builder;
     builder.SetMapUnit(9001);
@@ -100,7 +101,7 @@ TEST(RealRoads, WestOakland) {
 
 TEST(RealRoads, PgRoutingSampleNetwork) {
     const auto edges = RoutingData("pgrouting/edges.shp");
-    if (edges.empty() || !std::filesystem::exists(edges)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (edges.empty() || !std::filesystem::exists(edges)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     TempFolder folder;
     CRouteNetBuilder builder;
     builder.SetMapUnit(9001);

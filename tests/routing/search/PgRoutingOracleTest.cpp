@@ -8,6 +8,7 @@
 #include "routing/net/CRouteLoader.h"
 #include "routing/route/CRouteListImpl.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(PgRoutingOracle, DirectedDijkstraResultsFromTheDocumentation) {
     const char* root = std::getenv("KORVEL_TEST_DATA");
     const std::filesystem::path edges =
         root ? std::filesystem::path(root) / "routing/pgrouting/edges.shp" : std::filesystem::path();
-    if (edges.empty() || !std::filesystem::exists(edges)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (edges.empty() || !std::filesystem::exists(edges)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     testsupport::TempFolder folder;
     for (const char* ext : {".shp", ".shx", ".dbf"})
         std::filesystem::copy_file(edges.parent_path() / (std::string("edges") + ext),

@@ -10,6 +10,7 @@
 #include "routing/route/CRoadIndex.h"
 #include "routing/support/RoadLayer.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(RoadIndex, NearestRoadsOnARealLayer) {
     const char* root = std::getenv("KORVEL_TEST_DATA");
     const std::filesystem::path roads =
         root ? std::filesystem::path(root) / "routing/west-oakland/roads.shp" : std::filesystem::path();
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     CheckLayer(roads, 100, 4000);
 }
 

@@ -12,6 +12,7 @@
 #include "routing/support/RoadLayer.h"
 #include "routing/support/TypeFieldNetwork.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <shapefil.h>
 
@@ -371,7 +372,7 @@ bool HaveNetworkx() { return testsupport::HavePythonModule("networkx"); }
 
 TEST_F(StopsAlongRoads, WestOakland) {
     const auto roads = TestLayer("routing/west-oakland/roads.shp");
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
     const SLayer layer = ReadLayer(roads, "oneway");
     ASSERT_FALSE(layer.lines.empty());
@@ -383,7 +384,7 @@ TEST_F(StopsAlongRoads, WestOakland) {
 // still route over the open ones.
 TEST_F(StopsAlongRoads, WestOaklandWithClosedRoads) {
     const auto roads = TestLayer("routing/west-oakland/roads.shp");
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
     SLayer layer = ReadLayer(roads, "oneway");
     for (size_t r = 0; r < layer.kinds.size(); r += 5) layer.kinds[r] = 9;
@@ -395,7 +396,7 @@ TEST_F(StopsAlongRoads, WestOaklandWithClosedRoads) {
 // drawn with, to the last bit, on a layer in metres.
 TEST_F(StopsAlongRoads, PiecesMeasureTheLinesTheyAreDrawnWith) {
     const auto roads = TestLayer("routing/west-oakland/roads.shp");
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     Open(ReadLayer(roads, "oneway"));
     std::mt19937 random(11);
     int pieces = 0;
@@ -422,7 +423,7 @@ TEST_F(StopsAlongRoads, PiecesMeasureTheLinesTheyAreDrawnWith) {
 
 TEST_F(StopsAlongRoads, PgRoutingSample) {
     const auto edges = TestLayer("routing/pgrouting/edges.shp");
-    if (edges.empty() || !std::filesystem::exists(edges)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (edges.empty() || !std::filesystem::exists(edges)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!HaveNetworkx()) GTEST_SKIP() << "python3-networkx missing";
     Open(ReadLayer(edges, "oneway"));
     CompareWithNetworkx(7, 120, true);

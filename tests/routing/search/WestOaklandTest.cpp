@@ -7,6 +7,7 @@
 #include "routing/net/CRouteLoader.h"
 #include "routing/support/PythonOracle.h"
 #include "support/TempFolder.h"
+#include "support/TestData.h"
 
 #include <shapefil.h>
 
@@ -52,7 +53,7 @@ TEST(WestOakland, PathLengthsAgreeWithNetworkx) {
     const char* root = std::getenv("KORVEL_TEST_DATA");
     const std::filesystem::path roads =
         root ? std::filesystem::path(root) / "routing/west-oakland/roads.shp" : std::filesystem::path();
-    if (roads.empty() || !std::filesystem::exists(roads)) GTEST_SKIP() << "run scripts/fetch-test-data";
+    if (roads.empty() || !std::filesystem::exists(roads)) KORVEL_DATA_SKIP() << "run scripts/fetch-test-data";
     if (!testsupport::HavePythonModule("networkx")) GTEST_SKIP() << "python3-networkx missing";
     testsupport::TempFolder folder;
     CRouteNetBuilder builder;
