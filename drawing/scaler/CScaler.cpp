@@ -77,14 +77,8 @@ int64_t CScaler::Whole(double placed) const { return ClampDevice(TruncToInt64(st
 
 POINT CScaler::ToDevice(const CPointFloat64& world) const {
     if (m_exactPlacement) {
-        double x = PlacedX(world.x);
-        double y = PlacedY(world.y);
-        if (m_rotation != 0.0) {
-            const double dx = x - m_centerX;
-            const double dy = y - m_centerY;
-            x = m_centerX + dx * m_m11 + dy * m_m12;
-            y = m_centerY + dx * m_m21 + dy * m_m22;
-        }
+        double x, y;
+        Placed(world, &x, &y);
         return {static_cast<LONG>(Whole(x)), static_cast<LONG>(Whole(y))};
     }
     const int64_t x = AddClamped(TruncToInt64(world.x * m_scale), m_offsetX);
@@ -93,15 +87,20 @@ POINT CScaler::ToDevice(const CPointFloat64& world) const {
     return TurnAboutCentre(x, y, m_m11, m_m12, m_m21, m_m22);
 }
 
-void CScaler::ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const {
-    double x = PlacedX(world.x);
-    double y = PlacedY(world.y);
+void CScaler::Placed(const CPointFloat64& world, double* x, double* y) const {
+    *x = PlacedX(world.x);
+    *y = PlacedY(world.y);
     if (m_rotation != 0.0) {
-        const double dx = x - m_centerX;
-        const double dy = y - m_centerY;
-        x = m_centerX + dx * m_m11 + dy * m_m12;
-        y = m_centerY + dx * m_m21 + dy * m_m22;
+        const double dx = *x - m_centerX;
+        const double dy = *y - m_centerY;
+        *x = m_centerX + dx * m_m11 + dy * m_m12;
+        *y = m_centerY + dx * m_m21 + dy * m_m22;
     }
+}
+
+void CScaler::ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const {
+    double x, y;
+    Placed(world, &x, &y);
     constexpr double limit = static_cast<double>(kDeviceCoordinateLimit);
     // NaN fails the test too.
     if (!(std::fabs(x) < limit && std::fabs(y) < limit)) {

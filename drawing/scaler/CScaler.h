@@ -137,6 +137,8 @@ private:
     double PlacedY(double y) const;
     double WorldX(double deviceX) const;
     double WorldY(double deviceY) const;
+    // The device position before truncation, turned with the map.
+    void Placed(const CPointFloat64& world, double* x, double* y) const;
     // A placed coordinate as a whole device coordinate.
     int64_t Whole(double placed) const;
     void ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const;
