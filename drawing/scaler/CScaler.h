@@ -48,10 +48,11 @@ public:
     // near the device (see kOutlineReach) that matter inside a pixel are
     // kept as well, each with the run's whole point:
     // - for a line (`areas` false), every point that changes the exact
-    //   path: a point is dropped only while the exact segment from the last
-    //   kept point to a later one passes within kOutlineTolerance of it,
-    //   the rasteriser's own step of a 256th of a pixel (a stroke shows a
-    //   line that wiggles inside a pixel by the ink of its length);
+    //   path by more than kOutlineTolerance: a point is dropped only while
+    //   the exact segment from the last kept point to a later one passes
+    //   within it (a stroke shows a line that wiggles inside a pixel by the
+    //   ink of its length; wiggles of a sixteenth of a pixel add next to
+    //   none, while the stroker pays for every point);
     // - for the rings of a fill (`areas` true), of each run of points inside
     //   one pixel its first point, its last, and between them at most a
     //   point that sweeps the same area inside the pixel (a run that turns
@@ -61,7 +62,7 @@ public:
     //   the points.
     // Without `exact` the result is the same as ever, and removing the
     // repeats from the result with `exact` gives it.
-    static constexpr double kOutlineTolerance = 1.0 / 256;
+    static constexpr double kOutlineTolerance = 1.0 / 16;
     // Beyond this many pixels off the device rectangle only the distinct
     // points are kept.
     static constexpr int kOutlineReach = 64;
