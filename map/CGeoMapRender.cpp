@@ -140,6 +140,16 @@ int CGeoMap::DrawPasses(CDrawDC* surface, IDrawBreaker* breaker, int prePass) {
         bool& flag;
         ~DrawingFlag() { flag = false; }
     } drawingFlag{m_drawing};
+    // A surface that draws partial pixels places everything, vectors,
+    // rasters, markers and labels, exactly; the host's conversions keep
+    // whole-pixel offsets outside the draw.
+    const auto* smooth = dynamic_cast<const CAggDC*>(surface);
+    struct PlacementScope {
+        CScaler& scaler;
+        bool saved;
+        ~PlacementScope() { scaler.SetExactPlacement(saved); }
+    } placement{m_scaler, m_scaler.GetExactPlacement()};
+    m_scaler.SetExactPlacement(smooth && smooth->DrawsPartialPixels());
 
     // A copy of the list: whatever happens to the Map's list during the
     // passes, the layers drawn stay alive and in order.

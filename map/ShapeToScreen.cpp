@@ -167,7 +167,7 @@ bool ShapeToScreen(IShape* shape, CDrawDC* surface, const RECT& device, IScaler*
                 }
             };
             if (repeatsDropped && direct) {
-                count = direct->WorldToDeviceDistinct(world, points, count, exact);
+                count = direct->WorldToDeviceDistinct(world, points, count, exact, kind == 2);
             } else {
                 scaler->WorldToDevice(world, points, count);
                 if (repeatsDropped) count = RemoveRepeats(points, count);

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Times shapefiles rendered into a 1024 x 768 PNG by this library,
-MapServer (map2img) and Mapnik, and prints a table with the fastest
-milliseconds per render (of 5 renders after a warm one), the peak
-resident memory of each engine's process (/usr/bin/time) and the ratio of
-each time to the faster peer's. Both peers draw with AGG, antialiased, so
-the ratio of korvel-antialias is the like-for-like one; korvel-plain is
-the aliased surface. Every engine is timed by its fastest run: other load
-on the machine only adds time.
+MapServer (map2img) and Mapnik, and prints a table with the median over
+ROUNDS rounds of each engine's fastest milliseconds per render (of 5
+renders after a warm one), the peak resident memory of each engine's
+process (/usr/bin/time) and the median over the rounds of the ratio of
+each time to the faster peer's in the same round. The engines take turns
+within every round, so load from elsewhere on a shared machine falls on
+all of them alike. Both peers draw with AGG, antialiased, so the ratio of
+korvel-antialias is the like-for-like one; korvel-plain is the aliased
+surface. With KORVEL_BENCH_BASE set to another build of our program, its
+draws join every round as base-antialias and base-plain (before and after
+a change, side by side).
 
 MapServer draws the map N times inside one map2img run (-c N): its time
 per render is (fastest time with 6 draws - fastest time with 1 draw) / 5,
@@ -14,11 +18,13 @@ so the process start is not counted.
 """
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
 
 RUNS = 5
+ROUNDS = int(os.environ.get("KORVEL_BENCH_ROUNDS", "5"))
 WIDTH, HEIGHT = 1024, 768
 
 MAPNIK_SCRIPT = r'''
@@ -141,28 +147,42 @@ def main():
     fontset = os.path.join(work, "fonts.txt")
     with open(fontset, "w") as f:
         f.write(FONTSET)
+    programs = [("korvel", ours)]
+    if os.environ.get("KORVEL_BENCH_BASE"):
+        programs.append(("base", os.environ["KORVEL_BENCH_BASE"]))
     print("data,engine,ms_per_render,peak_MB,ratio_to_faster_peer")
     for shp, kind in zip(pairs[0::2], pairs[1::2]):
         name = os.path.splitext(os.path.basename(shp))[0]
-        rows = []
-        for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
-            ms, kb = peak_kb([ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing),
-                              kind])
-            rows.append((label, float(ms.split()[0]), kb))
-        ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS), kind])
-        rows.append(("mapnik", float(ms), kb))
         mapfile = os.path.join(work, name + ".map")
         with open(mapfile, "w") as f:
             f.write(MAPFILE % (WIDTH, HEIGHT, extent_of(shp), fontset, LAYER_TYPES[kind], shp, CLASSES[kind]))
         out = os.path.join(work, name + "-mapserver.png")
         map2img_ms(mapfile, out, 1)  # warm the file cache
-        one = min(map2img_ms(mapfile, out, 1) for _ in range(3))
-        many = min(map2img_ms(mapfile, out, RUNS + 1) for _ in range(3))
-        _, kb = peak_kb(["map2img", "-m", mapfile, "-o", out, "-c", str(RUNS + 1)])
-        rows.append(("mapserver", (many - one) / RUNS, kb))
-        faster = min(ms for engine, ms, _ in rows if not engine.startswith("korvel"))
-        for engine, ms, kb in rows:
-            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, ms, kb / 1024.0, ms / faster if faster > 0 else 0))
+        times, peaks = {}, {}
+        for _ in range(ROUNDS):
+            round_times = {}
+            for label, program in programs:
+                for smoothing, surface in ((1, "antialias"), (0, "plain")):
+                    engine = "%s-%s" % (label, surface)
+                    ms, kb = peak_kb([program, shp, os.path.join(work, "%s-%s.png" % (name, engine)), str(RUNS),
+                                      str(smoothing), kind])
+                    round_times[engine] = float(ms.split()[0])
+                    peaks[engine] = kb
+            ms, kb = peak_kb(["/usr/bin/python3", script, shp, os.path.join(work, name + "-mapnik.png"), str(RUNS),
+                              kind])
+            round_times["mapnik"] = float(ms)
+            peaks["mapnik"] = kb
+            one = min(map2img_ms(mapfile, out, 1) for _ in range(2))
+            many = min(map2img_ms(mapfile, out, RUNS + 1) for _ in range(2))
+            round_times["mapserver"] = (many - one) / RUNS
+            _, peaks["mapserver"] = peak_kb(["map2img", "-m", mapfile, "-o", out, "-c", str(RUNS + 1)])
+            faster = min(round_times["mapnik"], round_times["mapserver"])
+            for engine, ms in round_times.items():
+                times.setdefault(engine, []).append((ms, ms / faster if faster > 0 else 0))
+        for engine, values in times.items():
+            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, statistics.median(v[0] for v in values),
+                                            peaks[engine] / 1024.0, statistics.median(v[1] for v in values)))
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":

@@ -5,7 +5,12 @@
 # render and each process's peak memory. Data: the world's countries
 # (naturalearth_lowres) filled and outlined; the same countries densified to
 # about a million vertices; their outlines as a dense line layer; 1,000
-# labelled points; and a city's road layer (West Oakland, projected lines).
+# labelled points; a city's road layer (West Oakland, projected lines); and
+# a dense coast that wiggles inside a pixel (about 575,000 vertices, made by
+# make_fractal_coast.py into KORVEL_BENCH_CACHE, ~/.cache/korvel-bench by
+# default) filled, and its boundaries as lines. KORVEL_BENCH_CPUS pins the
+# runs (e.g. "2,3" for taskset -c); KORVEL_BENCH_ROUNDS sets the number of
+# interleaved rounds; KORVEL_BENCH_BASE adds another build's program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -34,7 +39,15 @@ with open(sys.argv[1], "w") as f:
         f.write("%.5f,%.5f,Place %d\n" % (random.uniform(-175, 175), random.uniform(-60, 80), i + 1))
 PY
 ogr2ogr -q "$work/points.shp" "$work/points.csv" -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y -a_srs EPSG:4326
-/usr/bin/python3 "$here/render_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" \
+cache="${KORVEL_BENCH_CACHE:-$HOME/.cache/korvel-bench}"
+if [ ! -f "$cache/coast.shp" ] || [ ! -f "$cache/boundaries.shp" ]; then
+  mkdir -p "$cache"
+  /usr/bin/python3 "$here/make_fractal_coast.py" "$countries" "$cache/coast.shp" "$cache/boundaries.shp" >/dev/null
+fi
+pin=()
+if [ -n "${KORVEL_BENCH_CPUS:-}" ]; then pin=(taskset -c "$KORVEL_BENCH_CPUS"); fi
+"${pin[@]}" /usr/bin/python3 "$here/render_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" \
   "$work/naturalearth_lowres.shp" polygon "$work/dense.shp" polygon \
   "$work/dense_lines.shp" line "$work/points.shp" points \
-  "$data/routing/west-oakland/roads.shp" line
+  "$data/routing/west-oakland/roads.shp" line \
+  "$cache/coast.shp" polygon "$cache/boundaries.shp" line

@@ -24,6 +24,9 @@ constexpr double kCentreStroke = 0.5;
 // outline traces through the pixel centres, as the aliased surface fills
 // them.
 constexpr double kCentreFill = 0.5;
+// Exact positions are where the world puts an edge or a line's middle:
+// fills and strokes both lie on them.
+constexpr double kExactStroke = 0;
 
 int LineStyleOfPen(DWORD style, int current) {
     switch (style & PS_STYLE_MASK) {
@@ -152,10 +155,13 @@ const double* CAggDC::Convert(const POINT* points, int count) {
         const auto base = reinterpret_cast<std::uintptr_t>(m_exactPoints);
         if (at >= base && (at - base) % sizeof(POINT) == 0) {
             const std::uintptr_t first = (at - base) / sizeof(POINT);
-            if (first + static_cast<std::uintptr_t>(count) <= static_cast<std::uintptr_t>(m_exactCount))
+            if (first + static_cast<std::uintptr_t>(count) <= static_cast<std::uintptr_t>(m_exactCount)) {
+                m_canvas.pixelShift(kCornerFill, kExactStroke);
                 return m_exact + 2 * first;
+            }
         }
     }
+    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_points.resize(static_cast<size_t>(count) * 2);
     for (int i = 0; i < count; ++i) {
         m_points[2 * i] = points[i].x;
@@ -210,7 +216,6 @@ BOOL CAggDC::Polyline(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polyline(points, count);
     if (!m_penActive) return 1;
     m_drawn = 1;
-    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polyline(Convert(points, count), count);
     return 1;
 }
@@ -260,7 +265,6 @@ BOOL CAggDC::Polygon(const POINT* points, int count) {
     if (!PrepareCanvas()) return CDrawDC::Polygon(points, count);
     m_drawn = 1;
     if (!m_solidBrush) FillOnContext([&](HDC hdc) { ::Polygon(hdc, points, count); });
-    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.polygon(Convert(points, count), count);
     return 1;
 }
@@ -281,7 +285,6 @@ BOOL CAggDC::PolyPolygon(const POINT* points, const int* counts, int rings) {
                                        : m_solidBrush            ? MyAgg2D::FillOnly
                                                                  : MyAgg2D::StrokeOnly;
     if (!m_solidBrush && !m_penActive) return 1;
-    m_canvas.pixelShift(kCornerFill, kCentreStroke);
     m_canvas.drawRings(Convert(points, total), counts, rings, true, flag);
     return 1;
 }

@@ -56,8 +56,9 @@ public:
     // points lie within `points`' `count` is drawn from the matching x, y
     // pairs of `exact` instead, so that its edges keep their place within
     // a pixel. Any other figure, and the fills the device context does,
-    // keep the whole points. Both arrays are borrowed; clear them (nulls)
-    // before they go.
+    // keep the whole points. Exact positions are where edges and the middle
+    // of strokes lie, with no shift to pixel centres. Both arrays are
+    // borrowed; clear them (nulls) before they go.
     void SetExactPoints(const POINT* points, const double* exact, int count);
     // Whether the canvas draws (so exact points would be used).
     bool DrawsPartialPixels() const { return m_canvas.attached(); }
@@ -73,7 +74,7 @@ private:
     // False when the canvas cannot draw.
     bool PrepareCanvas();
     // The points as doubles: their exact positions where set, else the
-    // whole points in the point buffer.
+    // whole points in the point buffer; sets the canvas's shifts for them.
     const double* Convert(const POINT* points, int count);
     // Fills the figure on the device context with the selected brush and
     // no outline, for brushes the canvas cannot paint.

@@ -56,22 +56,51 @@ POINT CScaler::TurnAboutCentre(int64_t x, int64_t y, double a11, double a12, dou
             ClampDevice(TruncToInt64(m_centerY + dx * a21 + dy * a22))};
 }
 
+double CScaler::PlacedX(double x) const {
+    return m_exactPlacement ? (x - m_originX) * m_scale : x * m_scale + static_cast<double>(m_offsetX);
+}
+
+double CScaler::PlacedY(double y) const {
+    return m_exactPlacement ? m_originHeight - (y - m_originY) * m_scale : static_cast<double>(m_offsetY) - y * m_scale;
+}
+
+double CScaler::WorldX(double deviceX) const {
+    return m_exactPlacement ? m_originX + deviceX / m_scale : (deviceX - static_cast<double>(m_offsetX)) / m_scale;
+}
+
+double CScaler::WorldY(double deviceY) const {
+    return m_exactPlacement ? m_originY + (m_originHeight - deviceY) / m_scale
+                            : (static_cast<double>(m_offsetY) - deviceY) / m_scale;
+}
+
+int64_t CScaler::Whole(double placed) const { return ClampDevice(TruncToInt64(std::floor(placed))); }
+
 POINT CScaler::ToDevice(const CPointFloat64& world) const {
+    if (m_exactPlacement) {
+        double x, y;
+        Placed(world, &x, &y);
+        return {static_cast<LONG>(Whole(x)), static_cast<LONG>(Whole(y))};
+    }
     const int64_t x = AddClamped(TruncToInt64(world.x * m_scale), m_offsetX);
     const int64_t y = AddClamped(m_offsetY, -TruncToInt64(world.y * m_scale));
     if (m_rotation == 0.0) return {ClampDevice(x), ClampDevice(y)};
     return TurnAboutCentre(x, y, m_m11, m_m12, m_m21, m_m22);
 }
 
-void CScaler::ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const {
-    double x = world.x * m_scale + static_cast<double>(m_offsetX);
-    double y = static_cast<double>(m_offsetY) - world.y * m_scale;
+void CScaler::Placed(const CPointFloat64& world, double* x, double* y) const {
+    *x = PlacedX(world.x);
+    *y = PlacedY(world.y);
     if (m_rotation != 0.0) {
-        const double dx = x - m_centerX;
-        const double dy = y - m_centerY;
-        x = m_centerX + dx * m_m11 + dy * m_m12;
-        y = m_centerY + dx * m_m21 + dy * m_m22;
+        const double dx = *x - m_centerX;
+        const double dy = *y - m_centerY;
+        *x = m_centerX + dx * m_m11 + dy * m_m12;
+        *y = m_centerY + dx * m_m21 + dy * m_m22;
     }
+}
+
+void CScaler::ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const {
+    double x, y;
+    Placed(world, &x, &y);
     constexpr double limit = static_cast<double>(kDeviceCoordinateLimit);
     // NaN fails the test too.
     if (!(std::fabs(x) < limit && std::fabs(y) < limit)) {
@@ -86,8 +115,7 @@ CPointFloat64 CScaler::ToWorld(POINT device) const {
     // Without a view there is no world position to give.
     if (m_scale == 0.0) return {};
     if (m_rotation != 0.0) device = TurnAboutCentre(device.x, device.y, m_m11, m_m21, m_m12, m_m22);
-    return {(static_cast<double>(device.x) - static_cast<double>(m_offsetX)) / m_scale,
-            (static_cast<double>(m_offsetY) - static_cast<double>(device.y)) / m_scale};
+    return {WorldX(device.x), WorldY(device.y)};
 }
 
 namespace {
@@ -107,10 +135,19 @@ bool IsDirect(double vx, double vy) { return std::fabs(vx) < kDirectLimit && std
 // is not) land within the device limit once the offsets are added, so no
 // clamp is needed and the sums fit 32 bits; others below 2^61 are clamped;
 // the rare far-off or NaN coordinate goes through ToDevice.
+//
+// With exact placement the scaled coordinates are taken from the origin,
+// already device coordinates, and the whole point is their floor.
 class CScaler::CUnrotated {
 public:
     explicit CUnrotated(const CScaler& scaler)
-        : scaler_(scaler), scale_(scaler.m_scale), offsetX_(scaler.m_offsetX), offsetY_(scaler.m_offsetY) {
+        : scaler_(scaler), scale_(scaler.m_scale), offsetX_(scaler.m_offsetX), offsetY_(scaler.m_offsetY),
+          exact_(scaler.m_exactPlacement), originX_(scaler.m_originX), originY_(scaler.m_originY),
+          height_(scaler.m_originHeight) {
+        if (exact_) {
+            near_ = static_cast<double>(kDeviceCoordinateLimit);
+            return;
+        }
         const int64_t largestOffset = std::max(std::abs(offsetX_), std::abs(offsetY_));
         near_ = largestOffset < kDeviceCoordinateLimit ? static_cast<double>(kDeviceCoordinateLimit - largestOffset) : 0.0;
         offsetX32_ = near_ > 0 ? static_cast<int32_t>(offsetX_) : 0;
@@ -118,6 +155,10 @@ public:
     }
 
     POINT operator()(const CPointFloat64& world) const {
+        if (exact_) {
+            double at[2];
+            return Placed(world, at);
+        }
         const double vx = world.x * scale_;
         const double vy = world.y * scale_;
         if ((std::fabs(vx) < near_) & (std::fabs(vy) < near_)) [[likely]]
@@ -130,6 +171,7 @@ public:
     // The same, with the position before truncation into exact[0], exact[1]
     // as ToDeviceExact gives it.
     POINT operator()(const CPointFloat64& world, double* exact) const {
+        if (exact_) return Placed(world, exact);
         const double vx = world.x * scale_;
         const double vy = world.y * scale_;
         if ((std::fabs(vx) < near_) & (std::fabs(vy) < near_)) [[likely]] {
@@ -143,11 +185,32 @@ public:
     }
 
 private:
+    // Floors by truncation, one lower for a negative fraction.
+    static int32_t Floor(double v) {
+        const auto t = static_cast<int32_t>(v);
+        return t - (v < static_cast<double>(t));
+    }
+
+    POINT Placed(const CPointFloat64& world, double* exact) const {
+        const double x = (world.x - originX_) * scale_;
+        const double y = height_ - (world.y - originY_) * scale_;
+        if ((std::fabs(x) < near_) & (std::fabs(y) < near_)) [[likely]] {
+            exact[0] = x;
+            exact[1] = y;
+            return POINT{Floor(x), Floor(y)};
+        }
+        const POINT whole = scaler_.ToDevice(world);
+        scaler_.ToDeviceExact(world, whole, exact);
+        return whole;
+    }
+
     const CScaler& scaler_;
     double scale_;
     int64_t offsetX_, offsetY_;
+    bool exact_;
+    double originX_, originY_, height_;
     double near_;
-    int32_t offsetX32_, offsetY32_;
+    int32_t offsetX32_ = 0, offsetY32_ = 0;
 };
 
 void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count) {
@@ -262,7 +325,7 @@ private:
 }  // namespace
 
 template <class Convert>
-int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
+int CScaler::KeepShape(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
     int kept = 0;
     const auto keep = [&](POINT whole, double x, double y) {
         device[kept] = whole;
@@ -307,19 +370,154 @@ int CScaler::KeepOutline(const CPointFloat64* world, POINT* device, int count, d
     return kept;
 }
 
-int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact) {
+namespace {
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Floors into 32 bits (the coordinates are within the device limit).
+int32_t FloorToInt(double v) {
+    const auto t = static_cast<int32_t>(v);
+    return t - (v < static_cast<double>(t));
+}
+
+// Below this, twice the area a run of points sweeps inside a pixel is no
+// more than the rasteriser resolves (its cells count area in 256ths of a
+// pixel each way).
+constexpr double kNoArea = 1.0 / (256.0 * 256.0);
+
+// A run of points inside one pixel, [first, end) of the kept points, cut
+// down in place to its first point, at most one point that sweeps the same
+// area, and its last point; returns the new end. The rasteriser sums, per
+// pixel, how far the outline runs up or down inside it (which only the
+// first and last point decide) and the area it sweeps there (the shoelace
+// sum), and nothing else, so the coverage of every pixel stays as it was.
+// The point is taken on the line of points that sweep that area, across
+// from the middle of the run's chord, else nearest the pixel's centre;
+// where neither lies inside the pixel (a run that comes back near where it
+// came in) the run is split at its middle point, which stays, and each
+// half is cut down alike.
+int ReduceRun(POINT* device, double* exact, int first, int end, int32_t cellX, int32_t cellY) {
+    const int count = end - first;
+    if (count <= 2) return end;
+    const double x0 = exact[2 * first], y0 = exact[2 * first + 1];
+    const double xn = exact[2 * end - 2], yn = exact[2 * end - 1];
+    double twice = 0;
+    for (int i = first + 1; i + 1 < end; ++i)
+        twice += Cross(exact[2 * i] - x0, exact[2 * i + 1] - y0, exact[2 * i + 2] - x0, exact[2 * i + 3] - y0);
+    const POINT whole = device[first];
+    const auto put = [&](int at, double x, double y) {
+        device[at] = whole;
+        exact[2 * at] = x;
+        exact[2 * at + 1] = y;
+    };
+    if (std::fabs(twice) < kNoArea) {
+        put(first + 1, xn, yn);
+        return first + 2;
+    }
+    const double cx = xn - x0, cy = yn - y0;
+    const double chord2 = cx * cx + cy * cy;
+    if (chord2 > 0) {
+        // Q sweeps the area when cross(Q - P0, chord) = twice: from a point
+        // M along perp(chord) = (-cy, cx), whose cross with the chord is
+        // -|chord|^2. M is the chord's middle (a stroke through Q bends
+        // least), else the pixel's centre.
+        const double middles[2][2] = {{(x0 + xn) / 2, (y0 + yn) / 2}, {cellX + 0.5, cellY + 0.5}};
+        for (const auto& m : middles) {
+            const double t = (Cross(m[0] - x0, m[1] - y0, cx, cy) - twice) / chord2;
+            const double qx = m[0] - t * cy, qy = m[1] + t * cx;
+            if (FloorToInt(qx) == cellX && FloorToInt(qy) == cellY) {
+                put(first + 1, qx, qy);
+                put(first + 2, xn, yn);
+                return first + 3;
+            }
+        }
+    }
+    // Split at the middle point: the second half first, while the first
+    // half's points still lie before it.
+    const int middle = first + count / 2;
+    const int secondEnd = ReduceRun(device, exact, middle, end, cellX, cellY);
+    const int firstEnd = ReduceRun(device, exact, first, middle + 1, cellX, cellY);
+    // The middle point ends the first half; the rest of the second moves
+    // up behind it.
+    int at = firstEnd;
+    for (int i = middle + 1; i < secondEnd; ++i, ++at) {
+        device[at] = device[i];
+        exact[2 * at] = exact[2 * i];
+        exact[2 * at + 1] = exact[2 * i + 1];
+    }
+    return at;
+}
+
+}  // namespace
+
+template <class Convert>
+int CScaler::KeepArea(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
+    int kept = 0;
+    // The run of points inside one pixel that the last kept points make,
+    // from runStart on (-1: none): they are written out as they come, each
+    // at a place no later than its own in the input, and cut down when the
+    // run ends.
+    int runStart = -1;
+    int32_t cellX = 0, cellY = 0;
+    // Far off the device what an outline does inside a pixel cannot show:
+    // there a point goes with its pixel, as without exact positions (a
+    // large shape seen close up has most of its points there).
+    const RECT& d = m_deviceRect;
+    const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
+    for (int i = 0; i < count; ++i) {
+        double* at = exact + 2 * kept;
+        const POINT p = convert(world[i], at);
+        const bool inNear = p.x >= near.left && p.x < near.right && p.y >= near.top && p.y < near.bottom;
+        if (inNear) {
+            // The pixel the exact position lies in, which is the whole
+            // point's with exact placement.
+            const int32_t x = FloorToInt(at[0]), y = FloorToInt(at[1]);
+            if (runStart >= 0 && x == cellX && y == cellY && p.x == device[runStart].x && p.y == device[runStart].y) {
+                device[kept++] = p;
+                continue;
+            }
+            if (runStart >= 0) {
+                kept = ReduceRun(device, exact, runStart, kept, cellX, cellY);
+                // The point moves up with the run's end.
+                exact[2 * kept] = at[0];
+                exact[2 * kept + 1] = at[1];
+            }
+            runStart = kept;
+            cellX = x;
+            cellY = y;
+            device[kept++] = p;
+            continue;
+        }
+        if (runStart >= 0) {
+            const double ax = at[0], ay = at[1];
+            kept = ReduceRun(device, exact, runStart, kept, cellX, cellY);
+            exact[2 * kept] = ax;
+            exact[2 * kept + 1] = ay;
+            runStart = -1;
+        }
+        if (kept > 0 && p.x == device[kept - 1].x && p.y == device[kept - 1].y) continue;
+        device[kept++] = p;
+    }
+    if (runStart >= 0) kept = ReduceRun(device, exact, runStart, kept, cellX, cellY);
+    return kept;
+}
+
+int CScaler::WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact,
+                                   bool areas) {
     if (count <= 0) return 0;
     if (exact) {
+        const auto keep = [&](auto convert) {
+            return areas ? KeepArea(world, device, count, exact, convert) : KeepShape(world, device, count, exact, convert);
+        };
         if (m_rotation != 0.0) {
-            return KeepOutline(world, device, count, exact, [&](const CPointFloat64& w, double* at) {
+            return keep([&](const CPointFloat64& w, double* at) {
                 const POINT p = ToDevice(w);
                 ToDeviceExact(w, p, at);
                 return p;
             });
         }
         const CUnrotated convert(*this);
-        return KeepOutline(world, device, count, exact,
-                           [&](const CPointFloat64& w, double* at) { return convert(w, at); });
+        return keep([&](const CPointFloat64& w, double* at) { return convert(w, at); });
     }
     if (m_rotation != 0.0) {
         int kept = 0;
@@ -356,10 +554,18 @@ void CScaler::ConvertPoint(CPointFloat64* world, POINT* device, int toDevice) {
 
 void CScaler::TransformRect(DRect* world, RECT* device, int toDevice) {
     if (toDevice) {
-        const int64_t left = AddClamped(TruncToInt64(world->xmin * m_scale), m_offsetX);
-        const int64_t right = AddClamped(TruncToInt64(world->xmax * m_scale), m_offsetX);
-        const int64_t top = AddClamped(m_offsetY, -TruncToInt64(world->ymax * m_scale));
-        const int64_t bottom = AddClamped(m_offsetY, -TruncToInt64(world->ymin * m_scale));
+        int64_t left, right, top, bottom;
+        if (m_exactPlacement) {
+            left = Whole(PlacedX(world->xmin));
+            right = Whole(PlacedX(world->xmax));
+            top = Whole(PlacedY(world->ymax));
+            bottom = Whole(PlacedY(world->ymin));
+        } else {
+            left = AddClamped(TruncToInt64(world->xmin * m_scale), m_offsetX);
+            right = AddClamped(TruncToInt64(world->xmax * m_scale), m_offsetX);
+            top = AddClamped(m_offsetY, -TruncToInt64(world->ymax * m_scale));
+            bottom = AddClamped(m_offsetY, -TruncToInt64(world->ymin * m_scale));
+        }
         if (m_rotation == 0.0) {
             *device = {ClampDevice(left), ClampDevice(top), ClampDevice(right), ClampDevice(bottom)};
             return;
@@ -404,12 +610,10 @@ void CScaler::TransformRect(DRect* world, RECT* device, int toDevice) {
         r.right = ClampDevice(static_cast<int64_t>(r.left) + w);
         r.bottom = ClampDevice(static_cast<int64_t>(r.top) + h);
     }
-    const double ox = static_cast<double>(m_offsetX);
-    const double oy = static_cast<double>(m_offsetY);
-    world->xmin = (r.left - ox) / m_scale;
-    world->xmax = (r.right - ox) / m_scale;
-    world->ymax = (oy - r.top) / m_scale;
-    world->ymin = (oy - r.bottom) / m_scale;
+    world->xmin = WorldX(r.left);
+    world->xmax = WorldX(r.right);
+    world->ymax = WorldY(r.top);
+    world->ymin = WorldY(r.bottom);
 }
 
 void CScaler::GetVisibleExtent(DRect* out) {
@@ -458,13 +662,15 @@ int CScaler::Fit(DRect requested) {
     }
     DRect v = requested.IsEmpty() ? m_fullExtent : requested;
 
-    // Zoom-out limit, each dimension on its own, about the centre.
+    // Zoom-out limit, each dimension on its own, about the centre. A full
+    // extent of no width (one point, or points on one meridian) or no height
+    // sets no limit along that dimension: it would shrink every view to it.
     const CPointFloat64 c = v.Center();
-    if (v.Width() > kMaxZoomOut * m_fullExtent.Width()) {
+    if (m_fullExtent.Width() > 0.0 && v.Width() > kMaxZoomOut * m_fullExtent.Width()) {
         v.xmin = c.x - m_fullExtent.Width() / 2.0;
         v.xmax = c.x + m_fullExtent.Width() / 2.0;
     }
-    if (v.Height() > kMaxZoomOut * m_fullExtent.Height()) {
+    if (m_fullExtent.Height() > 0.0 && v.Height() > kMaxZoomOut * m_fullExtent.Height()) {
         v.ymin = c.y - m_fullExtent.Height() / 2.0;
         v.ymax = c.y + m_fullExtent.Height() / 2.0;
     }
@@ -501,6 +707,9 @@ int CScaler::Fit(DRect requested) {
     m_scale = scale;
     m_offsetX = TruncToInt64(-scale * v.xmin);
     m_offsetY = AddClamped(TruncToInt64(scale * v.ymin), deviceHeight);
+    m_originX = v.xmin;
+    m_originY = v.ymin;
+    m_originHeight = deviceHeight;
     return 1;
 }
 

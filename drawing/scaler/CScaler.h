@@ -45,20 +45,40 @@ public:
     // places, so that an edge keeps its place within its pixel. A position
     // beyond the device limit is given as the whole point. Such a surface
     // also sees what an outline does inside one pixel, so then the points
-    // near the device that change the exact outline are kept as well (see
-    // kOutlineReach), each with the whole point before it repeated: a point
-    // is dropped only while the exact segment from the last kept point to
-    // a later one passes within kOutlineTolerance of it, the rasteriser's
-    // own step of a 256th of a pixel, since coverage shows even a tenth of
-    // a pixel taken off an outline that wiggles (points along a straight
-    // edge still go).
+    // near the device (see kOutlineReach) that matter inside a pixel are
+    // kept as well, each with the run's whole point:
+    // - for a line (`areas` false), every point that changes the exact
+    //   path by more than kOutlineTolerance: a point is dropped only while
+    //   the exact segment from the last kept point to a later one passes
+    //   within it (a stroke shows a line that wiggles inside a pixel by the
+    //   ink of its length; wiggles of a sixteenth of a pixel add next to
+    //   none, while the stroker pays for every point);
+    // - for the rings of a fill (`areas` true), of each run of points inside
+    //   one pixel its first point, its last, and between them at most a
+    //   point that sweeps the same area inside the pixel (a run that turns
+    //   back is cut in two at a point that stays, and each half alike): a
+    //   rasteriser that sums per pixel the cover and the area of the
+    //   outline's segments there covers every pixel as it would from all
+    //   the points.
     // Without `exact` the result is the same as ever, and removing the
     // repeats from the result with `exact` gives it.
-    static constexpr double kOutlineTolerance = 1.0 / 256;
+    static constexpr double kOutlineTolerance = 1.0 / 16;
     // Beyond this many pixels off the device rectangle only the distinct
     // points are kept.
     static constexpr int kOutlineReach = 64;
-    int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact = nullptr);
+    int WorldToDeviceDistinct(const CPointFloat64* world, POINT* device, int count, double* exact = nullptr,
+                              bool areas = false);
+
+    // Exact placement, for a surface that draws partial pixels: a world
+    // point lies at (x - x-min) x scale device pixels from the left and
+    // (y - y-min) x scale above the bottom of the visible extent, with no
+    // whole-pixel offset in between, and its whole point is the pixel it
+    // lies in (the floor). Every conversion follows it while it is on:
+    // whole and exact points, rectangles and device to world. Off at
+    // construction, where the offsets truncated to whole pixels place
+    // points.
+    void SetExactPlacement(bool on) { m_exactPlacement = on; }
+    bool GetExactPlacement() const { return m_exactPlacement; }
 
     // One point either way.
     void ConvertPoint(CPointFloat64* world, POINT* device, int toDevice);
@@ -113,9 +133,20 @@ private:
     void ApplyZoomInLimit(DRect& extent, int deviceWidth, int deviceHeight) const;
     double InchesPerUnit(int unit) const;
     POINT ToDevice(const CPointFloat64& world) const;
+    // Device coordinates before truncation, unrotated, and back.
+    double PlacedX(double x) const;
+    double PlacedY(double y) const;
+    double WorldX(double deviceX) const;
+    double WorldY(double deviceY) const;
+    // The device position before truncation, turned with the map.
+    void Placed(const CPointFloat64& world, double* x, double* y) const;
+    // A placed coordinate as a whole device coordinate.
+    int64_t Whole(double placed) const;
     void ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const;
     template <class Convert>
-    int KeepOutline(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const;
+    int KeepShape(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const;
+    template <class Convert>
+    int KeepArea(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const;
     CPointFloat64 ToWorld(POINT device) const;
     POINT TurnAboutCentre(int64_t x, int64_t y, double m11, double m12, double m21, double m22) const;
 
@@ -124,6 +155,12 @@ private:
     double m_scale = 0.0;  // pixels per world unit
     int64_t m_offsetX = 0;
     int64_t m_offsetY = 0;
+    bool m_exactPlacement = false;
+    // The exact placement's origin: the visible extent's x-min and y-min,
+    // and the device height.
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    double m_originHeight = 0.0;
     RECT m_deviceRect{0, 0, 0, 0};
     double m_minUnitsPerPixel = kDefaultMinUnitsPerPixel;
     int m_unit = kDefaultUnit;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ TEST(ScalerView, FitsZoomsAndLimits) {
              for (int i = 0; i < 5; ++i) s.ZoomOut({100, 50});
          },
          DRect(100 - 6.25, 55, 100 + 6.25, 45), 1e-9},
+        // A full extent of one point or of one meridian sets no zoom-out
+        // limit along its empty dimension: the requested box stays (a 2 x 2
+        // box on 500 x 400 is height-limited and widens to 2.5).
+        {"one-point full extent keeps the requested box", kDevice500x400, DRect(10, 20, 10, 20),
+         [](CScaler& s) { s.SetVisibleExtent(DRect(9.25, 21, 11.25, 19)); }, DRect(9, 21, 11.5, 19), 1e-12},
+        // The 40 units of height shrink to the full 0.1 about y = 20; the 20
+        // units of width stay and limit the fit (25 px/unit, 16 units high).
+        {"one-meridian full extent limits the height only", kDevice500x400, DRect(10, 20, 10, 19.9),
+         [](CScaler& s) { s.SetVisibleExtent(DRect(0, 40, 20, 0)); }, DRect(0, 28, 20, 12), 1e-9},
         // A nanometre square: the height limits; it is widened to just over
         // 5e-7 units per pixel (400 x 5e-7 + 1e-6), the width follows.
         {"zoom-in limit", kDevice500x400, kSquare10,
@@ -403,6 +413,132 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
     }
 }
 
+// What a cell rasteriser sums per pixel for a path: how far it runs down
+// inside the pixel (cover) and the area it sweeps there against the pixel's
+// left edge (the sum of (x1 + x2) (y2 - y1) of its pieces), each segment
+// cut where it crosses pixel borders.
+struct CellSums {
+    std::map<std::pair<int, int>, std::pair<double, double>> cells;
+
+    void Add(double x1, double y1, double x2, double y2) {
+        std::vector<double> cuts{0.0, 1.0};
+        const auto crossings = [&](double a, double b) {
+            if (a == b) return;
+            for (double k = std::ceil(std::min(a, b)); k < std::max(a, b); k += 1) cuts.push_back((k - a) / (b - a));
+        };
+        crossings(x1, x2);
+        crossings(y1, y2);
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const double ax = x1 + (x2 - x1) * cuts[i], ay = y1 + (y2 - y1) * cuts[i];
+            const double bx = x1 + (x2 - x1) * cuts[i + 1], by = y1 + (y2 - y1) * cuts[i + 1];
+            const int cx = static_cast<int>(std::floor((ax + bx) / 2)), cy = static_cast<int>(std::floor((ay + by) / 2));
+            auto& cell = cells[{cx, cy}];
+            cell.first += by - ay;
+            cell.second += (ax - cx + bx - cx) * (by - ay);
+        }
+    }
+
+    // The largest difference of either sum over all cells.
+    double Difference(const CellSums& other) const {
+        double worst = 0;
+        const auto compare = [&](const CellSums& a, const CellSums& b) {
+            for (const auto& [key, sums] : a.cells) {
+                const auto it = b.cells.find(key);
+                const std::pair<double, double> there = it == b.cells.end() ? std::pair{0.0, 0.0} : it->second;
+                worst = std::max({worst, std::fabs(sums.first - there.first), std::fabs(sums.second - there.second)});
+            }
+        };
+        compare(*this, other);
+        compare(other, *this);
+        return worst;
+    }
+};
+
+// With exact positions for the rings of a fill the scaler keeps, of each
+// run of points inside a pixel, its ends and at most one point that sweeps the same area there:
+// a cell rasteriser's sums are those of all the points, in every pixel;
+// far off the device only the pixels count; and the whole points are the
+// plain result with repeats.
+TEST(ScalerTransform, ExactPositionsKeepWhatEachPixelCovers) {
+    // 40 px per unit, offsets (50, 400): world from device positions.
+    const auto world = [](double x, double y) { return CPointFloat64{(x - 50) / 40, (400 - y) / 40}; };
+    struct Case {
+        const char* name;
+        std::vector<CPointFloat64> points;
+        bool far;  // off the device: the plain points
+    };
+    std::vector<Case> cases;
+    {
+        Case straight{"straight and dense", {}, false};
+        for (int i = 0; i <= 400; ++i) straight.points.push_back(world(100.05 + i * 10.9 / 400, 100.05 + i * 4.9 / 400));
+        cases.push_back(straight);
+        // Teeth 0.4 px tall, eight a pixel.
+        Case teeth{"teeth", {}, false};
+        for (int i = 0; i <= 32; ++i) teeth.points.push_back(world(120 + i * 0.125, 150.3 + (i % 2) * 0.4));
+        cases.push_back(teeth);
+        Case farTeeth{"teeth far off", {}, true};
+        for (int i = 0; i <= 32; ++i) farTeeth.points.push_back(world(700 + i * 0.125, 150.3 + (i % 2) * 0.4));
+        cases.push_back(farTeeth);
+        cases.push_back({"hairpin",
+                         {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(203.5, 200.5)},
+                         false});
+        // A ring inside one pixel, its last point on the first: no chord
+        // to sweep the area from, so it is cut in parts.
+        Case ring{"ring in a pixel", {}, false};
+        for (int i = 0; i <= 64; ++i)
+            ring.points.push_back(world(300.5 + 0.45 * std::cos(i * 3.14159265358979 / 32),
+                                        300.5 + 0.45 * std::sin(i * 3.14159265358979 / 32)));
+        cases.push_back(ring);
+        // A coast that wiggles across pixels, many points to each.
+        Case coast{"wiggling coast", {}, false};
+        for (int i = 0; i <= 2000; ++i) {
+            const double t = i / 100.0;
+            coast.points.push_back(
+                world(240 + t + 0.3 * std::sin(7.3 * t) + 0.05 * std::sin(61 * t), 250 + 0.7 * t + 0.4 * std::cos(13.1 * t)));
+        }
+        cases.push_back(coast);
+    }
+    for (const Case& k : cases) {
+        for (double rotation : {0.0, 30.0}) {
+            CScaler s;
+            s.SetView(kDevice500x400, kSquare10);
+            s.SetRotation(rotation);
+            const int n = static_cast<int>(k.points.size());
+            std::vector<POINT> plain(k.points.size()), kept(k.points.size());
+            std::vector<double> exact(2 * k.points.size());
+            const int plainCount = s.WorldToDeviceDistinct(k.points.data(), plain.data(), n);
+            const int count = s.WorldToDeviceDistinct(k.points.data(), kept.data(), n, exact.data(), true);
+            std::vector<POINT> distinct;
+            for (int i = 0; i < count; ++i)
+                if (distinct.empty() || kept[i].x != distinct.back().x || kept[i].y != distinct.back().y)
+                    distinct.push_back(kept[i]);
+            ASSERT_EQ(static_cast<int>(distinct.size()), plainCount) << k.name << " " << rotation;
+            for (int i = 0; i < plainCount; ++i) {
+                EXPECT_EQ(distinct[i].x, plain[i].x) << k.name << " " << rotation << " " << i;
+                EXPECT_EQ(distinct[i].y, plain[i].y) << k.name << " " << rotation << " " << i;
+            }
+            if (rotation != 0.0) continue;
+            if (k.far) {
+                EXPECT_EQ(count, plainCount) << k.name;
+                continue;
+            }
+            EXPECT_LE(count, 3 * plainCount + 8) << k.name << ": a few points a pixel";
+            EXPECT_LE(count, n) << k.name;
+            CellSums all, thinned;
+            for (int i = 0; i + 1 < n; ++i) {
+                const CPointFloat64 a = k.points[i], b = k.points[i + 1];
+                all.Add(a.x * 40 + 50, 400 - a.y * 40, b.x * 40 + 50, 400 - b.y * 40);
+            }
+            for (int i = 0; i + 1 < count; ++i) thinned.Add(exact[2 * i], exact[2 * i + 1], exact[2 * i + 2], exact[2 * i + 3]);
+            EXPECT_LT(all.Difference(thinned), 1e-9) << k.name;
+            // The ends stay where they are.
+            EXPECT_DOUBLE_EQ(exact[0], k.points.front().x * 40 + 50) << k.name;
+            EXPECT_DOUBLE_EQ(exact[2 * count - 1], 400 - k.points.back().y * 40) << k.name;
+        }
+    }
+}
+
 TEST(ScalerTransform, DeviceToWorldUndoesRotation) {
     for (double rotation : {0.0, 90.0, 30.0, -127.5}) {
         CScaler s;
@@ -446,6 +582,63 @@ TEST(ScalerTransform, RectBothWays) {
     EXPECT_NEAR(back.Height(), 10, 1e-9);
     EXPECT_NEAR(back.Center().x, 5, 0.05);
     EXPECT_NEAR(back.Center().y, 5, 0.05);
+}
+
+// Exact placement: a point lies at (x - x-min, y-max - y) x scale from the
+// view's corner, which need not fall on a whole pixel from the world
+// origin; its whole point is the pixel it lies in, and rectangles and
+// device points convert the same way both ways. Off again, the offsets
+// truncated to whole pixels place points as before.
+TEST(ScalerTransform, ExactPlacementTakesTheViewsCorner) {
+    CScaler s;
+    // 100 px per unit; -100 x 9.0037 = -900.37 would lose 0.37 px.
+    const DRect view(9.0037, 21.0051, 11.0037, 19.0051);
+    s.SetView({0, 0, 200, 200}, view);
+    const CPointFloat64 centre{10, 20};
+    POINT truncated{};
+    s.WorldToDevice(&centre, &truncated, 1);
+    EXPECT_EQ(truncated.x, 100);  // trunc(1000) - 900 (trunc of 900.37)
+    EXPECT_EQ(truncated.y, 100);  // 200 + 1900 (trunc of 1900.51) - 2000
+    s.SetExactPlacement(true);
+    const double ex = (10 - 9.0037) * 100, ey = (21.0051 - 20) * 100;  // 99.63, 100.51
+    POINT whole{};
+    s.WorldToDevice(&centre, &whole, 1);
+    EXPECT_EQ(whole.x, 99);
+    EXPECT_EQ(whole.y, 100);
+    const CPointFloat64 line[2] = {centre, {10.5, 19.5}};
+    POINT kept[2];
+    double exact[4];
+    ASSERT_EQ(s.WorldToDeviceDistinct(line, kept, 2, exact), 2);
+    EXPECT_NEAR(exact[0], ex, 1e-9);
+    EXPECT_NEAR(exact[1], ey, 1e-9);
+    EXPECT_NEAR(exact[2], ex + 50, 1e-9);
+    EXPECT_NEAR(exact[3], ey + 50, 1e-9);
+    EXPECT_EQ(kept[1].x, 149);
+    EXPECT_EQ(kept[1].y, 150);
+    // The device rectangle back to the world is the view itself.
+    RECT device{0, 0, 200, 200};
+    DRect back;
+    s.TransformRect(&back, &device, 0);
+    EXPECT_NEAR(back.xmin, view.xmin, 1e-12);
+    EXPECT_NEAR(back.ymax, view.ymax, 1e-12);
+    EXPECT_NEAR(back.xmax, view.xmax, 1e-12);
+    EXPECT_NEAR(back.ymin, view.ymin, 1e-12);
+    DRect box(10, 20, 10.5, 19.5);
+    s.TransformRect(&box, &device, 1);
+    EXPECT_EQ(device.left, 99);
+    EXPECT_EQ(device.top, 100);
+    EXPECT_EQ(device.right, 149);
+    EXPECT_EQ(device.bottom, 150);
+    // Rotated half a turn about the device centre (100, 100).
+    s.SetRotation(180);
+    s.WorldToDevice(&centre, &whole, 1);
+    EXPECT_EQ(whole.x, 100);  // floor(200 - 99.63)
+    EXPECT_EQ(whole.y, 99);   // floor(200 - 100.51)
+    s.SetRotation(0);
+    s.SetExactPlacement(false);
+    s.WorldToDevice(&centre, &whole, 1);
+    EXPECT_EQ(whole.x, truncated.x);
+    EXPECT_EQ(whole.y, truncated.y);
 }
 
 TEST(ScalerTransform, DeepZoomOnUtmNorthingsDoesNotOverflow) {

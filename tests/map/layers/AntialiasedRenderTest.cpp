@@ -10,6 +10,7 @@
 
 #include <gdal.h>
 #include <gdal_utils.h>
+#include <ogr_api.h>
 
 #include "../../support/TempFolder.h"
 #include "support/TestData.h"
@@ -141,7 +142,8 @@ protected:
             EXPECT_EQ(map->putref_Extent(NewRectangle(view->xmin, view->ymax, view->xmax, view->ymin).get()), S_OK);
         }
         pictures.ours = DrawCoverage(map.get(), width, height);
-        pictures.box = PixelBox(map.get(), width, height);
+        // The antialiased picture spans the view exactly.
+        pictures.box = Extent(map.get());
         const DRect& b = pictures.box;
         pictures.exact = GdalCoverage(file, b.xmin, b.ymax, b.xmax, b.ymin, width, height, 8);
         return pictures;
@@ -190,27 +192,6 @@ protected:
         return coverage;
     }
 
-    // The map rectangle that the picture's pixels cover: a device point is
-    // a pixel corner for fills, so device (0, 0) is the top left corner.
-    static DRect PixelBox(ICMap* map, int width, int height) {
-        const DRect origin = MapPointAt(map, 0, 0);
-        const DRect far = MapPointAt(map, width, height);
-        DRect box;
-        box.xmin = origin.xmin;
-        box.ymax = origin.ymax;
-        box.xmax = far.xmin;
-        box.ymin = far.ymax;
-        return box;
-    }
-
-    static DRect MapPointAt(ICMap* map, int x, int y) {
-        ComPtr<IPoint> p;
-        EXPECT_EQ(map->ToMapPoint(x, y, p.put()), S_OK);
-        DRect r;
-        p->get_X(&r.xmin);
-        p->get_Y(&r.ymax);
-        return r;
-    }
 };
 
 TEST_F(AntialiasedMap, CoverageOfCountiesAgreesWithGdalRasterize) {
@@ -365,6 +346,146 @@ TEST_F(AntialiasedMap, MapDrawnAtAnOffsetLandsThereAndIsClipped) {
             }
         }
     EXPECT_GT(red, 200 * 120 / 2) << "the counties fill the placed Map";
+}
+
+// Shapes written by GDAL from well-known text into a new shapefile.
+std::string WriteShapefile(const testsupport::TempFolder& folder, const char* name, OGRwkbGeometryType kind,
+                           const std::vector<std::string>& wkts) {
+    GDALAllRegister();
+    const std::string path = (folder.Path() / (std::string(name) + ".shp")).string();
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    GDALDatasetH data = driver ? GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!data) return "";
+    OGRLayerH layer = GDALDatasetCreateLayer(data, name, nullptr, kind, nullptr);
+    for (const std::string& wkt : wkts) {
+        OGRGeometryH geometry = nullptr;
+        char* text = const_cast<char*>(wkt.c_str());
+        OGR_G_CreateFromWkt(&text, nullptr, &geometry);
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        const OGRErr created = OGR_L_CreateFeature(layer, feature);
+        EXPECT_EQ(created, OGRERR_NONE);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(data);
+    return path;
+}
+
+// The same fixture for layers the tests make themselves.
+class PlacedMap : public AntialiasedMap {
+protected:
+    void SetUp() override {}
+};
+
+// The coverage-weighted mean pixel position.
+struct Centroid {
+    double x = 0, y = 0;
+};
+Centroid CentroidOf(const std::vector<double>& coverage, int width) {
+    Centroid c;
+    double sum = 0;
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        const double px = static_cast<double>(i % width) + 0.5;
+        const double py = static_cast<double>(i / width) + 0.5;
+        c.x += coverage[i] * px;
+        c.y += coverage[i] * py;
+        sum += coverage[i];
+    }
+    if (sum > 0) {
+        c.x /= sum;
+        c.y /= sum;
+    }
+    return c;
+}
+
+// A disc of radius 0.3 about (10, 20), a 720-gon, at 100 pixels a unit
+// (radius 30 px) on views whose edges fall on whole pixels from the world
+// origin or not, and on a device of an odd size: the antialiased picture
+// lies where the view puts it, to a fraction of a pixel, and its edges are
+// as close to the exact coverage as Mapnik's. Placed by the offsets
+// truncated to whole pixels, the odd view moved the disc by (+0.37, -0.51)
+// px and its edge error was some 50 times Mapnik's.
+TEST_F(PlacedMap, DiscLiesExactlyWhereTheViewPutsIt) {
+    testsupport::TempFolder folder;
+    std::string wkt = "POLYGON((";
+    for (int i = 0; i <= 720; ++i) {
+        const double a = 2 * M_PI * (i % 720) / 720;
+        char vertex[64];
+        std::snprintf(vertex, sizeof vertex, "%s%.15g %.15g", i ? "," : "", 10 + 0.3 * std::cos(a),
+                      20 + 0.3 * std::sin(a));
+        wkt += vertex;
+    }
+    wkt += "))";
+    const std::string disc = WriteShapefile(folder, "disc", wkbPolygon, {wkt});
+    ASSERT_FALSE(disc.empty());
+    const bool mapnik = HaveMapnik();
+    struct View {
+        const char* name;
+        int size;
+        DRect box;
+    };
+    const View views[] = {
+        {"lined up", 200, DRect(9, 21, 11, 19)},
+        {"odd offset", 200, DRect(9.0037, 21.0051, 11.0037, 19.0051)},
+        {"odd size", 193, DRect(9, 21, 11, 19)},
+        {"odd offset and size", 193, DRect(9.0037, 21.0051, 11.0037, 19.0051)},
+    };
+    for (const View& v : views) {
+        const Pictures pictures = DrawCounties(v.size, v.size, disc, &v.box);
+        ASSERT_EQ(pictures.ours.size(), pictures.exact.size()) << v.name;
+        ASSERT_FALSE(pictures.ours.empty()) << v.name;
+        const DRect& b = pictures.box;
+        ASSERT_NEAR(b.xmin, v.box.xmin, 1e-12) << v.name << ": the view is the box put";
+        ASSERT_NEAR(b.ymax, v.box.ymax, 1e-12) << v.name;
+        const Centroid ours = CentroidOf(pictures.ours, v.size);
+        const Centroid exact = CentroidOf(pictures.exact, v.size);
+        EXPECT_NEAR(ours.x, exact.x, 1.0 / 64) << v.name;
+        EXPECT_NEAR(ours.y, exact.y, 1.0 / 64) << v.name;
+        // Where the world puts the centre, in pixels from the top left.
+        const double scale = v.size / 2.0;
+        EXPECT_NEAR(exact.x, (10 - v.box.xmin) * scale, 1.0 / 64) << v.name;
+        EXPECT_NEAR(exact.y, (v.box.ymax - 20) * scale, 1.0 / 64) << v.name;
+        if (!mapnik) continue;
+        const std::vector<double> theirs = MapnikCoverage(disc, b, v.size, v.size);
+        ASSERT_EQ(theirs.size(), pictures.ours.size()) << v.name;
+        const double ourError = EdgeError(pictures.ours, pictures.exact);
+        const double mapnikError = EdgeError(theirs, pictures.exact);
+        EXPECT_LE(ourError, 1.1 * mapnikError) << v.name << ": summed edge error against the exact coverage";
+        RecordProperty(std::string(v.name) + " ours", std::to_string(ourError));
+        RecordProperty(std::string(v.name) + " mapnik", std::to_string(mapnikError));
+    }
+}
+
+// A layer of one point has a full extent of no width or height; the view
+// the host puts around it stays as put, and the point's marker is drawn
+// where that view places it, on either surface.
+TEST_F(PlacedMap, OnePointLayerKeepsTheViewPutAroundIt) {
+    testsupport::TempFolder folder;
+    const std::string point = WriteShapefile(folder, "point", wkbPoint, {"POINT (10 20)"});
+    ASSERT_FALSE(point.empty());
+    for (int smoothing : {0, 1}) {
+        ComPtr<ICMap> map = CountyMap(200, 200, 0x000000, 0x000000, 1, point);
+        map->put_SmoothingMode(static_cast<eSmoothingMode>(smoothing));
+        const DRect box(9.25, 21, 11.25, 19);
+        ASSERT_EQ(map->putref_Extent(NewRectangle(box.xmin, box.ymax, box.xmax, box.ymin).get()), S_OK);
+        const DRect read = Extent(map.get());
+        EXPECT_NEAR(read.xmin, box.xmin, 1e-12) << smoothing;
+        EXPECT_NEAR(read.xmax, box.xmax, 1e-12) << smoothing;
+        EXPECT_NEAR(read.ymax, box.ymax, 1e-12) << smoothing;
+        EXPECT_NEAR(read.ymin, box.ymin, 1e-12) << smoothing;
+        // 100 pixels a unit: the point lies 75 pixels from the left and 100
+        // from the top.
+        HostBitmap bitmap(200, 200);
+        ASSERT_TRUE(bitmap.Valid());
+        ASSERT_EQ(map->DrawMapHdc(bitmap.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+        std::vector<double> marked(200 * 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) marked[static_cast<size_t>(y) * 200 + x] = bitmap.At(x, y) != 0xFFFFFF;
+        ASSERT_GT(std::count(marked.begin(), marked.end(), 1.0), 4) << smoothing << ": a marker is drawn";
+        const Centroid c = CentroidOf(marked, 200);
+        EXPECT_NEAR(c.x, 75.5, 1.0) << smoothing;
+        EXPECT_NEAR(c.y, 100.5, 1.0) << smoothing;
+    }
 }
 
 }  // namespace

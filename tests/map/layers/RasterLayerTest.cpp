@@ -13,6 +13,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -199,8 +200,15 @@ TEST_F(RasterLayers, RasterAndVectorsShareTheirEdges) {
             const double left = c.x - 10 / c.pixelsPerUnit + c.offset;
             const double bottom = c.y - 10 / c.pixelsPerUnit + c.offset;
             ASSERT_EQ(map->putref_Extent(NewRectangle(left, bottom + side, left + side, bottom).get()), S_OK);
-            // Where the scaler puts the shared edges x = 50 and y = 50.
-            const POINT edge = Pixel(c.x + 50, c.y + 50);
+            // Where the scaler puts the shared edges x = 50 and y = 50;
+            // antialiased, exactly, within the pixel edge.x - 1 (edge.y - 1)
+            // that both cover in part, so the checks step over it.
+            const bool exact = mode == 1;
+            const double ex = (c.x + 50 - left) * c.pixelsPerUnit, ey = (bottom + side - c.y - 50) * c.pixelsPerUnit;
+            const POINT edge = exact ? POINT{static_cast<LONG>(std::ceil(ex)), static_cast<LONG>(std::ceil(ey))}
+                                     : Pixel(c.x + 50, c.y + 50);
+            const int insideX = exact && ex != std::floor(ex) ? 2 : 1;
+            const int insideY = exact && ey != std::floor(ey) ? 2 : 1;
             ASSERT_GT(edge.x, 20);
             ASSERT_GT(edge.y, 20);
             for (bool vectors : {true, false}) {
@@ -210,8 +218,8 @@ TEST_F(RasterLayers, RasterAndVectorsShareTheirEdges) {
                 for (int k = 15; k < 40; k += 6) {
                     const int row = edge.y - k;     // through the raster and the right polygon
                     const int column = edge.x - k;  // through the raster and the lower polygon
-                    EXPECT_EQ(bitmap.At(edge.x - 1, row), kBlack) << "the raster's last column, row " << row;
-                    EXPECT_EQ(bitmap.At(column, edge.y - 1), kBlack) << "the raster's last row, column " << column;
+                    EXPECT_EQ(bitmap.At(edge.x - insideX, row), kBlack) << "the raster's last column, row " << row;
+                    EXPECT_EQ(bitmap.At(column, edge.y - insideY), kBlack) << "the raster's last row, column " << column;
                     EXPECT_EQ(bitmap.At(edge.x, row), vectors ? kRed : kBack) << "past the raster, row " << row;
                     EXPECT_EQ(bitmap.At(column, edge.y), vectors ? kRed : kBack) << "past the raster, column " << column;
                 }
@@ -339,8 +347,8 @@ TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
     EXPECT_NEAR(request.ymax, view.ymax, pixel);
     EXPECT_NEAR(request.xmax, view.xmax, pixel);
     EXPECT_NEAR(request.ymin, view.ymin, pixel);
-    // Antialiased (the default), the window's corners are where the
-    // scaler puts the device's; aliased, each pixel is sampled where its
+    // Antialiased (the default), the window is the view, as vectors are
+    // placed exactly there; aliased, each pixel is sampled where its
     // vectors are decided, the right end of a column and the top of a row.
     for (int mode : {1, 0}) {
         map->put_SmoothingMode(static_cast<eSmoothingMode>(mode));
@@ -353,6 +361,10 @@ TEST_F(RasterLayers, FormatModuleOpensItsExtension) {
             double cx = 0, cy = 0;
             corner->get_X(&cx);
             corner->get_Y(&cy);
+            if (mode) {
+                cx = px ? view.xmax : view.xmin;
+                cy = py ? view.ymin : view.ymax;
+            }
             EXPECT_NEAR(x, cx + shift, pixel * 1e-5) << mode;
             EXPECT_NEAR(y, cy + shift, pixel * 1e-5) << mode;
         }

@@ -333,8 +333,8 @@ TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
             EXPECT_EQ(first.x, static_cast<LONG>(k.left)) << k.name << ": the screen shape is whole";
         }
 
-        // A one-pixel line down the middle of a pixel column: its centre
-        // is half a pixel right of the exact position.
+        // A one-pixel line down a pixel column: centred on the exact
+        // position, as the fills' edges lie on theirs.
         dc.SelectBrush(brush);
         HPEN line = CreatePen(PS_SOLID, 1, 0);
         dc.SelectPen(line);
@@ -344,7 +344,7 @@ TEST(ShapeToScreenAntialiased, EdgesKeepTheirPlaceWithinAPixel) {
         ASSERT_TRUE(ShapeToScreen(stroke.get(), &dc, RECT{0, 0, 100, 100}, &scaler, drawer.get(), buffers, true,
                                   screen.get()));
         for (int column = 75; column < 85; ++column)
-            EXPECT_NEAR(ink(column, 50), Overlap(x, x + 1, column), 0.01) << k.name << " line, column " << column;
+            EXPECT_NEAR(ink(column, 50), Overlap(x - 0.5, x + 0.5, column), 0.01) << k.name << " line, column " << column;
         // A drawer of several passes replays the screen shape's whole
         // points later, so its first pass draws them too.
         drawer->passes = 2;
@@ -440,7 +440,6 @@ TEST(ShapeToScreenAntialiased, AnOutlineThatWigglesInsideAPixelKeepsItsCoverage)
             canvas.lineColor(0);
             canvas.lineWidth(1);
             canvas.setLineStyle(1);
-            canvas.pixelShift(0, 0.5);
             canvas.polyline(teeth.data(), static_cast<int>(teeth.size() / 2));
             double drawn = 0, all = 0;
             for (int y = 45; y < 56; ++y)
