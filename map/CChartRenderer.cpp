@@ -57,6 +57,7 @@ int CCChartRenderer::AddChart(POINT position, IShapeAttr* attributes) {
         CFeatureInfo chart;
         chart.position = position;
         chart.values.resize(m_items.size());
+        bool anyField = false;
         for (size_t k = 0; k < m_items.size(); ++k) {
             const int field = m_items[k].fieldIndex;
             // A field the layer lacks has no value: its item draws no slice
@@ -65,8 +66,11 @@ int CCChartRenderer::AddChart(POINT position, IShapeAttr* attributes) {
                 chart.values[k] = std::numeric_limits<double>::quiet_NaN();
                 continue;
             }
+            anyField = true;
             if (!ReadValue(attributes, field, &chart.values[k])) return 0;
         }
+        // Without one field there is nothing to draw, nor for labels to avoid.
+        if (!anyField) return 0;
         // The smallest total starts at the first chart's: seeded with a
         // single value, pies of several items would never come down to the
         // smallest size.

@@ -88,8 +88,9 @@ HRESULT CLayerFilters::PutFilterExpression(BSTR text) {
         const HRESULT hr = check->Compile(source->GetFieldDesc(), state_.expression->c_str());
         if (SUCCEEDED(hr)) return S_OK;
         const std::u16string reason = check->ErrorDescription();
-        const std::u16string text = reason.empty() ? u"Invalid expression syntax" : u"Invalid expression syntax: " + reason;
-        ReportError(CLSID_Layer, text.c_str());
+        const std::u16string description =
+            reason.empty() ? u"Invalid expression syntax" : u"Invalid expression syntax: " + reason;
+        ReportError(CLSID_Layer, description.c_str());
         return hr;
     });
 }

@@ -276,6 +276,15 @@ TEST(ChartRenderer, AnItemWithoutItsFieldDrawsNothingAndTheOthersDraw) {
         EXPECT_NEAR(drawn->pies[1].sweep, 270, 1e-9);
     }
     {
+        SCOPED_TRACE("no item's field: no chart, so labels keep no room for it");
+        ComPtr<ICChartRenderer> lost = NewChartRenderer();
+        AddItem(lost.get(), u"MISSING", 0xFF);
+        ComPtr<IChartRenderer> none = Internal(lost.get());
+        ComPtr<FakeRecord> record(new FakeRecord({u"A"}, {1}));
+        none->BindFields(record.get());
+        EXPECT_EQ(none->AddChart(POINT{0, 0}, record.get()), 0);
+    }
+    {
         SCOPED_TRACE("bars: the missing item keeps its place");
         renderer->put_ChartType(mcBar);
         const auto drawn = DrawRows(charts.get(), {u"A", u"B"}, {{1, 3}});
