@@ -12,7 +12,10 @@
 #include "platform/comrt/WideString.h"
 #include "typelib/ErrorReport.h"
 
+#include "map/ILayer.h"
+
 #include <cmath>
+#include <limits>
 
 namespace korvel {
 
@@ -54,10 +57,20 @@ int CCChartRenderer::AddChart(POINT position, IShapeAttr* attributes) {
         CFeatureInfo chart;
         chart.position = position;
         chart.values.resize(m_items.size());
+        bool anyField = false;
         for (size_t k = 0; k < m_items.size(); ++k) {
             const int field = m_items[k].fieldIndex;
-            if (field < 0 || !ReadValue(attributes, field, &chart.values[k])) return 0;
+            // A field the layer lacks has no value: its item draws no slice
+            // or bar, as a text field's does, and the other items still draw.
+            if (field < 0) {
+                chart.values[k] = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            anyField = true;
+            if (!ReadValue(attributes, field, &chart.values[k])) return 0;
         }
+        // Without one field there is nothing to draw, nor for labels to avoid.
+        if (!anyField) return 0;
         // The smallest total starts at the first chart's: seeded with a
         // single value, pies of several items would never come down to the
         // smallest size.
@@ -137,11 +150,25 @@ void CCChartRenderer::ResetCharts() {
     m_charts.clear();
 }
 
+bool CCChartRenderer::LayerMayHaveField(const std::u16string& field) const {
+    if (!m_layer || EqualsNoCase(field, u"FEATUREID")) return true;
+    ComPtr<IGeoDS> source;
+    if (!m_layer->GetDataSource(source.put()) || !source) return true;
+    IFieldDesc* fields = source->GetFieldDesc();
+    // A closed source shows no fields: nothing can be told from it.
+    if (!fields || fields->GetFieldCount() <= 0) return true;
+    return FindFieldNoCase(fields, field) >= 0;
+}
+
 HRESULT CCChartRenderer::AddItem(BSTR FieldName, OLE_COLOR FillColor) {
     if (!FieldName) return E_INVALIDARG;
     return Guarded([&] {
         CChartItem item;
         item.field.assign(FieldName, SysStringLen(FieldName));
+        if (!LayerMayHaveField(item.field)) {
+            ReportError(kClassId, (u"The layer has no field named \"" + item.field + u"\".").c_str());
+            return E_INVALIDARG;
+        }
         item.fillColor = static_cast<COLORREF>(FillColor);
         m_items.push_back(std::move(item));
         return S_OK;

@@ -7,7 +7,8 @@
 // hands the internal IChartRenderer (which shares this object's count) to
 // the render: the vector layer binds the fields and adds the charts while
 // it draws, the Map draws every layer's charts after all layers and resets
-// them at the end of the render.
+// them at the end of the render. An item whose field the layer does not
+// have draws nothing; the other items of each chart still draw.
 //
 // Not locked: a renderer shared by two Maps must not be drawn by both at
 // once.
@@ -26,6 +27,7 @@
 namespace korvel {
 
 struct IDrawer;
+struct ILayer;
 
 struct CChartItem {
     std::u16string field;
@@ -76,6 +78,11 @@ public:
     // IID_IChartRenderer: the internal interface, counted with this object.
     bool QueryPrivateInterface(REFIID riid, void** object);
 
+    // The layer whose records the charts show, not counted: the Layer that
+    // made the renderer sets it and clears it when it goes. While it is
+    // set, AddItem refuses a field the layer's source does not have.
+    void SetLayer(ILayer* layer) { m_layer = layer; }
+
 private:
     class Part final : public IChartRenderer {
     public:
@@ -104,6 +111,9 @@ private:
     template <class Draw>
     void WithDrawer(CDrawDC* surface, int item, Draw&& draw);
     bool IsValidIndex(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < m_items.size(); }
+    // False only when the layer is known and none of its fields (nor the
+    // feature id) has the name.
+    bool LayerMayHaveField(const std::u16string& field) const;
 
     static constexpr double kUnsetTotal = -999999999;
 
@@ -121,6 +131,7 @@ private:
     double m_sizeFactor = 1.0;
     int32_t m_chartType = mcPie;
     Part m_part{this};
+    ILayer* m_layer = nullptr;
 };
 
 // For the class table: a new renderer with its defaults and one reference,

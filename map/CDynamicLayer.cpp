@@ -144,7 +144,9 @@ HRESULT CDynamicLayer::WriteShapefile(BSTR Filename, VARIANT_BOOL* Result) {
             const std::u16string path(Filename ? Filename : u"", SysStringLen(Filename));
             // The writer builds the set under temporary names and moves it
             // into place only when every record was written.
-            if (ExportShapefile(records.get(), path, 0)) *Result = VARIANT_TRUE;
+            // Text the ANSI page cannot hold is written in UTF-8.
+            const int codePage = CodePageHoldingText(records.get(), 0);
+            if (ExportShapefile(records.get(), path, codePage)) *Result = VARIANT_TRUE;
         }
         return S_OK;
     });

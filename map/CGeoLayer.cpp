@@ -58,6 +58,11 @@ IDispatch* CreateLayerObject() { return NewObject<CGeoLayer>(); }
 
 CGeoLayer* CGeoLayer::FromInterface(ICLayer* layer) { return dynamic_cast<CGeoLayer*>(layer); }
 
+CGeoLayer::~CGeoLayer() {
+    // The renderer may outlive the layer in the host's hands.
+    if (m_chartRenderer) m_chartRenderer->SetLayer(nullptr);
+}
+
 bool CGeoLayer::QueryPrivateInterface(REFIID riid, void** object) {
     if (riid == IID_ILayer) {
         if (!m_layer) return false;
@@ -508,10 +513,10 @@ HRESULT CGeoLayer::get_ChartRenderer(ICChartRenderer** pVal) {
     if (!pVal) return E_INVALIDARG;
     return Guarded([&] {
         if (!m_chartRenderer) {
-            m_chartRenderer = CreateClassObject(CLSID_CChartRenderer).query<ICChartRenderer>(IID_ICChartRenderer);
-            if (!m_chartRenderer) return E_OUTOFMEMORY;
+            m_chartRenderer = ComPtr<CCChartRenderer>::Adopt(NewObject<CCChartRenderer>());
+            m_chartRenderer->SetLayer(m_layer.get());
         }
-        *pVal = ComPtr<ICChartRenderer>(m_chartRenderer).detach();
+        *pVal = ComPtr<ICChartRenderer>(m_chartRenderer.get()).detach();
         return S_OK;
     });
 }

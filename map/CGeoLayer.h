@@ -12,6 +12,7 @@
 
 #include <korvel/korvel.h>
 
+#include "map/CChartRenderer.h"
 #include "map/CLayerFilters.h"
 #include "map/ILayer.h"
 #include "map/IRenderer.h"
@@ -33,6 +34,7 @@ public:
     static constexpr bool kSupportsErrorInfo = true;
 
     CGeoLayer() = default;
+    ~CGeoLayer();
 
     bool QueryPrivateInterface(REFIID riid, void** object);
 
@@ -155,7 +157,7 @@ private:
     ComPtr<IFeatureRenderer> m_renderer;
     int m_rendererFieldIndex = -1;
     int m_useDefaultSymbol = 1;
-    ComPtr<ICChartRenderer> m_chartRenderer;
+    ComPtr<CCChartRenderer> m_chartRenderer;
     double m_opacity = 1.0;
     ComPtr<ICoordSystem> m_coordSystem;
     // The filter shape, method and expression the host set.

@@ -1,7 +1,9 @@
 #include "map/CLayerFilters.h"
 
+#include "datasources/IGeoDS.h"
 #include "datasources/ISearchRegion.h"
 #include "datasources/ado/CADODS.h"
+#include "datasources/expression/CExprProcessor.h"
 #include "datasources/readers/HostReaders.h"
 #include "datasources/regions/CreateShapeSearchRegion.h"
 #include "resources/StringTable.h"
@@ -70,9 +72,26 @@ HRESULT CLayerFilters::PutFilterExpression(BSTR text) {
             layer_->SetFilterExpression(nullptr);
             return S_OK;
         }
-        state_.expression = std::u16string(text, SysStringLen(text));
+        std::u16string expression(text, SysStringLen(text));
+        if (expression.find(u'\0') != std::u16string::npos) {
+            ReportError(CLSID_Layer, kTextExpressionWithNul);
+            return E_INVALIDARG;
+        }
+        state_.expression = std::move(expression);
         layer_->SetFilterExpression(state_.expression->c_str());
-        return S_OK;
+        // The layer keeps even a text that does not compile (it then draws
+        // nothing, and compiles it again at each draw, when the fields may
+        // have changed); the host learns at once why it draws nothing.
+        ComPtr<IGeoDS> source;
+        if (!layer_->GetDataSource(source.put()) || !source) return S_OK;
+        ComPtr<CExprProcessor> check(new CExprProcessor());
+        const HRESULT hr = check->Compile(source->GetFieldDesc(), state_.expression->c_str());
+        if (SUCCEEDED(hr)) return S_OK;
+        const std::u16string reason = check->ErrorDescription();
+        const std::u16string description =
+            reason.empty() ? u"Invalid expression syntax" : u"Invalid expression syntax: " + reason;
+        ReportError(CLSID_Layer, description.c_str());
+        return hr;
     });
 }
 

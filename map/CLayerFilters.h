@@ -40,7 +40,10 @@ public:
     HRESULT PutFilterMethod(eSearchMethod method);
     // An empty BSTR when none is set; E_INVALIDARG for a null out-pointer.
     HRESULT GetFilterExpression(BSTR* out) const;
-    // A null BSTR removes the filter expression.
+    // A null or empty BSTR removes the filter expression. A text with a NUL
+    // character is refused (E_INVALIDARG, nothing changed). A text that does
+    // not compile against the source's fields is still kept and handed to
+    // the layer, but answers the compiler's HRESULT with the reason.
     HRESULT PutFilterExpression(BSTR text);
 
     // `dataSource` must hold an ADO recordset object.

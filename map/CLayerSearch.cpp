@@ -24,6 +24,11 @@ constexpr int kPolygonKind = 2;
 
 bool IsEmptyText(BSTR text) { return !text || SysStringLen(text) == 0; }
 
+bool HoldsNul(BSTR text) {
+    const std::u16string_view whole(text ? text : u"", SysStringLen(text));
+    return whole.find(u'\0') != std::u16string_view::npos;
+}
+
 HRESULT ReportLayer(const char16_t* text, HRESULT hr) {
     ReportError(CLSID_Layer, text);
     return hr;
@@ -61,6 +66,7 @@ HRESULT CLayerSearch::Run(ISearchRegion* region, int method, BSTR expression, co
     ComPtr<IGeoDS> source;
     if (!layer_->GetDataSource(source.put()) || !source) return E_OUTOFMEMORY;
     SearchArgs args(region, method);
+    if (HoldsNul(expression)) return ReportLayer(kTextExpressionWithNul, E_INVALIDARG);
     if (!IsEmptyText(expression)) {
         if (passthrough_) {
             args.expressionText.assign(expression, SysStringLen(expression));
@@ -141,7 +147,7 @@ HRESULT CLayerSearch::SearchExpression(BSTR expression, IRecordset** result) {
     return Guarded([&]() -> HRESULT {
         if (const HRESULT hr = CheckLayer(); FAILED(hr)) return hr;
         if (!result) return E_POINTER;
-        if (IsEmptyText(expression)) return E_INVALIDARG;
+        if (IsEmptyText(expression)) return ReportLayer(kTextEmptyExpression, E_INVALIDARG);
         *result = nullptr;
         return Run(nullptr, SearchArgs::kInside, expression, nullptr, result);
     });

@@ -36,6 +36,24 @@ int32_t Measure(ICFont* font, const std::u16string& text, bool height) {
     return SUCCEEDED(hr) ? std::max(value, 0) : 0;
 }
 
+// The width of the outline a polygon drawn with the symbol gets.
+int OutlineWidth(ISymbol* symbol) {
+    ::eLineStyle style = mcSolidLine;
+    int32_t size = 0;
+    if (FAILED(symbol->get_LineStyle(&style)) || style == mcInvisibleLine) return 0;
+    if (FAILED(symbol->get_Size(&size))) return 0;
+    return std::max(size, 0);
+}
+
+// A copy of the symbol with a narrower outline; the host's symbol stays as
+// it is.
+ComPtr<ISymbol> Narrowed(ISymbol* symbol, int outlineWidth) {
+    ComPtr<ISymbol> copy;
+    if (FAILED(symbol->Clone(copy.put())) || !copy) return nullptr;
+    copy->put_Size(outlineWidth);
+    return copy;
+}
+
 }  // namespace
 
 IDispatch* CreateLegendObject() {
@@ -87,6 +105,7 @@ std::vector<SLegendEntry> CLegend::MeasureItems() const {
         entry.textHeight = Measure(m_font.get(), item.text, true);
         entry.symbolSet = item.symbolSet;
         entry.type = item.type;
+        if (item.type == mcPolygonLayer) entry.outlineWidth = OutlineWidth(item.symbol.get());
         entries.push_back(entry);
     }
     return entries;
@@ -117,9 +136,12 @@ ComPtr<ICMap> CLegend::LayOut() {
         switch (p.picture) {
             case LegendPicture::Point: map->DrawPoint(box.left, box.top, item.symbol.get()); break;
             case LegendPicture::Line: map->DrawLine(box.left, box.top, box.right, box.top, item.symbol.get()); break;
-            case LegendPicture::Box:
-                map->DrawRectangle(box.left, box.top, box.right, box.bottom, item.symbol.get());
+            case LegendPicture::Box: {
+                ComPtr<ISymbol> symbol = item.symbol;
+                if (p.outlineWidth < OutlineWidth(symbol.get())) symbol = Narrowed(symbol.get(), p.outlineWidth);
+                if (symbol) map->DrawRectangle(box.left, box.top, box.right, box.bottom, symbol.get());
                 break;
+            }
             case LegendPicture::None: break;
         }
         BStr text{std::u16string_view(item.text)};

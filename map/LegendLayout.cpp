@@ -61,11 +61,22 @@ std::vector<SLegendPlacement> LegendPlacements(std::span<const SLegendEntry> ent
                     placement.pictureBox =
                         RECT{Clamped(x), Clamped(middle), Clamped(x + look.iconWidth), Clamped(middle)};
                     break;
-                case 2:
+                case 2: {
                     placement.picture = LegendPicture::Box;
-                    placement.pictureBox = RECT{Clamped(x), Clamped(top), Clamped(x + look.iconWidth),
-                                                Clamped(top + look.iconHeight)};
+                    // The outline is stroked along the box's edges, half of
+                    // it outside: the box is drawn that much smaller, so
+                    // that neighbouring items' pictures never run together.
+                    // An outline wider than a quarter of the icon would hide
+                    // the fill.
+                    const int64_t widest = std::max(1, std::min(look.iconWidth, look.iconHeight) / 4);
+                    const int64_t outline = std::clamp<int64_t>(entry.outlineWidth, 0, widest);
+                    const int64_t inset = outline / 2;
+                    placement.outlineWidth = static_cast<int>(outline);
+                    placement.pictureBox = RECT{Clamped(x + inset), Clamped(top + inset),
+                                                Clamped(x + look.iconWidth - inset),
+                                                Clamped(top + look.iconHeight - inset)};
                     break;
+                }
                 default:
                     break;
             }

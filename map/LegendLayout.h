@@ -12,12 +12,14 @@
 namespace korvel {
 
 // One item as measured: its text's size, whether it shows a picture and
-// of which kind (eLayerType: 0 point, 1 line, 2 polygon; others none).
+// of which kind (eLayerType: 0 point, 1 line, 2 polygon; others none), and
+// for a polygon the width of its symbol's outline (0 without one).
 struct SLegendEntry {
     int textWidth = 0;
     int textHeight = 0;
     bool symbolSet = false;
     int type = 0;
+    int outlineWidth = 0;
 };
 
 struct SLegendLook {
@@ -30,10 +32,14 @@ enum class LegendPicture { None, Point, Line, Box };
 
 // Where one item is drawn. A point marker sits at (picture.left,
 // picture.top); a line runs from (left, top) to (right, top); a box is
-// the rectangle. The text's top-left corner is `text`.
+// the rectangle, drawn with an outline `outlineWidth` wide: the box lies
+// that far inside the icon that its outline stays in the icon too, and an
+// outline too wide for the icon is narrowed. The text's top-left corner is
+// `text`.
 struct SLegendPlacement {
     LegendPicture picture = LegendPicture::None;
     RECT pictureBox{0, 0, 0, 0};
+    int outlineWidth = 0;
     POINT text{0, 0};
 };
 

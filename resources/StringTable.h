@@ -24,6 +24,11 @@ enum eMessage : uint32_t {
 // such coordinates.
 inline constexpr char16_t kTextInvalidDistance[] = u"Invalid distance.";
 inline constexpr char16_t kTextInvalidCoordinates[] = u"Invalid shape coordinates.";
+// Expressions refused before they are compiled: an empty one, and one with
+// a NUL character, which would cut the text short and quietly change what
+// it selects.
+inline constexpr char16_t kTextEmptyExpression[] = u"The expression is empty.";
+inline constexpr char16_t kTextExpressionWithNul[] = u"The expression holds a NUL character.";
 // An object asked to keep a reference to itself.
 inline constexpr char16_t kTextSelfReference[] = u"An object cannot refer to itself.";
 

@@ -2,6 +2,7 @@
 
 #include "datasources/IRecset.h"
 #include "datasources/export/CShpFile.h"
+#include "datasources/export/ExportTextPlan.h"
 #include "platform/comrt/ComPtr.h"
 #include "platform/comrt/VariantValue.h"
 #include "platform/comrt/WideString.h"
@@ -31,6 +32,14 @@ std::u16string Text(IShapeAttr* attributes, int field) {
     attributes->GetString(field, &text);
     return text.Text();
 }
+
+// Blob columns of database layers, which hold the shapes themselves.
+bool IsShapeColumn(std::u16string_view name) {
+    return EqualsNoCase(name, u"shp_data") || EqualsNoCase(name, u"shapedata");
+}
+
+// Columns other than numbers and logicals are written as text.
+bool IsTextType(int type) { return type != 2 && type != 3 && type != 4; }
 
 void WriteValue(CShpFile& file, IShapeAttr* attributes, const SourceColumn& c) {
     switch (c.type) {
@@ -69,7 +78,7 @@ void Export(CShpFile& file, IRecset* cursor, std::u16string_view path, int codeP
         for (int i = 0; i < count; ++i) {
             CIStr name;
             attributes->GetFieldName(i, &name);
-            if (EqualsNoCase(name.Text(), u"shp_data") || EqualsNoCase(name.Text(), u"shapedata")) continue;
+            if (IsShapeColumn(name.Text())) continue;
             const int type = attributes->GetFieldType(i);
             const int column = file.AddField(name.Text(), type, attributes->GetFieldWidth(i),
                                              attributes->GetFieldDecimals(i));
@@ -94,6 +103,25 @@ void Export(CShpFile& file, IRecset* cursor, std::u16string_view path, int codeP
 }
 
 }  // namespace
+
+int CodePageHoldingText(IRecset* cursor, int codePage) {
+    if (!cursor || !cursor->MoveFirst()) return codePage;
+    CExportTextPlan plan(codePage, 1);
+    std::vector<int> fields;
+    ComPtr<IShapeAttr> attributes;
+    if (!cursor->GetAttributes(attributes.put()) || !attributes) return codePage;
+    for (int i = 0; i < attributes->GetFieldCount(); ++i) {
+        CIStr name;
+        attributes->GetFieldName(i, &name);
+        if (!IsShapeColumn(name.Text()) && IsTextType(attributes->GetFieldType(i))) fields.push_back(i);
+    }
+    if (fields.empty()) return codePage;
+    do {
+        if (!cursor->GetAttributes(attributes.put()) || !attributes) break;
+        for (int field : fields) plan.Add(0, Text(attributes.get(), field));
+    } while (plan.CodePage() == codePage && cursor->MoveNext());
+    return plan.CodePage();
+}
 
 int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage, std::string_view projection) {
     if (!cursor) return 0;

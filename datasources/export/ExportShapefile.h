@@ -21,6 +21,11 @@ inline constexpr int kCodePageUtf8 = 65001;
 // written as the set's ".prj".
 int ExportShapefile(IRecset* cursor, std::u16string_view path, int codePage, std::string_view projection = {});
 
+// The code page to export the cursor's records in so that none of their
+// text is lost: `codePage` when every text value fits it, else UTF-8
+// (65001). Walks the cursor from its first record.
+int CodePageHoldingText(IRecset* cursor, int codePage);
+
 }  // namespace korvel
 
 #endif

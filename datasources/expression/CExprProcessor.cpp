@@ -115,4 +115,13 @@ int CExprProcessor::EvaluateString(IShapeAttr* record, IString* text) {
 
 int CExprProcessor::GetErrorText(IString* text) { return text ? text->SetText(errorText_.c_str()) : 0; }
 
+std::u16string CExprProcessor::ErrorDescription() const {
+    // A compilation error reads "\nObject: <description>\nSrc: ...", a
+    // run-time one "<description>\nSrc: ...".
+    std::u16string_view text = errorText_;
+    constexpr std::u16string_view kObject = u"\nObject: ";
+    if (text.starts_with(kObject)) text.remove_prefix(kObject.size());
+    return std::u16string(text.substr(0, text.find(u"\nSrc: ")));
+}
+
 }  // namespace korvel

@@ -43,6 +43,10 @@ public:
     // to text (a Boolean gives "-1" or "0"); 0 for Empty, Null or a failure.
     int EvaluateString(IShapeAttr* record, IString* text) override;
 
+    // The description of the last failure, without the source and
+    // position GetErrorText adds ("Syntax error"); empty when none.
+    std::u16string ErrorDescription() const;
+
     // The program wrapped around a translated expression.
     static std::u16string ProgramText(const std::u16string& expression);
 

@@ -2,10 +2,13 @@
 
 #include "datasources/IRecset.h"
 #include "datasources/export/CShpFile.h"
+#include "datasources/export/ExportTextPlan.h"
 #include "datasources/memory/LayerDataSource.h"
 #include "geometry/shape/CShapeImpl.h"
+#include "platform/kernel/CodePage.h"
 #include "typelib/ErrorReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,25 +16,42 @@ namespace korvel {
 
 namespace {
 
+// The narrowest the columns are; a longer text widens its column up to
+// the format's limit.
 constexpr int kTagWidth = 40;
 constexpr int kLabelWidth = 100;
+constexpr int kMaxTextWidth = 254;
+constexpr size_t kTagColumn = 0;
+constexpr size_t kLabelColumn = 1;
 
 std::u16string TextOf(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
 
 }  // namespace
 
 void ExportPointRecords(CPointDS* source, std::u16string_view path) {
+    const int records = source->GetRecordCount();
+    // The encoding and the column widths hold every text written; a table
+    // of text the ANSI page holds comes out as it always has.
+    CExportTextPlan text(kernel::CP_ACP, 2);
+    for (int record = 0; record < records; ++record) {
+        if (const SPoint* point = source->PointAt(record)) {
+            text.Add(kTagColumn, point->tag);
+            text.Add(kLabelColumn, point->label);
+        }
+    }
+    auto width = [&text](size_t column, int narrowest) {
+        return static_cast<int>(std::clamp<size_t>(text.LongestBytes(column), narrowest, kMaxTextWidth));
+    };
     CShpFile file;
-    file.Create(path, 0);
-    const int tag = file.AddField(u"Tag", FieldType::Char, kTagWidth, 0);
-    const int label = file.AddField(u"Label", FieldType::Char, kLabelWidth, 0);
+    file.Create(path, text.CodePage());
+    const int tag = file.AddField(u"Tag", FieldType::Char, width(kTagColumn, kTagWidth), 0);
+    const int label = file.AddField(u"Label", FieldType::Char, width(kLabelColumn, kLabelWidth), 0);
     const int type = source->GetType();
     file.SetShapeType(type == PointLayerType::Points  ? ShpType::Point
                       : type == PointLayerType::Lines ? ShpType::PolyLine
                                                       : ShpType::Polygon);
     file.BeginRecords();
     ComPtr<CShapeImpl> shape(new CShapeImpl());
-    const int records = source->GetRecordCount();
     for (int record = 0; record < records; ++record) {
         // Each record carries the label and tag of its first point; the
         // polygon of no points has none, and the export fails.

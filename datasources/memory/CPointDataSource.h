@@ -41,8 +41,10 @@ private:
 };
 
 // Writes the records of `source` as the shapefile set at `path`: fields
-// "Tag" C(40) then "Label" C(100), text in the ANSI code page. Raises
-// std::runtime_error (or std::bad_alloc) on failure, leaving no new files.
+// "Tag" C(40) then "Label" C(100), each wider when its longest text needs
+// it (up to 254 bytes); text in the ANSI code page, or in UTF-8 when a text
+// does not fit that page. Raises std::runtime_error (or std::bad_alloc) on
+// failure, leaving no new files.
 void ExportPointRecords(CPointDS* source, std::u16string_view path);
 
 // For the class table: a new empty DynamicPoints with one reference, or

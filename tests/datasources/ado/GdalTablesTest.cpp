@@ -162,7 +162,7 @@ TEST(GdalTablesTest, CommandTextsFindGdalsGeometryOrSayWhy) {
 // GDAL's kind and extent.
 TEST(GdalTablesTest, TablesWithZAndMReadGdalsXY) {
     KORVEL_REQUIRE_GDAL_TABLES(db);
-    if (db.Measured().empty()) GTEST_SKIP() << "storms_xyzm_feature.shp missing";
+    if (db.Measured().empty()) KORVEL_DATA_SKIP() << "storms_xyzm_feature.shp missing";
     for (const char* table : {"storms_xyz", "storms_xym", "storms_xyzm", "nc_xyz", "nc_xyzm"}) {
         SCOPED_TRACE(table);
         const GdalTablesDatabase::Layer gdal = GdalTablesDatabase::GdalLayer(db.Measured(), table);

@@ -8,12 +8,17 @@
 #include "datasources/SearchArgs.h"
 #include "datasources/expression/CExprProcessor.h"
 #include "datasources/shape/OpenVectorDataSource.h"
+#include "datasources/recordset/CStatistics.h"
 #include "datasources/support/DataSourceTestSupport.h"
+#include "support/TempFolder.h"
 #include "support/TestData.h"
+
+#include <shapefil.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +160,158 @@ TEST_F(ReadmeExpressions, RefusedFormsAreRefused) {
         }
         EXPECT_TRUE(refused);
     }
+}
+
+// Conditions the README says select nothing, without failing: a number is
+// no condition, and a record whose expression raises an error is left
+// out. Written as the README says, the number selects every country.
+TEST_F(ReadmeExpressions, ConditionsThatSelectNothing) {
+    const std::vector<std::string> conditions = ReadmeBlock("vb none");
+    ASSERT_FALSE(conditions.empty()) << "README has no ```vb none block";
+    for (const std::string& text : conditions) {
+        SCOPED_TRACE(text);
+        ComPtr<IExpression> filter = Compiled(text);
+        ASSERT_TRUE(filter) << "does not compile";
+        size_t selected = 0;
+        EachRecord([&](IShapeAttr* record) {
+            int value = 0;
+            if (filter->EvaluateBool(record, &value) && value) ++selected;
+        });
+        EXPECT_EQ(selected, 0u);
+    }
+    // `SELECT count(*) ... WHERE pop_est <> 0` with OGR's SQLite dialect.
+    for (const char* text : {"CBool(pop_est)", "pop_est <> 0"}) {
+        SCOPED_TRACE(text);
+        ComPtr<IExpression> filter = Compiled(text);
+        ASSERT_TRUE(filter);
+        size_t selected = 0;
+        EachRecord([&](IShapeAttr* record) {
+            int value = 0;
+            if (filter->EvaluateBool(record, &value) && value) ++selected;
+        });
+        EXPECT_EQ(selected, 177u);
+    }
+}
+
+// The limits the README gives, on the countries' fields: at the limit the
+// expression compiles and selects, one step beyond it fails to compile
+// with "Out of stack space"; a text of 2^22 characters is made, one more
+// makes the record fail.
+TEST_F(ReadmeExpressions, LimitsOfOneExpression) {
+    auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct LimitCase {
+        const char* reason;
+        int limit;
+        std::function<std::string(int)> text;
+    };
+    const LimitCase cases[] = {
+        {"parentheses", 197, [&](int n) { return repeat("(", n) + "pop_est > 1" + repeat(")", n); }},
+        {"Not", 196, [&](int n) { return repeat("Not ", n) + "(pop_est > 1)"; }},
+        {"calls", 98, [&](int n) { return repeat("Abs(", n) + "pop_est" + repeat(")", n) + " > 1"; }},
+        {"terms of Or", 998, [&](int n) { return "pop_est > 1" + repeat(" Or pop_est > 1", n - 1); }},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ComPtr<IExpression> atLimit = Compiled(c.text(c.limit));
+        ASSERT_TRUE(atLimit);
+        size_t selected = 0;
+        EachRecord([&](IShapeAttr* record) {
+            int value = 0;
+            if (atLimit->EvaluateBool(record, &value) && value) ++selected;
+        });
+        EXPECT_EQ(selected, 177u);
+        ComPtr<CExprProcessor> beyond(new CExprProcessor);
+        EXPECT_NE(beyond->Compile(source->GetFieldDesc(), FromUtf8(c.text(c.limit + 1)).c_str()), S_OK);
+        EXPECT_EQ(beyond->ErrorDescription(), u"Out of stack space");
+    }
+    for (const auto& [text, evaluates] : {std::pair{"Len(String(4194304, \"a\")) > 0", true},
+                                          std::pair{"Len(String(4194304, \"a\") & \"b\") > 0", false}}) {
+        SCOPED_TRACE(text);
+        ComPtr<IExpression> e = Compiled(text);
+        ASSERT_TRUE(e);
+        size_t records = 0, evaluated = 0;
+        EachRecord([&](IShapeAttr* record) {
+            if (records++ > 0) return;  // one record is enough
+            int value = 0;
+            evaluated += e->EvaluateBool(record, &value) == 1;
+        });
+        EXPECT_EQ(evaluated, evaluates ? 1u : 0u);
+    }
+}
+
+// What the README says blanks read as, on a table with a blank number, a
+// number of '*'s, blank dates and a text with leading blanks.
+TEST(ReadmeBlanks, BlanksReadAsZeroAndStatisticsCountThem) {
+    testsupport::TempFolder folder;
+    const std::string base = (folder.Path() / "blanks").string();
+    SHPHandle shp = SHPCreate(base.c_str(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate(base.c_str());
+    DBFAddField(dbf, "lifeExp", FTDouble, 8, 2);
+    DBFAddNativeFieldType(dbf, "born", 'D', 8, 0);
+    DBFAddField(dbf, "name", FTString, 10, 0);
+    const char* rows[4][3] = {{"   70.50", "20200101", "  Paris   "},
+                              {"        ", "        ", "Lyon      "},
+                              {"********", "19991231", " Nice     "},
+                              {"   60.25", "        ", "Metz      "}};
+    for (int i = 0; i < 4; ++i) {
+        double x = i, y = i;
+        SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, o);
+        SHPDestroyObject(o);
+        for (int f = 0; f < 3; ++f) DBFWriteAttributeDirectly(dbf, i, f, const_cast<char*>(rows[i][f]));
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+    ComPtr<IGeoDS> source;
+    ASSERT_EQ(CreateShapefileSource(FromUtf8(base + ".shp"), u"", source.put(), nullptr), 1);
+
+    // Each condition selects these records.
+    const std::pair<const char*, std::vector<int>> conditions[] = {
+        {"IsNull(lifeExp)", {}},
+        {"lifeExp = 0", {1, 2}},
+        {"IsNull(born)", {}},
+        {"born = #12/30/1899#", {1, 3}},
+        {"name = \"Paris\"", {0}},
+        {"name = \"Nice\"", {2}},
+    };
+    auto select = [&](const char* text, ComPtr<IRecset>* cursor) {
+        ComPtr<IExpression> filter(new CExprProcessor);
+        if (filter->Compile(source->GetFieldDesc(), FromUtf8(text).c_str()) != S_OK) return false;
+        SearchArgs args(nullptr, 0, filter.get());
+        return source->SearchRegion(args, cursor->put()) == 1;
+    };
+    for (const auto& [text, expected] : conditions) {
+        SCOPED_TRACE(text);
+        ComPtr<IRecset> cursor;
+        std::vector<int> found;
+        if (select(text, &cursor) && cursor && cursor->MoveFirst()) {
+            do {
+                VARIANT id;
+                VariantInit(&id);
+                ComPtr<IShapeAttr> attributes;
+                if (cursor->GetAttributes(attributes.put()) && attributes->GetFeatureID(&id)) found.push_back(id.lVal);
+                VariantClear(&id);
+            } while (cursor->MoveNext());
+        }
+        EXPECT_EQ(found, expected);
+    }
+
+    CStatistics all;
+    ComPtr<IRecset> every;
+    ASSERT_EQ(source->GetAllRecords(every.put()), 1);
+    ASSERT_EQ(all.Calculate(every.get(), u"lifeExp"), 1);
+    EXPECT_EQ(all.Count(), 4) << "blanks are counted";
+    EXPECT_DOUBLE_EQ(all.Mean(), (70.5 + 60.25) / 4);
+    CStatistics known;
+    ComPtr<IRecset> searched;
+    ASSERT_TRUE(select("lifeExp <> 0", &searched));
+    ASSERT_EQ(known.Calculate(searched.get(), u"lifeExp"), 1);
+    EXPECT_EQ(known.Count(), 2);
+    EXPECT_DOUBLE_EQ(known.Mean(), 65.375);
 }
 
 }  // namespace

@@ -251,16 +251,49 @@ TEST(ChartRenderer, RecordsWithoutUsableValuesGiveNoChart) {
     EXPECT_EQ(charts->AddChart(POINT{0, 0}, record.get()), 0) << "no items";
 
     AddItem(renderer.get(), u"A", 0xFF);
-    AddItem(renderer.get(), u"MISSING", 0xFF00);
-    charts->BindFields(record.get());
-    EXPECT_EQ(charts->AddChart(POINT{0, 0}, record.get()), 0) << "a field that is not there";
-
-    renderer->put_Field(1, BStr(u"B").get());
+    AddItem(renderer.get(), u"B", 0xFF00);
     charts->BindFields(record.get());
     ComPtr<FakeRecord> unreadable(new FakeRecord({u"A", u"B"}, {1, 2}, 1));
     EXPECT_EQ(charts->AddChart(POINT{0, 0}, unreadable.get()), 0) << "a value that cannot be read";
     EXPECT_EQ(charts->AddChart(POINT{0, 0}, nullptr), 0);
     EXPECT_EQ(charts->AddChart(POINT{0, 0}, record.get()), 1);
+}
+
+// An item naming a field the records lack draws nothing; the other items
+// of every chart still draw, with the totals of their own values.
+TEST(ChartRenderer, AnItemWithoutItsFieldDrawsNothingAndTheOthersDraw) {
+    ComPtr<ICChartRenderer> renderer = NewChartRenderer();
+    AddItem(renderer.get(), u"A", 0xFF);
+    AddItem(renderer.get(), u"MISSING", 0xFF00);
+    AddItem(renderer.get(), u"B", 0xFF0000);
+    ComPtr<IChartRenderer> charts = Internal(renderer.get());
+    {
+        SCOPED_TRACE("pie");
+        const auto drawn = DrawRows(charts.get(), {u"A", u"B"}, {{1, 3}});
+        ASSERT_EQ(drawn->pies.size(), 2u);
+        EXPECT_NEAR(drawn->pies[0].sweep, 90, 1e-9);
+        EXPECT_NEAR(drawn->pies[1].start, 0, 1e-9);
+        EXPECT_NEAR(drawn->pies[1].sweep, 270, 1e-9);
+    }
+    {
+        SCOPED_TRACE("no item's field: no chart, so labels keep no room for it");
+        ComPtr<ICChartRenderer> lost = NewChartRenderer();
+        AddItem(lost.get(), u"MISSING", 0xFF);
+        ComPtr<IChartRenderer> none = Internal(lost.get());
+        ComPtr<FakeRecord> record(new FakeRecord({u"A"}, {1}));
+        none->BindFields(record.get());
+        EXPECT_EQ(none->AddChart(POINT{0, 0}, record.get()), 0);
+    }
+    {
+        SCOPED_TRACE("bars: the missing item keeps its place");
+        renderer->put_ChartType(mcBar);
+        const auto drawn = DrawRows(charts.get(), {u"A", u"B"}, {{1, 3}});
+        ASSERT_EQ(drawn->rectangles.size(), 2u);
+        EXPECT_EQ(drawn->rectangles[0].left, 20 - 15);
+        EXPECT_EQ(drawn->rectangles[1].left, 20 - 15 + 2 * (10 - 1));
+        EXPECT_GT(drawn->rectangles[1].bottom - drawn->rectangles[1].top,
+                  drawn->rectangles[0].bottom - drawn->rectangles[0].top);
+    }
 }
 
 TEST(ChartRenderer, BarsOfOneRender) {

@@ -3,6 +3,7 @@
 // modes, and the charts of real county and country layers.
 #include "../object/MapTestSupport.h"
 
+#include "support/ErrorText.h"
 #include "support/TempFolder.h"
 #include "support/TestData.h"
 
@@ -256,6 +257,45 @@ TEST(MapCharts, CountiesWithBirthPiesAndCountriesWithBars) {
     const int green = CountColour(world.get(), ToRgb(kGreen));
     EXPECT_GT(green, 2 * 2 * 35);
     EXPECT_LT(green, 177 * 2 * 40 / 4);
+}
+
+// The Layer's renderer refuses an item for a field the layer lacks and
+// says which; an item whose field is gone by drawing time (renamed, or a
+// relate removed) is skipped as an item of a text field is, and the other
+// items of every county still draw.
+TEST(MapCharts, AMissingFieldIsRefusedAndOtherwiseSkippedLikeATextField) {
+    const std::string root = TestData();
+    if (root.empty()) KORVEL_DATA_SKIP() << "KORVEL_TEST_DATA is not set";
+    auto countiesWithPies = [&](const char16_t* second) {
+        ComPtr<ICMap> map = NewMap();
+        map->put_Width(400);
+        map->put_Height(200);
+        map->put_BackColor(kWhite);
+        ComPtr<ICLayer> counties = AddFile(map.get(), FromUtf8(root + "/r-cran-sf/nc.shp"));
+        ComPtr<ICChartRenderer> pies = ChartsOf(counties.get(), {{u"BIR74", kRed}, {u"NAME", kGreen}});
+        pies->put_Field(1, BStr(second).get());
+        return map;
+    };
+    const int withTextField = CountColour(countiesWithPies(u"NAME").get(), ToRgb(kRed));
+    EXPECT_GT(withTextField, 100 * 6 * 6) << "every county's pie, red all round";
+    EXPECT_EQ(CountColour(countiesWithPies(u"NO_SUCH_FIELD").get(), ToRgb(kRed)), withTextField);
+
+    ComPtr<ICMap> map = NewMap();
+    ComPtr<ICLayer> counties = AddFile(map.get(), FromUtf8(root + "/r-cran-sf/nc.shp"));
+    ComPtr<ICChartRenderer> charts;
+    ASSERT_EQ(counties->get_ChartRenderer(charts.put()), S_OK);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(charts->AddItem(BStr(u"NO_SUCH_FIELD").get(), kRed), E_INVALIDARG);
+    EXPECT_EQ(testsupport::ErrorText(), u"The layer has no field named \"NO_SUCH_FIELD\".");
+    for (const char16_t* field : {u"bir74", u"FeatureID", u"NAME"}) EXPECT_EQ(charts->AddItem(BStr(field).get(), kRed), S_OK);
+    int32_t count = 0;
+    charts->get_Count(&count);
+    EXPECT_EQ(count, 3) << "the refused item was not added";
+
+    // A renderer that outlives its layer no longer knows its fields.
+    counties = nullptr;
+    map = nullptr;
+    EXPECT_EQ(charts->AddItem(BStr(u"NO_SUCH_FIELD").get(), kRed), S_OK);
 }
 
 }  // namespace

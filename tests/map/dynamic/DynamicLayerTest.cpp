@@ -6,6 +6,7 @@
 #include "datasources/IGeoDS.h"
 #include "datasources/IRecset.h"
 #include "datasources/memory/LayerDataSource.h"
+#include "datasources/shape/OpenVectorDataSource.h"
 #include "datasources/support/DataSourceTestSupport.h"
 #include "datasources/support/OgrOracle.h"
 #include "drawing/IDrawer.h"
@@ -448,6 +449,112 @@ TEST(DynamicLayer, ExportWidthsAsGdalReadsThem) {
     EXPECT_EQ(layer->Export(nowhere.get(), &written), S_OK);
     EXPECT_EQ(written, VARIANT_FALSE);
     EXPECT_FALSE(folder.Has("missing"));
+}
+
+// What a text field of an exported set reads back as, by GDAL and by our
+// own shapefile reader, with the set's ".cpg" and language driver id.
+struct ExportedText {
+    std::string gdal;      // UTF-8
+    std::u16string ours;
+    std::string cpg;
+    int languageDriver = -1;
+};
+
+ExportedText ReadExportedText(const std::string& shp, int field) {
+    ExportedText out;
+    const testsupport::OgrLayer read = testsupport::ReadWithOgr(shp);
+    if (!read.values.empty() && static_cast<int>(read.values[0].size()) > field)
+        out.gdal = read.values[0][static_cast<size_t>(field)].text;
+    ComPtr<IGeoDS> source;
+    if (CreateShapefileSource(FromUtf8(shp), u"", source.put(), nullptr) == 1) {
+        ComPtr<IRecset> records;
+        ComPtr<IShapeAttr> attributes;
+        CIStr text;
+        if (source->GetAllRecords(records.put()) && records && records->MoveFirst() &&
+            records->GetAttributes(attributes.put()) && attributes && attributes->GetString(field, &text))
+            out.ours = text.Text();
+    }
+    std::filesystem::path base(shp);
+    out.cpg = testsupport::ReadFile(base.replace_extension(".cpg"));
+    const std::string dbf = testsupport::ReadFile(base.replace_extension(".dbf"));
+    if (dbf.size() > 29) out.languageDriver = static_cast<uint8_t>(dbf[29]);
+    return out;
+}
+
+// Text of any script comes back from both exports as it went in: a table
+// that code page 1252 holds is written in it, as it always was; any other
+// is written in UTF-8 and its ".cpg" says so. A text longer than a dBASE
+// field keeps the field's 254 bytes, cut between characters.
+TEST(DynamicExports, EveryCharacterReadsBackInGdalAndOurReader) {
+    testsupport::TempFolder folder;
+    const std::u16string x300(300, u'x');
+    const std::u16string alpha300(300, u'\u03B1');
+    const std::u16string tokyo300 = [] {
+        std::u16string t;
+        for (int i = 0; i < 150; ++i) t += u"\u6771\u4EAC";
+        return t;
+    }();
+    struct TextCase {
+        const char* reason;
+        std::u16string label;
+        std::u16string expected;  // as read back
+        const char* cpg;
+        int languageDriver;
+    };
+    const TextCase cases[] = {
+        {"latin1", u"Zo\u00EB \u00BD \u20AC", u"Zo\u00EB \u00BD \u20AC", "1252", 87},
+        {"greek", u"\u0391\u03B8\u03AE\u03BD\u03B1", u"\u0391\u03B8\u03AE\u03BD\u03B1", "UTF-8", 0},
+        {"cjk", u"\u6771\u4EAC", u"\u6771\u4EAC", "UTF-8", 0},
+        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD", u"\u05E9\u05DC\u05D5\u05DD", "UTF-8", 0},
+        {"combining", u"e\u0301te\u0301", u"e\u0301te\u0301", "UTF-8", 0},
+        {"astral", u"\U0001F30D map", u"\U0001F30D map", "UTF-8", 0},
+        {"200 characters", std::u16string(200, u'y'), std::u16string(200, u'y'), "1252", 87},
+        {"300 characters", x300, x300.substr(0, 254), "1252", 87},
+        {"300 Greek letters", alpha300, alpha300.substr(0, 127), "UTF-8", 0},
+        {"300 CJK characters", tokyo300, tokyo300.substr(0, 84), "UTF-8", 0},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const BStr text(c.label);
+
+        ComPtr<IDynamicPoints> points = NewDynamicPoints();
+        ASSERT_EQ(points->AddPoint(1, 2, text.get(), text.get()), S_OK);
+        const std::string pointsPath = (folder.Path() / (std::string(c.reason) + " points.shp")).string();
+        VARIANT_BOOL written = VARIANT_FALSE;
+        ASSERT_EQ(points->Export(BStr(FromUtf8(pointsPath)).get(), &written), S_OK);
+        ASSERT_EQ(written, VARIANT_TRUE);
+
+        ComPtr<IDynamicLayer> layer = NewDynamicLayer();
+        ComPtr<IPoint> p = NewPoint(1, 2);
+        VARIANT tag;
+        VariantInit(&tag);
+        tag.vt = VT_BSTR;
+        tag.bstrVal = text.get();  // borrowed
+        int32_t id = 0;
+        ASSERT_EQ(layer->AddShape(p.get(), text.get(), tag, &id), S_OK);
+        // A second item whose text 1252 holds is written in the table's
+        // encoding too.
+        const BStr latin(u"Zo\u00EB");
+        ASSERT_EQ(layer->AddShape(p.get(), latin.get(), Missing(), &id), S_OK);
+        const std::string layerPath = (folder.Path() / (std::string(c.reason) + " layer.shp")).string();
+        written = VARIANT_FALSE;
+        ASSERT_EQ(layer->Export(BStr(FromUtf8(layerPath)).get(), &written), S_OK);
+        ASSERT_EQ(written, VARIANT_TRUE);
+
+        // Points: "Tag" then "Label"; the layer: LABEL then TAG. Both
+        // hold the same text.
+        for (const auto& [path, field] : {std::pair{pointsPath, 1}, {pointsPath, 0}, {layerPath, 0}, {layerPath, 1}}) {
+            SCOPED_TRACE(path + " field " + std::to_string(field));
+            const ExportedText read = ReadExportedText(path, field);
+            EXPECT_EQ(read.gdal, ToUtf8(c.expected));
+            EXPECT_EQ(read.ours, c.expected);
+            EXPECT_EQ(read.cpg, c.cpg);
+            EXPECT_EQ(read.languageDriver, c.languageDriver);
+        }
+        const testsupport::OgrLayer second = testsupport::ReadWithOgr(layerPath);
+        ASSERT_EQ(second.count, 2);
+        EXPECT_EQ(second.values[1][0].text, "Zo\xC3\xAB");
+    }
 }
 
 // The countries drawn from a DynamicLayer of their shapes land on the same

@@ -9,6 +9,7 @@
 #include "support/ErrorText.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -239,6 +240,65 @@ TEST(Legend, DrawnOntoAMapAtAPixelPositionInBothSmoothingModes) {
         for (int x = 30 + 30; x < 30 + width - 4; ++x)
             for (int y = 20 + 4; y < 20 + height - 4; ++y) dark += host.At(x, y) < 0x404040;
         EXPECT_GT(dark, 20) << "the text";
+    }
+}
+
+// Polygon items drawn with their default symbol (an outline 8 pixels
+// wide) stay inside their 20 x 16 icons: the rows between the icons and
+// the columns beside them keep the background, so stacked items never run
+// together into one bar. An outline too wide for the icon is narrowed.
+TEST(Legend, PolygonItemsStayInTheirIconCells) {
+    constexpr uint32_t kBlack = 0x000000;
+    struct OutlineCase {
+        const char* reason;
+        int32_t size;
+    };
+    for (eSmoothingMode smoothing : {mcNone, mcAntialias}) {
+        for (const OutlineCase& c : {OutlineCase{"default outline", 8}, OutlineCase{"one pixel", 1},
+                                     OutlineCase{"odd width", 5}, OutlineCase{"wider than the icon", 40}}) {
+            SCOPED_TRACE(std::string(smoothing == mcNone ? "aliased, " : "antialiased, ") + c.reason);
+            ComPtr<ILegend> legend = NewLegend();
+            constexpr int kItems = 4;
+            for (int i = 0; i < kItems; ++i) {
+                const int32_t index = AddItem(legend.get(), u"Wetlands");
+                ComPtr<ISymbol> symbol;
+                legend->get_ItemSymbol(index, symbol.put());
+                symbol->put_Size(c.size);
+                symbol->put_LineColor(kBlack);
+                symbol->put_FillColor(kRed);
+                legend->put_ItemType(index, mcPolygonLayer);
+            }
+            legend->CalculateSize();
+            int32_t width = 0, height = 0;
+            legend->get_Width(&width);
+            legend->get_Height(&height);
+            ComPtr<ICMap> map = NewMap();
+            map->put_Width(width);
+            map->put_Height(height);
+            map->put_SmoothingMode(smoothing);
+            ASSERT_EQ(map->DrawLegend(legend.get(), 0, 0), S_OK);
+            HostBitmap host(width, height);
+            ASSERT_EQ(map->DrawMapHdc(host.Handle(), 0, 0, VARIANT_TRUE), S_OK);
+
+            ComPtr<ICFont> font;
+            legend->get_Font(font.put());
+            const int itemHeight = std::max(16, Measure(font.get(), u"Wetlands", true));
+            // The icons' column: x from 4 to 23; texts start at 30.
+            std::vector<bool> inCell(static_cast<size_t>(height), false);
+            for (int i = 0; i < kItems; ++i) {
+                const int top = 4 + i * (itemHeight + 5) + (itemHeight - 16) / 2;
+                for (int y = top; y < top + 16; ++y) inCell[static_cast<size_t>(y)] = true;
+                EXPECT_EQ(host.At(4 + 10, top + 8), ToRgb(kRed)) << "the fill, item " << i;
+                if (c.size > 1) {
+                    EXPECT_EQ(host.At(5, top + 8), kBlack) << "the outline, item " << i;
+                }
+            }
+            int outside = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < 28; ++x)
+                    if ((x < 4 || x >= 24 || !inCell[static_cast<size_t>(y)]) && host.At(x, y) != kWhite) ++outside;
+            EXPECT_EQ(outside, 0) << "pixels drawn outside the icons";
+        }
     }
 }
 

@@ -78,6 +78,45 @@ TEST_F(LayerFiltersTest, ShapeAndExpression) {
     EXPECT_EQ(CLayerFilters(nullptr, bare).PutFilterShape(nullptr), E_FAIL);
 }
 
+// A filter that cannot select anything says why when it is set: one that
+// does not compile fails with the compiler's reason and is still kept, as
+// the layer has always kept it; one holding a NUL, which would be cut
+// there and select something else, is refused and changes nothing.
+TEST_F(LayerFiltersTest, RefusedFilterExpressionsSayWhy) {
+    const std::u16string withNul(u"BIR74 > 1\0 Or True", 18);
+    struct FilterCase {
+        const char* reason;
+        std::u16string text;
+        bool refused;                  // E_INVALIDARG, nothing stored
+        const char16_t* description;  // the start of it
+        std::u16string kept;           // FilterExpression reads this back
+    };
+    const FilterCase cases[] = {
+        {"syntax", u"BIR74 >", false, u"Invalid expression syntax: Syntax error", u"BIR74 >"},
+        {"unknown name", u"BIRTHS > 1000", false, u"Invalid expression syntax: ", u"BIRTHS > 1000"},
+        {"misspelt function", u"Lenn(NAME) > 3", false, u"Invalid expression syntax: ", u"Lenn(NAME) > 3"},
+        {"NUL inside", withNul, true, u"The expression holds a NUL character.", u"BIR74 > 1000"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const BStr good(u"BIR74 > 1000");
+        ASSERT_EQ(Filters().PutFilterExpression(good.get()), S_OK);
+        SetErrorInfo(0, nullptr);
+        const BStr text{std::u16string_view(c.text)};
+        const HRESULT hr = Filters().PutFilterExpression(text.get());
+        EXPECT_TRUE(FAILED(hr));
+        if (c.refused) {
+            EXPECT_EQ(hr, E_INVALIDARG);
+        }
+        const std::u16string why = ErrorText();
+        EXPECT_TRUE(why.starts_with(c.description)) << ToUtf8(why);
+        EXPECT_GT(why.size(), std::u16string_view(u"Invalid expression syntax: ").size()) << "a reason follows";
+        BSTR read = nullptr;
+        Filters().GetFilterExpression(&read);
+        EXPECT_EQ(BStr::Attach(read).ToString(), c.kept);
+    }
+}
+
 TEST_F(LayerFiltersTest, RelatesThatCannotJoinAnswerFalse) {
     BStr from(u"FIPS"), to(u"FIPS");
     ComPtr<IPoint> point;

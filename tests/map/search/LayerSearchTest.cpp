@@ -268,7 +268,22 @@ TEST_F(LayerSearchTest, Refusals) {
     EXPECT_EQ(Search().SearchShape(nullptr, mcIntersect, nullptr, r.put()), E_POINTER);
     EXPECT_EQ(Search().SearchByDistance(center.get(), 1, nullptr, nullptr), E_POINTER);
     EXPECT_EQ(CLayerSearch(nullptr, nullptr, 0).SearchExpression(nullptr, r.put()), E_FAIL);
+    SetErrorInfo(0, nullptr);
     EXPECT_EQ(Search().SearchExpression(nullptr, r.put()), E_INVALIDARG);
+    EXPECT_EQ(ErrorText(), u"The expression is empty.");
+    EXPECT_EQ(Search().SearchExpression(BStr(u"").get(), r.put()), E_INVALIDARG);
+
+    // Cut at the NUL, these would select what "BIR74 > 1" selects.
+    const BStr withNul(std::u16string_view(u"BIR74 > 1\0 Or True", 18));
+    for (int passthrough : {0, 1}) {
+        SCOPED_TRACE(passthrough ? "passed through" : "compiled");
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(Search(passthrough).SearchExpression(withNul.get(), r.put()), E_INVALIDARG);
+        EXPECT_EQ(ErrorText(), u"The expression holds a NUL character.");
+        EXPECT_FALSE(r);
+        EXPECT_EQ(Search(passthrough).SearchByDistance(center.get(), 1, withNul.get(), r.put()), E_INVALIDARG);
+        EXPECT_FALSE(r);
+    }
 
     BStr misspelt(u"Lenn(NAME) > 3");
     SetErrorInfo(0, nullptr);
