@@ -251,9 +251,22 @@ TEST_F(RouteObjectsTest, AMapDrawsARouteAsALayer) {
     for (double t : {60.0, 90.0}) EXPECT_TRUE(red(t, 0)) << "Main " << t;
     for (double t : {20.0, 50.0, 80.0}) EXPECT_TRUE(red(100, t)) << "First " << t;
     for (double t : {150.0, 240.0}) EXPECT_TRUE(red(t, 100)) << "Side " << t;
+    // The antialiased picture places the 1-pixel road exactly, which may be
+    // a row off the whole pixel the host's conversion truncates to.
+    auto inked = [&](double x, double y) {
+        for (int dy : {-1, 0, 1}) {
+            VARIANT px, py;
+            map->FromMapPoint(testsupport::NewPointAt(x, y).get(), &px, &py);
+            VariantChangeType(&px, &px, 0, VT_I4);
+            VariantChangeType(&py, &py, 0, VT_I4);
+            const int row = py.lVal + dy;
+            if (row >= 0 && row < image.height && image.At(px.lVal, row) != 0xFFFFFFu) return true;
+        }
+        return false;
+    };
     for (double t : {30.0, 150.0, 250.0}) {
         EXPECT_FALSE(red(t, 0)) << "Main " << t;
-        EXPECT_NE(pixel(t, 0), 0xFFFFFFu) << "the road under it, Main " << t;
+        EXPECT_TRUE(inked(t, 0)) << "the road under it, Main " << t;
     }
     EXPECT_FALSE(red(280, 100));
 }
