@@ -335,6 +335,28 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
+// The points WorldToDeviceDistinct keeps with exact positions (written to
+// `exact`), after checking that removing their repeats gives what it keeps
+// without them; -1 when it does not.
+int KeptWithExactPositions(CScaler& s, const std::vector<CPointFloat64>& points, bool areas,
+                           std::vector<double>& exact, int* plainCount) {
+    const int n = static_cast<int>(points.size());
+    std::vector<POINT> plain(points.size()), kept(points.size());
+    *plainCount = s.WorldToDeviceDistinct(points.data(), plain.data(), n);
+    const int count = s.WorldToDeviceDistinct(points.data(), kept.data(), n, exact.data(), areas);
+    std::vector<POINT> distinct;
+    for (int i = 0; i < count; ++i)
+        if (distinct.empty() || kept[i].x != distinct.back().x || kept[i].y != distinct.back().y)
+            distinct.push_back(kept[i]);
+    EXPECT_EQ(static_cast<int>(distinct.size()), *plainCount);
+    if (static_cast<int>(distinct.size()) != *plainCount) return -1;
+    for (int i = 0; i < *plainCount; ++i) {
+        EXPECT_EQ(distinct[i].x, plain[i].x) << i;
+        EXPECT_EQ(distinct[i].y, plain[i].y) << i;
+    }
+    return count;
+}
+
 // With exact positions the scaler also keeps what an outline does inside a
 // pixel: points off the line through their neighbours stay, points on it
 // go, every point dropped lies within the tolerance (and a little, at a
@@ -376,20 +398,10 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
             CScaler s;
             s.SetView(kDevice500x400, kSquare10);
             s.SetRotation(rotation);
-            const int n = static_cast<int>(k.points.size());
-            std::vector<POINT> plain(k.points.size()), kept(k.points.size());
             std::vector<double> exact(2 * k.points.size());
-            const int plainCount = s.WorldToDeviceDistinct(k.points.data(), plain.data(), n);
-            const int count = s.WorldToDeviceDistinct(k.points.data(), kept.data(), n, exact.data());
-            std::vector<POINT> distinct;
-            for (int i = 0; i < count; ++i)
-                if (distinct.empty() || kept[i].x != distinct.back().x || kept[i].y != distinct.back().y)
-                    distinct.push_back(kept[i]);
-            ASSERT_EQ(static_cast<int>(distinct.size()), plainCount) << k.name << " " << rotation;
-            for (int i = 0; i < plainCount; ++i) {
-                EXPECT_EQ(distinct[i].x, plain[i].x) << k.name << " " << rotation << " " << i;
-                EXPECT_EQ(distinct[i].y, plain[i].y) << k.name << " " << rotation << " " << i;
-            }
+            int plainCount = 0;
+            const int count = KeptWithExactPositions(s, k.points, false, exact, &plainCount);
+            if (count < 0) FAIL() << k.name << " " << rotation;
             if (rotation != 0.0) continue;
             if (k.kept > 0) {
                 EXPECT_EQ(count, k.kept) << k.name;
@@ -505,19 +517,10 @@ TEST(ScalerTransform, ExactPositionsKeepWhatEachPixelCovers) {
             s.SetView(kDevice500x400, kSquare10);
             s.SetRotation(rotation);
             const int n = static_cast<int>(k.points.size());
-            std::vector<POINT> plain(k.points.size()), kept(k.points.size());
             std::vector<double> exact(2 * k.points.size());
-            const int plainCount = s.WorldToDeviceDistinct(k.points.data(), plain.data(), n);
-            const int count = s.WorldToDeviceDistinct(k.points.data(), kept.data(), n, exact.data(), true);
-            std::vector<POINT> distinct;
-            for (int i = 0; i < count; ++i)
-                if (distinct.empty() || kept[i].x != distinct.back().x || kept[i].y != distinct.back().y)
-                    distinct.push_back(kept[i]);
-            ASSERT_EQ(static_cast<int>(distinct.size()), plainCount) << k.name << " " << rotation;
-            for (int i = 0; i < plainCount; ++i) {
-                EXPECT_EQ(distinct[i].x, plain[i].x) << k.name << " " << rotation << " " << i;
-                EXPECT_EQ(distinct[i].y, plain[i].y) << k.name << " " << rotation << " " << i;
-            }
+            int plainCount = 0;
+            const int count = KeptWithExactPositions(s, k.points, true, exact, &plainCount);
+            if (count < 0) FAIL() << k.name << " " << rotation;
             if (rotation != 0.0) continue;
             if (k.far) {
                 EXPECT_EQ(count, plainCount) << k.name;
