@@ -1,5 +1,7 @@
 #include "drawing/agg/MyAgg2D.h"
 
+#include "drawing/agg/ThinStroke.h"
+
 #include <agg_arc.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace korvel {
@@ -80,6 +83,11 @@ class RingSource {
 public:
     RingSource(const double* xy, const int* counts, int rings, bool closed, const uint8_t* backwards = nullptr)
         : xy_(xy), counts_(counts), rings_(rings), closed_(closed), backwards_(backwards) {}
+
+    // The rings' thin stroke, in their own order.
+    ThinStroke Thin(const agg::trans_affine& matrix, double width, double step, ThinStroke::Scratch& scratch) const {
+        return ThinStroke(xy_, counts_, rings_, closed_, matrix, width, step, scratch);
+    }
 
     void rewind(unsigned) {
         start_ = xy_;
@@ -233,6 +241,7 @@ struct MyAgg2D::Engine {
     agg::path_storage path;
     // Which rings a fill reads backwards.
     std::vector<uint8_t> backwards;
+    ThinStroke::Scratch thin;
     bool attached = false;
     // The clip asked for, before the buffer bounds are applied.
     bool hasClip = false;
@@ -253,11 +262,21 @@ struct MyAgg2D::Engine {
         strokeRasterizer.clip_box(left - kClipMargin, top - kClipMargin, right + kClipMargin, bottom + kClipMargin);
     }
 
+    // A vertex source, or a figure that hands its outline to the
+    // rasteriser itself.
+    template <class Rasterizer, class Source>
+    static void Add(Rasterizer& to, Source& source) {
+        if constexpr (requires { source.AddTo(to); })
+            source.AddTo(to);
+        else
+            to.add_path(source);
+    }
+
     template <class Source>
     void Render(Source& source, agg::filling_rule_e rule, uint32_t colour) {
         rasterizer.reset();
         rasterizer.filling_rule(rule);
-        rasterizer.add_path(source);
+        Add(rasterizer, source);
         solid.color(Opaque(colour));
         agg::render_scanlines(rasterizer, scanline, solid);
     }
@@ -272,10 +291,10 @@ struct MyAgg2D::Engine {
                     agg::filling_rule_e strokeRule, uint32_t strokeColour) {
         rasterizer.reset();
         rasterizer.filling_rule(fillRule);
-        rasterizer.add_path(fill);
+        Add(rasterizer, fill);
         strokeRasterizer.reset();
         strokeRasterizer.filling_rule(strokeRule);
-        strokeRasterizer.add_path(stroke);
+        Add(strokeRasterizer, stroke);
         const agg::rgba8 fillRgba = Opaque(fillColour);
         const agg::rgba8 strokeRgba = Opaque(strokeColour);
         bool filled = rasterizer.rewind_scanlines();
@@ -456,6 +475,13 @@ void MyAgg2D::drawSource(Source& source, FillSource& fillSource, DrawPathFlag fl
     // bevel lies within a fifth of a pixel of the arc, which coverage
     // cannot show, and dense outlines have a vertex every pixel or so.
     const agg::line_join_e join = m_lineWidth <= kThinLine ? agg::bevel_join : agg::round_join;
+    if constexpr (std::is_same_v<Source, RingSource>) {
+        if (m_dashes.empty() && m_lineWidth <= kThinLine) {
+            ThinStroke thin = source.Thin(strokeMatrix, m_lineWidth, kStrokeStep, m_engine->thin);
+            render(thin);
+            return;
+        }
+    }
     ThinnedStroke<Transformed> thinned(transformed);
     if (m_dashes.empty()) {
         agg::conv_stroke<ThinnedStroke<Transformed>> stroker(thinned);

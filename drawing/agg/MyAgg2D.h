@@ -101,7 +101,8 @@ public:
     // drawPath would draw them added to an empty path, without copying
     // them into the path, which is left as it is; except that closed rings
     // are filled each in the winding that the rasteriser rounds down for,
-    // so that their coverage is the same whichever way they are wound.
+    // so that their coverage is the same whichever way they are wound, and
+    // that thin solid lines are stroked by ThinStroke.
     void drawRings(const double* xy, const int* counts, int rings, bool closed, DrawPathFlag flag);
 
 private:

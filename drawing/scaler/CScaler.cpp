@@ -224,149 +224,121 @@ void CScaler::WorldToDevice(const CPointFloat64* world, POINT* device, int count
 
 namespace {
 
-struct Direction {
-    double x, y;
-};
+// Of a run of points, [first, end) with its first point kept, which the
+// outline needs: a point goes where the segment between the points kept
+// around it passes within kOutlineTolerance of it (the farthest point from
+// a segment stays and splits it, as Douglas and Peucker simplify). The
+// segment from the last point runs to the point at `end`, which stays; with
+// `closing` the run ends the part, its last point stays unless the whole
+// run lies within the tolerance of its first point, and nothing follows.
+// Runs are taken in pieces of at most kPiece points, whose ends stay, so
+// that no run costs more than kPiece steps a point. Returns the new end
+// (the points kept move up, the one at `end` too).
+constexpr int kPiece = 64;
 
-double Cross(Direction a, Direction b) { return a.x * b.y - a.y * b.x; }
-double Dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y; }
-
-// Which points of an outline inside one pixel may go. From the last kept
-// point (the anchor), a segment in direction v passes within the tolerance
-// t of a dropped point q when |cross(v, q)| <= t |v|. Directions are
-// measured against an axis u (the first point that constrains them): v = u
-// + s perp(u) has |v| >= |u|, so |cross(u, q) - s dot(u, q)| <= t |u| is
-// enough, an interval of s for each point; their intersection is kept by
-// its two ends. The segment must also reach as far as the farthest point
-// dropped. One square root an anchor and two divisions a point that do not
-// wait on each other: from one point to the next only a minimum and a
-// maximum carry over, as the thinning must cost less than drawing what it
-// saves.
-class OutlineThinner {
-public:
-    void Anchor(double x, double y) {
-        m_x = x;
-        m_y = y;
-        m_axisSet = false;
-        m_reach = 0;
+int ThinRun(POINT* device, double* exact, int first, int end, bool closing) {
+    constexpr double t2 = CScaler::kOutlineTolerance * CScaler::kOutlineTolerance;
+    int last = end;
+    if (closing) {
+        last = end - 1;
+        const double ax = exact[2 * first], ay = exact[2 * first + 1];
+        bool far = false;
+        for (int i = first + 1; i < end && !far; ++i) {
+            const double qx = exact[2 * i] - ax, qy = exact[2 * i + 1] - ay;
+            far = qx * qx + qy * qy > t2;
+        }
+        if (!far) return first + 1;
     }
-
-    // Drops (cx, cy) when the segment from the anchor to (px, py), the
-    // point after it, still passes within the tolerance of it and of every
-    // point dropped before; false (nothing changes) when it must be kept.
-    bool TryDrop(double cx, double cy, double px, double py) {
-        constexpr double t = CScaler::kOutlineTolerance;
-        const Direction q{cx - m_x, cy - m_y};
-        const Direction v{px - m_x, py - m_y};
-        // Farther than the tolerance from the line to the next point: kept,
-        // as most points of a detailed outline are.
-        const double across = Cross(v, q);
-        const double v2 = Dot(v, v);
-        if (across * across > t * t * v2) return false;
-        const double d2 = Dot(q, q);
-        // The segment reaches as far as the farthest point dropped.
-        const double reach = std::max(m_reach, d2);
-        if (reach > t * t && v2 < reach) return false;
-        bool axisSet = m_axisSet;
-        Direction axis = m_axis;
-        double tu = m_tu;
-        double low = m_low, high = m_high;
-        if (d2 > t * t) {
-            if (!axisSet) {
-                axis = q;
-                tu = t * std::sqrt(d2);
-                axisSet = true;
-                low = -tu / d2;
-                high = tu / d2;
-            } else {
-                const double a = Cross(axis, q);
-                const double w = Dot(axis, q);
-                if (!(w > 0)) return false;
-                low = std::max(low, (a - tu) / w);
-                high = std::min(high, (a + tu) / w);
-                if (low > high) return false;
+    bool keep[kPiece + 1];
+    int stack[2 * kPiece];
+    int out = first + 1;
+    for (int from = first; from < last;) {
+        const int to = std::min(last, from + kPiece);
+        for (int i = 0; i <= to - from; ++i) keep[i] = false;
+        int depth = 0;
+        stack[depth++] = from;
+        stack[depth++] = to;
+        while (depth > 0) {
+            const int b = stack[--depth];
+            const int a = stack[--depth];
+            if (b - a < 2) continue;
+            const double ax = exact[2 * a], ay = exact[2 * a + 1];
+            const double vx = exact[2 * b] - ax, vy = exact[2 * b + 1] - ay;
+            const double v2 = vx * vx + vy * vy;
+            // Squared distances times v2, which the segment shares; from a
+            // segment of no length, plain squared distances.
+            const double scale = v2 > 0 ? v2 : 1;
+            double most = t2 * scale;
+            int farthest = -1;
+            for (int i = a + 1; i < b; ++i) {
+                const double qx = exact[2 * i] - ax, qy = exact[2 * i + 1] - ay;
+                const double along = qx * vx + qy * vy;
+                const double across = qx * vy - qy * vx;
+                const double rx = qx - vx, ry = qy - vy;
+                // Chosen without branches: which applies follows the
+                // outline's wiggles, which no predictor follows.
+                double d = across * across;
+                d = along <= 0 ? (qx * qx + qy * qy) * scale : d;
+                d = along >= v2 ? (rx * rx + ry * ry) * scale : d;
+                farthest = d > most ? i : farthest;
+                most = d > most ? d : most;
             }
+            if (farthest < 0) continue;
+            keep[farthest - from] = true;
+            stack[depth++] = a;
+            stack[depth++] = farthest;
+            stack[depth++] = farthest;
+            stack[depth++] = b;
         }
-        if (axisSet) {
-            const double along = Dot(axis, v);
-            const double side = Cross(axis, v);
-            if (!(along > 0) || side < low * along || side > high * along) return false;
+        keep[to - from] = to < last;
+        for (int i = from + 1; i <= to; ++i) {
+            if (!keep[i - from]) continue;
+            device[out] = device[i];
+            exact[2 * out] = exact[2 * i];
+            exact[2 * out + 1] = exact[2 * i + 1];
+            ++out;
         }
-        m_low = low;
-        m_high = high;
-        m_axisSet = axisSet;
-        m_axis = axis;
-        m_tu = tu;
-        m_reach = reach;
-        return true;
+        from = to;
     }
-
-    // Whether the outline, ending at (x, y) after the dropped points, would
-    // change without that last point.
-    bool EndMatters(double x, double y) const {
-        constexpr double t = CScaler::kOutlineTolerance;
-        const double dx = x - m_x;
-        const double dy = y - m_y;
-        return m_reach > t * t || dx * dx + dy * dy > t * t;
-    }
-
-private:
-    double m_x = 0, m_y = 0;
-    bool m_axisSet = false;
-    Direction m_axis{0, 0};
-    // The tolerance times the axis's length.
-    double m_tu = 0;
-    // low <= s <= high.
-    double m_low = 0, m_high = 0;
-    // The squared distance of the farthest dropped point.
-    double m_reach = 0;
-};
+    // The point after the run, or the run's own last.
+    device[out] = device[last];
+    exact[2 * out] = exact[2 * last];
+    exact[2 * out + 1] = exact[2 * last + 1];
+    return closing ? out + 1 : out;
+}
 
 }  // namespace
 
 template <class Convert>
 int CScaler::KeepShape(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
     int kept = 0;
-    const auto keep = [&](POINT whole, double x, double y) {
-        device[kept] = whole;
-        exact[2 * kept] = x;
-        exact[2 * kept + 1] = y;
-        ++kept;
-    };
-    OutlineThinner thinner;
-    // The last point seen inside the pixel of the last kept one, dropped
-    // unless the points after it need it.
-    bool pending = false;
-    double cx = 0, cy = 0;
+    // The run of points inside the pixel of the point kept before them,
+    // from that point on (-1: none): written out as they come and thinned
+    // when the run ends.
+    int runStart = -1;
     // Far off the device what an outline does inside a pixel cannot show:
     // there a point goes with its pixel, as without exact positions (a
     // large shape seen close up has most of its points there).
     const RECT& d = m_deviceRect;
     const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
     for (int i = 0; i < count; ++i) {
-        double at[2];
-        const POINT p = convert(world[i], at);
-        if (kept == 0) {
-            keep(p, at[0], at[1]);
-            thinner.Anchor(at[0], at[1]);
+        const POINT p = convert(world[i], exact + 2 * kept);
+        if (kept > 0 && p.x == device[kept - 1].x && p.y == device[kept - 1].y) {
+            if (runStart < 0) {
+                if (p.x < near.left || p.x >= near.right || p.y < near.top || p.y >= near.bottom) continue;
+                runStart = kept - 1;
+            }
+            device[kept++] = p;
             continue;
         }
-        const POINT last = device[kept - 1];
-        if (pending && !thinner.TryDrop(cx, cy, at[0], at[1])) {
-            keep(last, cx, cy);
-            thinner.Anchor(cx, cy);
+        device[kept] = p;
+        if (runStart >= 0) {
+            kept = ThinRun(device, exact, runStart, kept, false);
+            runStart = -1;
         }
-        const bool samePixel = p.x == last.x && p.y == last.y;
-        pending = samePixel && p.x >= near.left && p.x < near.right && p.y >= near.top && p.y < near.bottom;
-        if (pending) {
-            cx = at[0];
-            cy = at[1];
-        } else if (!samePixel) {
-            keep(p, at[0], at[1]);
-            thinner.Anchor(at[0], at[1]);
-        }
+        ++kept;
     }
-    if (pending && thinner.EndMatters(cx, cy)) keep(device[kept - 1], cx, cy);
+    if (runStart >= 0) kept = ThinRun(device, exact, runStart, kept, true);
     return kept;
 }
 

@@ -48,11 +48,11 @@ public:
     // near the device (see kOutlineReach) that matter inside a pixel are
     // kept as well, each with the run's whole point:
     // - for a line (`areas` false), every point that changes the exact
-    //   path by more than kOutlineTolerance: a point is dropped only while
-    //   the exact segment from the last kept point to a later one passes
-    //   within it (a stroke shows a line that wiggles inside a pixel by the
-    //   ink of its length; wiggles of a sixteenth of a pixel add next to
-    //   none, while the stroker pays for every point);
+    //   path by more than kOutlineTolerance: a point is dropped only where
+    //   the exact segment between the points kept around it passes within
+    //   it (a stroke shows a line that wiggles inside a pixel by the ink of
+    //   its length; wiggles of a sixteenth of a pixel add next to none,
+    //   while the stroker pays for every point);
     // - for the rings of a fill (`areas` true), of each run of points inside
     //   one pixel its first point, its last, and between them at most a
     //   point that sweeps the same area inside the pixel (a run that turns

@@ -359,16 +359,16 @@ int KeptWithExactPositions(CScaler& s, const std::vector<CPointFloat64>& points,
 
 // With exact positions the scaler also keeps what an outline does inside a
 // pixel: points off the line through their neighbours stay, points on it
-// go, every point dropped lies within the tolerance (and a little, at a
-// segment's end) of the outline kept, and the whole points are the plain
-// result with repeats.
+// go, every point dropped lies within the tolerance of the outline kept,
+// and the whole points are the plain result with repeats.
 TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
     // 40 px per unit, offsets (50, 400): world from device positions.
     const auto world = [](double x, double y) { return CPointFloat64{(x - 50) / 40, (400 - y) / 40}; };
     struct Case {
         const char* name;
         std::vector<CPointFloat64> points;
-        int kept;  // unrotated; -1: at most one more than the plain points, -2: the plain points
+        int kept;  // unrotated; -1: at most one more than the plain points, -2: the plain points,
+                   // -3: at most the plain points and one for every 64 points of a run
     };
     std::vector<Case> cases;
     {
@@ -383,9 +383,22 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
         Case farTeeth{"teeth far off", {}, -2};
         for (int i = 0; i <= 32; ++i) farTeeth.points.push_back(world(700 + i * 0.125, 150.3 + (i % 2) * 0.4));
         cases.push_back(farTeeth);
+        // Out and back inside a pixel, then away behind where it came in:
+        // the turn is kept, as is the point it comes back to.
         cases.push_back({"hairpin",
-                         {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(203.5, 200.5)},
+                         {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(196.5, 199.5)},
                          4});
+        // Out and back along the way it then goes on: every point lies on
+        // the segment from where it came in to where it goes on.
+        cases.push_back({"hairpin along the way",
+                         {world(200.1, 200.1), world(200.9, 200.2), world(200.15, 200.15), world(203.5, 200.5)},
+                         2});
+        // A run longer than the thinning takes at once: wiggles of a 50th
+        // of a pixel across, 300 points inside one pixel.
+        Case dense{"300 points in a pixel", {}, -3};
+        for (int i = 0; i <= 300; ++i) dense.points.push_back(world(400.05 + i * 0.003, 300.5 + (i % 2) * 0.02));
+        dense.points.push_back(world(403.5, 300.5));
+        cases.push_back(dense);
         // A ring inside one pixel, and its last point on the first.
         Case ring{"ring in a pixel", {}, 0};
         for (int i = 0; i <= 64; ++i)
@@ -408,8 +421,10 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
             } else if (k.kept == -2) {
                 EXPECT_EQ(count, plainCount) << k.name;
                 continue;
-            } else if (k.kept < 0) {
+            } else if (k.kept == -1) {
                 EXPECT_LE(count, plainCount + 1) << k.name;
+            } else if (k.kept == -3) {
+                EXPECT_LE(count, plainCount + 300 / 64) << k.name;
             } else {
                 EXPECT_GE(count, 5) << k.name << ": the ring stays a ring";
             }
@@ -419,7 +434,7 @@ TEST(ScalerTransform, ExactPositionsKeepTheOutlineInsideAPixel) {
                 for (int i = 1; i < count; ++i)
                     nearest = std::min(nearest, SegmentDistance(x, y, exact[2 * i - 2], exact[2 * i - 1], exact[2 * i],
                                                                 exact[2 * i + 1]));
-                EXPECT_LE(nearest, 1.5 * CScaler::kOutlineTolerance) << k.name << " at " << x << "," << y;
+                EXPECT_LE(nearest, CScaler::kOutlineTolerance + 1e-9) << k.name << " at " << x << "," << y;
             }
         }
     }
