@@ -39,28 +39,17 @@ public:
     // edges meet may lie and stand for the bevel.
     static constexpr double kMiterReach = 0.1;
 
-    struct Vertex {
-        double x, y;
-        // Half the width across the segment to the next vertex, on the side
-        // the forward pass draws (AGG's: right of the direction, y down).
-        double ox, oy;
-        double length2;
-        // Where the offset edges meet at this vertex, from the vertex, when
-        // one point stands for the bevel; else the bevel is drawn.
-        bool mitred;
-        double mx, my;
-    };
-
-    // Room kept from one figure to the next.
+    // Room kept from one figure to the next, in blocks small enough that
+    // a large ring costs no fresh pages.
     struct Scratch {
-        std::vector<Vertex> vertices;
+        agg::pod_bvector<agg::point_d, 8> points;
         agg::pod_bvector<agg::point_d, 6> cap;
     };
 
     ThinStroke(const double* xy, const int* counts, int rings, bool closed, const agg::trans_affine& matrix,
                double width, double step, Scratch& scratch)
         : m_xy(xy), m_counts(counts), m_rings(rings), m_closed(closed), m_matrix(matrix), m_half(width / 2),
-          m_step(step), m_vertices(scratch.vertices), m_cap(scratch.cap) {
+          m_step(step), m_points(scratch.points), m_cap(scratch.cap) {
         m_caps.width(width);
         m_caps.line_cap(agg::round_cap);
     }
@@ -76,13 +65,27 @@ public:
     }
 
 private:
+    struct Offset {
+        double x, y;
+    };
+
+    // Half the width across the segment from point i to point j, on the
+    // side the forward pass draws (AGG's: right of the direction, y down),
+    // and the segment's squared length. Both passes work it out alike, so
+    // they agree on every joint.
+    Offset Across(unsigned i, unsigned j, double* length2) const {
+        const double dx = m_points[j].x - m_points[i].x, dy = m_points[j].y - m_points[i].y;
+        *length2 = dx * dx + dy * dy;
+        const double scale = m_half / std::sqrt(*length2);
+        return Offset{dy * scale, -dx * scale};
+    }
+
     template <class Rasterizer>
     void AddRing(Rasterizer& rasterizer, const double* xy, int count) {
         Collect(xy, count);
-        const size_t n = m_vertices.size();
+        const unsigned n = m_points.size();
         const bool closed = m_closed && n >= 3;
         if (n < 2) return;
-        Offsets(closed);
         bool first = true;
         const auto put = [&](double x, double y) {
             if (first)
@@ -91,56 +94,96 @@ private:
                 rasterizer.line_to_d(x, y);
             first = false;
         };
-        // One side forward, the other back: at a vertex the forward pass
-        // offsets by the segments' own offsets, the backward pass by their
-        // opposites, in the order it meets them.
-        const auto join = [&](size_t at, size_t before, double sign) {
-            const Vertex& v = m_vertices[at];
-            if (v.mitred) {
-                put(v.x + sign * v.mx, v.y + sign * v.my);
+        // The bevel's middle lies h cos(turn / 2) from the vertex, the point
+        // where the edges meet h / cos(turn / 2), and the round join's arc
+        // h: that point stands for the bevel while it lies within
+        // kMiterReach of the arc, and on the inside of the turn, while it
+        // lies within both segments' reach (h tan(turn / 2) along them).
+        const double h2 = m_half * m_half;
+        const double least = h2 / (m_half + kMiterReach);
+        // The joint at `at` between the segment that ends there (offset a)
+        // and the one that starts there (offset b), on the forward side
+        // (sign 1, a before b) or the backward one (-1, b before a).
+        const auto join = [&](unsigned at, const Offset& a, double lengthA, const Offset& b, double lengthB,
+                              double sign) {
+            const agg::point_d& v = m_points[at];
+            const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+            const double middle2 = mx * mx + my * my;
+            // h^2 tan^2(turn / 2) = h^2 (h^2 - middle2) / middle2.
+            if (middle2 >= least * least && h2 * (h2 - middle2) <= std::min(lengthA, lengthB) * middle2) {
+                // Along the bisector, h / cos(turn / 2) from the vertex.
+                const double k = sign * h2 / middle2;
+                put(v.x + k * mx, v.y + k * my);
                 return;
             }
-            const Vertex& a = m_vertices[sign > 0 ? before : at];
-            const Vertex& b = m_vertices[sign > 0 ? at : before];
-            put(v.x + sign * a.ox, v.y + sign * a.oy);
-            put(v.x + sign * b.ox, v.y + sign * b.oy);
+            const Offset& one = sign > 0 ? a : b;
+            const Offset& other = sign > 0 ? b : a;
+            put(v.x + sign * one.x, v.y + sign * one.y);
+            put(v.x + sign * other.x, v.y + sign * other.y);
+        };
+        // One side forward, the other back, over the joints from..to
+        // (wrapping round a closed ring), each segment's offset worked out
+        // once a pass.
+        const auto after = [&](unsigned i) { return i + 1 == n ? 0 : i + 1; };
+        const auto before = [&](unsigned i) { return i == 0 ? n - 1 : i - 1; };
+        const auto forward = [&](unsigned from, unsigned to) {
+            double lengthIn = 0, lengthOut = 0;
+            Offset in = Across(before(from), from, &lengthIn);
+            for (unsigned at = from;; at = after(at)) {
+                const Offset out = Across(at, after(at), &lengthOut);
+                join(at, in, lengthIn, out, lengthOut, 1);
+                if (at == to) break;
+                in = out;
+                lengthIn = lengthOut;
+            }
+        };
+        const auto backward = [&](unsigned from, unsigned to) {
+            double lengthIn = 0, lengthOut = 0;
+            Offset in = Across(from, after(from), &lengthIn);
+            for (unsigned at = from;; at = before(at)) {
+                const Offset out = Across(before(at), at, &lengthOut);
+                join(at, out, lengthOut, in, lengthIn, -1);
+                if (at == to) break;
+                in = out;
+                lengthIn = lengthOut;
+            }
         };
         if (closed) {
-            for (size_t i = 0; i < n; ++i) join(i, i == 0 ? n - 1 : i - 1, 1);
+            forward(0, n - 1);
             rasterizer.close_polygon();
             first = true;
-            for (size_t i = n; i-- > 0;) join(i, i == 0 ? n - 1 : i - 1, -1);
+            backward(n - 1, 0);
             rasterizer.close_polygon();
             return;
         }
-        Cap(put, m_vertices[0], m_vertices[1]);
-        for (size_t i = 1; i + 1 < n; ++i) join(i, i - 1, 1);
-        Cap(put, m_vertices[n - 1], m_vertices[n - 2]);
-        for (size_t i = n - 1; i-- > 1;) join(i, i - 1, -1);
+        Cap(put, m_points[0], m_points[1]);
+        if (n > 2) forward(1, n - 2);
+        Cap(put, m_points[n - 1], m_points[n - 2]);
+        if (n > 2) backward(n - 2, 1);
         rasterizer.close_polygon();
     }
 
-    // The ring's vertices after the matrix, the step and the coincident
+    // The ring's points after the matrix, the step and the coincident
     // ones.
     void Collect(const double* xy, int count) {
-        m_vertices.clear();
+        m_points.remove_all();
         double lastX = 0, lastY = 0;
         bool held = false;
         double heldX = 0, heldY = 0;
         const auto add = [&](double x, double y) {
-            if (!m_vertices.empty()) {
-                const Vertex& last = m_vertices.back();
+            if (m_points.size() > 0) {
+                const agg::point_d& last = m_points[m_points.size() - 1];
                 const double dx = x - last.x, dy = y - last.y;
                 if (std::sqrt(dx * dx + dy * dy) <= agg::vertex_dist_epsilon) return;
             }
-            m_vertices.push_back(Vertex{x, y, 0, 0, 0, false, 0, 0});
+            m_points.add(agg::point_d(x, y));
         };
         for (int i = 0; i < count; ++i) {
             double x = xy[2 * i], y = xy[2 * i + 1];
             m_matrix.transform(&x, &y);
             // A point the rasteriser cannot place is passed over.
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
-            if (!m_vertices.empty()) {
+            if (m_points.size() > 0) {
                 const double dx = x - lastX, dy = y - lastY;
                 if (dx * dx + dy * dy < m_step * m_step) {
                     held = true;
@@ -157,53 +200,16 @@ private:
         if (held) add(heldX, heldY);
         // A closed ring ends where it starts once.
         if (m_closed)
-            while (m_vertices.size() > 1) {
-                const double dx = m_vertices.back().x - m_vertices[0].x, dy = m_vertices.back().y - m_vertices[0].y;
+            while (m_points.size() > 1) {
+                const agg::point_d& last = m_points[m_points.size() - 1];
+                const double dx = last.x - m_points[0].x, dy = last.y - m_points[0].y;
                 if (std::sqrt(dx * dx + dy * dy) > agg::vertex_dist_epsilon) break;
-                m_vertices.pop_back();
+                m_points.remove_last();
             }
-    }
-
-    // Each segment's offset, and at each joint whether one point stands for
-    // the bevel.
-    void Offsets(bool closed) {
-        const size_t n = m_vertices.size();
-        const size_t segments = closed ? n : n - 1;
-        for (size_t i = 0; i < segments; ++i) {
-            Vertex& v = m_vertices[i];
-            const Vertex& next = m_vertices[i + 1 == n ? 0 : i + 1];
-            const double dx = next.x - v.x, dy = next.y - v.y;
-            v.length2 = dx * dx + dy * dy;
-            const double scale = m_half / std::sqrt(v.length2);
-            v.ox = dy * scale;
-            v.oy = -dx * scale;
-        }
-        // The bevel's middle lies h cos(turn / 2) from the vertex, the point
-        // where the edges meet h / cos(turn / 2), and the round join's arc
-        // h: that point stands for the bevel while it lies within
-        // kMiterReach of the arc, and on the inside of the turn, while it
-        // lies within both segments' reach (h tan(turn / 2) along them).
-        const double least = m_half * m_half / (m_half + kMiterReach);
-        const double h2 = m_half * m_half;
-        for (size_t i = closed ? 0 : 1; i < segments; ++i) {
-            Vertex& v = m_vertices[i];
-            const Vertex& before = m_vertices[i == 0 ? n - 1 : i - 1];
-            const double mx = (before.ox + v.ox) / 2, my = (before.oy + v.oy) / 2;
-            const double middle2 = mx * mx + my * my;
-            // h^2 tan^2(turn / 2) = h^2 (h^2 - middle2) / middle2.
-            v.mitred = middle2 >= least * least &&
-                       h2 * (h2 - middle2) <= std::min(before.length2, v.length2) * middle2;
-            if (v.mitred) {
-                // Along the bisector, h / cos(turn / 2) from the vertex.
-                const double k = h2 / middle2;
-                v.mx = mx * k;
-                v.my = my * k;
-            }
-        }
     }
 
     template <class Put>
-    void Cap(Put& put, const Vertex& end, const Vertex& inward) {
+    void Cap(Put& put, const agg::point_d& end, const agg::point_d& inward) {
         const double dx = end.x - inward.x, dy = end.y - inward.y;
         m_caps.calc_cap(m_cap, agg::vertex_dist(end.x, end.y), agg::vertex_dist(inward.x, inward.y),
                         std::sqrt(dx * dx + dy * dy));
@@ -217,7 +223,7 @@ private:
     agg::trans_affine m_matrix;
     double m_half;
     double m_step;
-    std::vector<Vertex>& m_vertices;
+    agg::pod_bvector<agg::point_d, 8>& m_points;
     agg::pod_bvector<agg::point_d, 6>& m_cap;
     agg::math_stroke<agg::pod_bvector<agg::point_d, 6>> m_caps;
 };
