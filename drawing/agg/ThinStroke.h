@@ -39,17 +39,28 @@ public:
     // edges meet may lie and stand for the bevel.
     static constexpr double kMiterReach = 0.1;
 
+    // At each point: the offset of the segment that starts there (half
+    // the width across it, on the side the forward pass draws: AGG's,
+    // right of the direction with y down) and its squared length, and
+    // where the offset edges meet when one point stands for the bevel.
+    struct Joint {
+        double ox, oy, length2;
+        bool mitred;
+        double mx, my;
+    };
+
     // Room kept from one figure to the next, in blocks small enough that
     // a large ring costs no fresh pages.
     struct Scratch {
         agg::pod_bvector<agg::point_d, 8> points;
+        agg::pod_bvector<Joint, 8> joints;
         agg::pod_bvector<agg::point_d, 6> cap;
     };
 
     ThinStroke(const double* xy, const int* counts, int rings, bool closed, const agg::trans_affine& matrix,
                double width, double step, Scratch& scratch)
         : m_xy(xy), m_counts(counts), m_rings(rings), m_closed(closed), m_matrix(matrix), m_half(width / 2),
-          m_step(step), m_points(scratch.points), m_cap(scratch.cap) {
+          m_step(step), m_points(scratch.points), m_joints(scratch.joints), m_cap(scratch.cap) {
         m_caps.width(width);
         m_caps.line_cap(agg::round_cap);
     }
@@ -65,21 +76,6 @@ public:
     }
 
 private:
-    struct Offset {
-        double x, y;
-    };
-
-    // Half the width across the segment from point i to point j, on the
-    // side the forward pass draws (AGG's: right of the direction, y down),
-    // and the segment's squared length. Both passes work it out alike, so
-    // they agree on every joint.
-    Offset Across(unsigned i, unsigned j, double* length2) const {
-        const double dx = m_points[j].x - m_points[i].x, dy = m_points[j].y - m_points[i].y;
-        *length2 = dx * dx + dy * dy;
-        const double scale = m_half / std::sqrt(*length2);
-        return Offset{dy * scale, -dx * scale};
-    }
-
     template <class Rasterizer>
     void AddRing(Rasterizer& rasterizer, const double* xy, int count) {
         Collect(xy, count);
@@ -94,58 +90,39 @@ private:
                 rasterizer.line_to_d(x, y);
             first = false;
         };
-        // The bevel's middle lies h cos(turn / 2) from the vertex, the point
-        // where the edges meet h / cos(turn / 2), and the round join's arc
-        // h: that point stands for the bevel while it lies within
-        // kMiterReach of the arc, and on the inside of the turn, while it
-        // lies within both segments' reach (h tan(turn / 2) along them).
-        const double h2 = m_half * m_half;
-        const double least = h2 / (m_half + kMiterReach);
-        // The joint at `at` between the segment that ends there (offset a)
-        // and the one that starts there (offset b), on the forward side
-        // (sign 1, a before b) or the backward one (-1, b before a).
-        const auto join = [&](unsigned at, const Offset& a, double lengthA, const Offset& b, double lengthB,
-                              double sign) {
-            const agg::point_d& v = m_points[at];
-            const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-            const double middle2 = mx * mx + my * my;
-            // h^2 tan^2(turn / 2) = h^2 (h^2 - middle2) / middle2.
-            if (middle2 >= least * least && h2 * (h2 - middle2) <= std::min(lengthA, lengthB) * middle2) {
-                // Along the bisector, h / cos(turn / 2) from the vertex.
-                const double k = sign * h2 / middle2;
-                put(v.x + k * mx, v.y + k * my);
-                return;
-            }
-            const Offset& one = sign > 0 ? a : b;
-            const Offset& other = sign > 0 ? b : a;
-            put(v.x + sign * one.x, v.y + sign * one.y);
-            put(v.x + sign * other.x, v.y + sign * other.y);
-        };
-        // One side forward, the other back, over the joints from..to
-        // (wrapping round a closed ring), each segment's offset worked out
-        // once a pass.
+        Joints(closed);
         const auto after = [&](unsigned i) { return i + 1 == n ? 0 : i + 1; };
         const auto before = [&](unsigned i) { return i == 0 ? n - 1 : i - 1; };
+        // One side forward over the joints from..to (wrapping round a
+        // closed ring), the other back: at a point the forward pass offsets
+        // by the segments' own offsets, the backward pass by their
+        // opposites, in the order it meets them.
         const auto forward = [&](unsigned from, unsigned to) {
-            double lengthIn = 0, lengthOut = 0;
-            Offset in = Across(before(from), from, &lengthIn);
             for (unsigned at = from;; at = after(at)) {
-                const Offset out = Across(at, after(at), &lengthOut);
-                join(at, in, lengthIn, out, lengthOut, 1);
+                const agg::point_d& v = m_points[at];
+                const Joint& j = m_joints[at];
+                if (j.mitred) {
+                    put(v.x + j.mx, v.y + j.my);
+                } else {
+                    const Joint& in = m_joints[before(at)];
+                    put(v.x + in.ox, v.y + in.oy);
+                    put(v.x + j.ox, v.y + j.oy);
+                }
                 if (at == to) break;
-                in = out;
-                lengthIn = lengthOut;
             }
         };
         const auto backward = [&](unsigned from, unsigned to) {
-            double lengthIn = 0, lengthOut = 0;
-            Offset in = Across(from, after(from), &lengthIn);
             for (unsigned at = from;; at = before(at)) {
-                const Offset out = Across(before(at), at, &lengthOut);
-                join(at, out, lengthOut, in, lengthIn, -1);
+                const agg::point_d& v = m_points[at];
+                const Joint& j = m_joints[at];
+                if (j.mitred) {
+                    put(v.x - j.mx, v.y - j.my);
+                } else {
+                    const Joint& in = m_joints[before(at)];
+                    put(v.x - j.ox, v.y - j.oy);
+                    put(v.x - in.ox, v.y - in.oy);
+                }
                 if (at == to) break;
-                in = out;
-                lengthIn = lengthOut;
             }
         };
         if (closed) {
@@ -161,6 +138,48 @@ private:
         Cap(put, m_points[n - 1], m_points[n - 2]);
         if (n > 2) backward(n - 2, 1);
         rasterizer.close_polygon();
+    }
+
+    // Each segment's offset, and at each joint whether one point stands for
+    // the bevel.
+    void Joints(bool closed) {
+        const unsigned n = m_points.size();
+        const unsigned segments = closed ? n : n - 1;
+        m_joints.remove_all();
+        for (unsigned i = 0; i < n; ++i) {
+            Joint j{0, 0, 0, false, 0, 0};
+            if (i < segments) {
+                const agg::point_d& v = m_points[i];
+                const agg::point_d& next = m_points[i + 1 == n ? 0 : i + 1];
+                const double dx = next.x - v.x, dy = next.y - v.y;
+                j.length2 = dx * dx + dy * dy;
+                const double scale = m_half / std::sqrt(j.length2);
+                j.ox = dy * scale;
+                j.oy = -dx * scale;
+            }
+            m_joints.add(j);
+        }
+        // The bevel's middle lies h cos(turn / 2) from the point, the point
+        // where the edges meet h / cos(turn / 2), and the round join's arc
+        // h: the meeting point stands for the bevel while it lies within
+        // kMiterReach of the arc, and on the inside of the turn, while it
+        // lies within both segments' reach (h tan(turn / 2) along them).
+        const double h2 = m_half * m_half;
+        const double least = h2 / (m_half + kMiterReach);
+        for (unsigned i = closed ? 0 : 1; i < segments; ++i) {
+            Joint& j = m_joints[i];
+            const Joint& in = m_joints[i == 0 ? n - 1 : i - 1];
+            const double mx = (in.ox + j.ox) / 2, my = (in.oy + j.oy) / 2;
+            const double middle2 = mx * mx + my * my;
+            // h^2 tan^2(turn / 2) = h^2 (h^2 - middle2) / middle2.
+            j.mitred = middle2 >= least * least && h2 * (h2 - middle2) <= std::min(in.length2, j.length2) * middle2;
+            if (j.mitred) {
+                // Along the bisector, h / cos(turn / 2) from the point.
+                const double k = h2 / middle2;
+                j.mx = mx * k;
+                j.my = my * k;
+            }
+        }
     }
 
     // The ring's points after the matrix, the step and the coincident
@@ -224,6 +243,7 @@ private:
     double m_half;
     double m_step;
     agg::pod_bvector<agg::point_d, 8>& m_points;
+    agg::pod_bvector<Joint, 8>& m_joints;
     agg::pod_bvector<agg::point_d, 6>& m_cap;
     agg::math_stroke<agg::pod_bvector<agg::point_d, 6>> m_caps;
 };
