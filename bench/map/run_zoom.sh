@@ -10,6 +10,9 @@
 # New York City's boroughs (nybb, 76,063 vertices in feet, shores with piers
 # and marsh islands a few feet across), the whole city (about 150 feet a
 # pixel, many vertices to each) and zoomed on Jamaica Bay (about 40 feet).
+# KORVEL_BENCH_CPUS pins the runs (e.g. "2,3" for taskset -c);
+# KORVEL_BENCH_ROUNDS sets the number of interleaved rounds;
+# KORVEL_BENCH_BASE adds another build's program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -30,6 +33,8 @@ if command -v shptree >/dev/null; then shptree "$work/indexed/land.shp" >/dev/nu
 if command -v shapeindex >/dev/null; then shapeindex "$work/indexed/land.shp" >/dev/null; fi
 ogr2ogr -q "$work/nybb.shp" "/vsizip/$data/python3-geopandas/nybb_16a.zip/nybb.shp"
 europe="5,45,15,55"
+pin=()
+if [ -n "${KORVEL_BENCH_CPUS:-}" ]; then pin=(taskset -c "$KORVEL_BENCH_CPUS"); fi
 pan=$(/usr/bin/python3 - <<'PY'
 views = []
 for width, steps in ((40.0, 7), (10.0, 7), (2.5, 6)):
@@ -39,9 +44,9 @@ for width, steps in ((40.0, 7), (10.0, 7), (2.5, 6)):
 print(";".join(views))
 PY
 )
-/usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/land.shp" \
+"${pin[@]}" /usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/land.shp" \
   "europe=$europe" "pan=$pan"
-/usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/indexed/land.shp" \
+"${pin[@]}" /usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/indexed/land.shp" \
   "europe-indexed=$europe@index"
-/usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/nybb.shp" \
+"${pin[@]}" /usr/bin/python3 "$here/zoom_peers.py" "$build/bench/map/korvel_bench_map_render" "$work" "$work/nybb.shp" \
   "coast-city=913000,120000,1068000,273000" "coast-zoom=1015000,155000,1055000,185000"

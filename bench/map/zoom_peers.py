@@ -11,10 +11,12 @@ NAME=VIEWS[@index], VIEWS being "xmin,ymin,xmax,ymax" views separated by ';'.
 """
 import os
 import resource
+import statistics
 import subprocess
 import sys
 
 RUNS = 5
+ROUNDS = int(os.environ.get("KORVEL_BENCH_ROUNDS", "1"))
 WIDTH, HEIGHT = 1024, 768
 
 PEER_SCRIPT = r'''
@@ -79,24 +81,36 @@ def main():
     with open(script, "w") as f:
         f.write(PEER_SCRIPT)
     print("case,engine,ms_per_draw,faults_per_draw,ratio_to_faster_peer")
+    programs = [("korvel", ours)]
+    if os.environ.get("KORVEL_BENCH_BASE"):
+        programs.append(("base", os.environ["KORVEL_BENCH_BASE"]))
     for case in cases:
         name, views = case.split("=", 1)
         index = views.endswith("@index")
         views = views[:-len("@index")] if index else views
-        rows = []
-        for smoothing, label in ((1, "korvel-antialias"), (0, "korvel-plain")):
-            command = [ours, shp, os.path.join(work, "%s-%s.png" % (name, label)), str(RUNS), str(smoothing),
-                       "polygon", views]
-            if index:
-                command.append("index")
-            rows.append((label,) + run(command))
-        for engine in ("mapnik", "mapserver"):
-            rows.append((engine,) + run(["/usr/bin/python3", script, engine, shp,
-                                         os.path.join(work, "%s-%s.png" % (name, engine)), str(RUNS), views]))
-        faster = min(ms for engine, ms, _ in rows if not engine.startswith("korvel"))
-        for engine, ms, faults in rows:
-            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, ms, faults, ms / faster if faster else 0))
-
+        times, faults = {}, {}
+        for _ in range(ROUNDS):
+            rows = []
+            for label, program in programs:
+                for smoothing, surface in ((1, "antialias"), (0, "plain")):
+                    engine = "%s-%s" % (label, surface)
+                    command = [program, shp, os.path.join(work, "%s-%s.png" % (name, engine)), str(RUNS),
+                               str(smoothing), "polygon", views]
+                    if index:
+                        command.append("index")
+                    rows.append((engine,) + run(command))
+            for engine in ("mapnik", "mapserver"):
+                rows.append((engine,) + run(["/usr/bin/python3", script, engine, shp,
+                                             os.path.join(work, "%s-%s.png" % (name, engine)), str(RUNS), views]))
+            faster = min(ms for engine, ms, _ in rows if engine in ("mapnik", "mapserver"))
+            for engine, ms, fault in rows:
+                times.setdefault(engine, []).append((ms, ms / faster if faster else 0))
+                faults.setdefault(engine, []).append(fault)
+        for engine, values in times.items():
+            print("%s,%s,%.2f,%.1f,%.2f" % (name, engine, statistics.median(v[0] for v in values),
+                                            statistics.median(faults[engine]),
+                                            statistics.median(v[1] for v in values)))
+        sys.stdout.flush()
 
 if __name__ == "__main__":
     main()
