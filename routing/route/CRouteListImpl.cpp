@@ -359,44 +359,66 @@ SRouteItem& CRouteListImpl::AppendSegment(ComPtr<IShape> piece, int32_t link, do
     return item;
 }
 
-bool CRouteListImpl::FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end) {
-    legDistance_ = 0;
-    legTime_ = 0;
-    if (!roads_ || !cursor_ || !network_) return false;
-    if (!SnapToLinks(start, true, &fromSnaps_) || !SnapToLinks(end, false, &toSnaps_)) return false;
-    if (fromSnaps_.size() == 1 && toSnaps_.size() == 1) return JoinSnaps(fromSnaps_.front(), toSnaps_.front());
-    // Every pair of places is joined in turn; the cheapest leg stays, the
-    // earlier of equally cheap ones.
-    const size_t firstSegment = segments_.size();
+bool CRouteListImpl::Cheaper(double distance, int64_t time, const SWay& than) const {
+    if (!than.reached) return true;
+    if (routeType_ == 1) return time < than.time || (time == than.time && distance < than.distance);
+    return distance < than.distance;
+}
+
+bool CRouteListImpl::FindRouteLeg(size_t stop) {
+    const std::vector<SSnap>& ends = endSnaps_[stop];
+    std::vector<SWay>& ways = ways_[stop];
+    ways.assign(ends.size(), SWay{});
     bool found = false;
-    SLeg best;
-    for (const SSnap& from : fromSnaps_) {
-        for (const SSnap& to : toSnaps_) {
-            if (!JoinSnaps(from, to)) continue;
-            const bool quicker = legTime_ < best.time || (legTime_ == best.time && legDistance_ < best.distance);
-            const bool cheaper = !found || (routeType_ == 1 ? quicker : legDistance_ < best.distance);
-            if (cheaper) {
+    const std::vector<SWay>& before = ways_[stop - 1];
+    const std::vector<SSnap>& starts = startSnaps_[stop - 1];
+    for (size_t place = 0; place < before.size(); ++place) {
+        if (!before[place].reached) continue;
+        // The place the stop before was reached at, as a leg's start: the
+        // same road, or the same node where roads are not told apart.
+        const SSnap* from = nullptr;
+        if (stop == 1) {
+            from = &starts[place];
+        } else {
+            const SSnap& reached = endSnaps_[stop - 1][place];
+            for (const SSnap& s : starts)
+                if (s.link == reached.link) {
+                    from = &s;
+                    break;
+                }
+            if (!from && reached.atNode)
+                for (const SSnap& s : starts)
+                    if (s.atNode && s.node == reached.node) {
+                        from = &s;
+                        break;
+                    }
+        }
+        if (!from) continue;
+        for (size_t to = 0; to < ends.size(); ++to) {
+            const size_t firstSegment = segments_.size();
+            if (!JoinSnaps(*from, ends[to])) {
+                segments_.resize(firstSegment);
+                continue;
+            }
+            const double distance = before[place].distance + legDistance_;
+            const int64_t time = before[place].time + legTime_;
+            SWay& way = ways[to];
+            if (Cheaper(distance, time, way)) {
                 found = true;
-                best = {legStart_, legEnd_, legDistance_, legTime_};
-                bestLeg_.assign(std::make_move_iterator(segments_.begin() + std::ptrdiff_t(firstSegment)),
-                                std::make_move_iterator(segments_.end()));
+                way.reached = true;
+                way.distance = distance;
+                way.time = time;
+                way.back = static_cast<int>(place);
+                way.leg = {legStart_, legEnd_, legDistance_, legTime_};
+                way.segments.assign(std::make_move_iterator(segments_.begin() + std::ptrdiff_t(firstSegment)),
+                                    std::make_move_iterator(segments_.end()));
             }
             segments_.resize(firstSegment);
         }
     }
-    if (!found) {
-        legDistance_ = 0;
-        legTime_ = 0;
-        return false;
-    }
-    segments_.insert(segments_.end(), std::make_move_iterator(bestLeg_.begin()),
-                     std::make_move_iterator(bestLeg_.end()));
-    bestLeg_.clear();
-    legStart_ = best.start;
-    legEnd_ = best.end;
-    legDistance_ = best.distance;
-    legTime_ = best.time;
-    return true;
+    legDistance_ = 0;
+    legTime_ = 0;
+    return found;
 }
 
 void CRouteListImpl::AppendSameRoadPiece(const SSnap& from, const SSnap& to) {
@@ -607,23 +629,79 @@ int CRouteListImpl::FindRouteThrough(std::span<const CPointFloat64> points) {
     Lock lock(lock_);
     ClearRouteUnlocked();
     try {
-        if (points.size() < 2) return 0;
-        for (size_t i = 1; i < points.size(); ++i) {
-            if (!FindRouteLeg(points[i - 1], points[i])) {
-                ClearRouteUnlocked();
-                return 0;
-            }
-            if (i == 1) routeStart_ = legStart_;
-            routeEnd_ = legEnd_;
-            stops_.push_back(legEnd_);
-            routeDistance_ += legDistance_;
-            routeTime_ += legTime_;
+        if (points.size() < 2 || !roads_ || !cursor_ || !network_) return 0;
+        // Every stop may lie on several roads alike. A stop between two legs
+        // is one place for both (the route cannot leave it from another
+        // road than it came by), so the route is the cheapest over the
+        // places of all the stops together, not leg by leg: the cheapest
+        // way to each place of each stop in turn, then back from the
+        // cheapest place of the last stop.
+        const size_t count = points.size();
+        startSnaps_.assign(count, {});
+        endSnaps_.assign(count, {});
+        ways_.assign(count, {});
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && !SnapToLinks(points[i], true, &startSnaps_[i])) return Fail();
+            if (i > 0 && !SnapToLinks(points[i], false, &endSnaps_[i])) return Fail();
         }
+        // The common case: one place a stop, legs joined as they come.
+        bool single = true;
+        for (size_t i = 0; i < count; ++i)
+            single = single && (i + 1 == count || startSnaps_[i].size() == 1) && (i == 0 || endSnaps_[i].size() == 1);
+        if (single) {
+            for (size_t i = 1; i < count; ++i) {
+                if (!JoinSnaps(startSnaps_[i - 1].front(), endSnaps_[i].front())) return Fail();
+                if (i == 1) routeStart_ = legStart_;
+                routeEnd_ = legEnd_;
+                stops_.push_back(legEnd_);
+                routeDistance_ += legDistance_;
+                routeTime_ += legTime_;
+            }
+            return 1;
+        }
+        ways_[0].assign(startSnaps_[0].size(), SWay{});
+        for (SWay& way : ways_[0]) way.reached = true;
+        for (size_t i = 1; i < count; ++i)
+            if (!FindRouteLeg(i)) return Fail();
+        int place = -1;
+        for (size_t p = 0; p < ways_[count - 1].size(); ++p) {
+            const SWay& way = ways_[count - 1][p];
+            if (way.reached && (place < 0 || Cheaper(way.distance, way.time, ways_[count - 1][size_t(place)])))
+                place = static_cast<int>(p);
+        }
+        std::vector<int> places(count, -1);
+        for (size_t i = count - 1; i > 0; --i) {
+            places[i] = place;
+            place = ways_[i][size_t(place)].back;
+        }
+        for (size_t i = 1; i < count; ++i) {
+            SWay& way = ways_[i][size_t(places[i])];
+            segments_.insert(segments_.end(), std::make_move_iterator(way.segments.begin()),
+                             std::make_move_iterator(way.segments.end()));
+            if (i == 1) routeStart_ = way.leg.start;
+            routeEnd_ = way.leg.end;
+            stops_.push_back(way.leg.end);
+            routeDistance_ += way.leg.distance;
+            routeTime_ += way.leg.time;
+        }
+        ReleaseSearch();
         return 1;
     } catch (...) {
-        ClearRouteUnlocked();
-        return 0;
+        return Fail();
     }
+}
+
+int CRouteListImpl::Fail() {
+    ReleaseSearch();
+    ClearRouteUnlocked();
+    return 0;
+}
+
+void CRouteListImpl::ReleaseSearch() {
+    // The pieces of the legs not taken go; the room stays for the next
+    // search.
+    for (std::vector<SWay>& ways : ways_)
+        for (SWay& way : ways) way.segments.clear();
 }
 
 void CRouteListImpl::Close() {

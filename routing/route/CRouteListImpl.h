@@ -180,7 +180,24 @@ private:
     // no road is near enough.
     bool SnapToLinks(const CPointFloat64& point, bool start, std::vector<SSnap>* snaps);
     bool SideOfSnap(const CPointFloat64& point, int32_t record, const SLinkFacts& facts, bool start, SSnap* snap);
-    bool FindRouteLeg(const CPointFloat64& start, const CPointFloat64& end);
+    // The cheapest way so far to one place of a stop: the cost of the
+    // route up to it, the place of the stop before it that it comes from
+    // (-1 for the first stop) and the leg from there.
+    struct SWay {
+        bool reached = false;
+        double distance = 0;
+        int64_t time = 0;
+        int back = -1;
+        SLeg leg;
+        std::vector<SRouteItem> segments;
+    };
+    // Whether the way costs less than `than` (unreached costs the most).
+    [[nodiscard]] bool Cheaper(double distance, int64_t time, const SWay& than) const;
+    // The legs into stop `stop` from each place of the stop before it that
+    // was reached: ways_[stop] holds the cheapest way to each of the
+    // stop's places, the earlier of equally cheap ones. False when no place
+    // is reached.
+    bool FindRouteLeg(size_t stop);
     // One leg between two snapped points: appends its segments and sets the
     // leg's points, distance and time; false (appending nothing) when there
     // is no route.
@@ -190,6 +207,10 @@ private:
     void AppendSameRoadPiece(const SSnap& from, const SSnap& to);
     // A route through the points in turn, as FindMultipointRoute.
     int FindRouteThrough(std::span<const CPointFloat64> points);
+    // Clears the route and the search's state; 0.
+    int Fail();
+    // Lets go of the legs a search did not take.
+    void ReleaseSearch();
     // The metres of the placed snap's piece between its point and the
     // road's first point (or its last), holding `count` of the road's
     // points, as the piece's own line measures.
@@ -234,10 +255,11 @@ private:
     // The roads' lines, read once at Open, for snapping and cutting pieces.
     CRoadIndex index_;
     std::vector<int32_t> near_;
-    // The places of a leg's start and end point, and the segments of the
-    // cheapest leg so far while several pairs of places are tried.
-    std::vector<SSnap> fromSnaps_, toSnaps_;
-    std::vector<SRouteItem> bestLeg_;
+    // The places of each stop as a leg's start and as a leg's end, and the
+    // cheapest ways to the places of each stop found so far. A stop between
+    // two legs is left from the place it was reached at.
+    std::vector<std::vector<SSnap>> startSnaps_, endSnaps_;
+    std::vector<std::vector<SWay>> ways_;
     // The arcs of the path a leg is built along: link id and stored length.
     std::vector<std::pair<int32_t, int32_t>> arcs_;
     // The route.

@@ -392,6 +392,52 @@ TEST_F(RouteListTest, StopsWithSeveralPlacesTakeTheShortestLegalRoute) {
     }
 }
 
+// A stop equally near two roads is one place for both legs it joins: the
+// route leaves it from the road it came by. P and Q run side by side, 2 m
+// apart, joined only by R at their far end; the middle stop lies between
+// them. Leg by leg the route would reach it on P and leave it on Q, 80 m
+// with a jump between the roads; through one place it is 40 + 62 m either
+// way round, and nothing where no road joins P and Q.
+TEST_F(RouteListTest, AStopBetweenTwoRoadsIsLeftFromTheRoadItWasReachedBy) {
+    const SRoad p = Road({0, 0, 100, 0}, "P"), q = Road({0, 2, 100, 2}, "Q"), r = Road({100, 0, 100, 2}, "R");
+    const struct {
+        const char* name;
+        std::vector<SRoad> roads;
+        Points stops;
+        double metres;  // negative: no route
+        CPointFloat64 middle;
+    } cases[] = {
+        {"reached along P", {p, q, r}, {{10, 0}, {50, 1}, {90, 2}}, 102, {50, 0}},
+        {"the other way round", {p, q, r}, {{90, 2}, {50, 1}, {10, 0}}, 102, {50, 0}},
+        {"Q listed first", {q, p, r}, {{10, 0}, {50, 1}, {90, 2}}, 102, {50, 0}},
+        {"P and Q not joined", {p, q}, {{10, 0}, {50, 1}, {90, 2}}, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.roads);
+        if (c.metres < 0) {
+            EXPECT_EQ(list->FindMultipointRoute(c.stops), 0);
+            EXPECT_EQ(list->GetSegmentCount(), 0);
+        } else {
+            ASSERT_EQ(list->FindMultipointRoute(c.stops), 1);
+            EXPECT_NEAR(list->GetRouteDistance(), c.metres, 1e-9);
+            EXPECT_EQ(list->IsStopPoint(c.middle), 1);
+            // One line from stop to stop, each segment starting where the
+            // one before it ends.
+            Points shape;
+            ASSERT_EQ(list->GetRouteShape(&shape), 1);
+            EXPECT_EQ(shape.front(), c.stops.front());
+            EXPECT_EQ(shape.back(), c.stops.back());
+            double length = 0;
+            for (size_t k = 1; k < shape.size(); ++k)
+                length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
+            EXPECT_NEAR(length, c.metres, 0.1);
+        }
+        list = nullptr;
+        loader.Close();
+    }
+}
+
 TEST(CompassDirectionTest, TheFirstMatchingRangeWins) {
     const struct {
         double degrees;
