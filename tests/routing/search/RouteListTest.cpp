@@ -61,6 +61,20 @@ protected:
         return points;
     }
 
+    // The route's line runs from `from` to `to` and is `metres` long, within
+    // `within`.
+    void ExpectRouteLine(CPointFloat64 from, CPointFloat64 to, double metres, double within) {
+        Points shape;
+        ASSERT_EQ(list->GetRouteShape(&shape), 1);
+        ASSERT_FALSE(shape.empty());
+        EXPECT_EQ(shape.front(), from);
+        EXPECT_EQ(shape.back(), to);
+        double length = 0;
+        for (size_t k = 1; k < shape.size(); ++k)
+            length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
+        EXPECT_NEAR(length, metres, within);
+    }
+
     TempFolder folder;
     CRouteLoader loader;
     ComPtr<IRouteList> list;
@@ -295,15 +309,7 @@ TEST_F(RouteListTest, StopsOnRingsAndOnNodesInsideOtherRoadsTakeTheShortestLegal
             SCOPED_TRACE(testing::Message() << "(" << from.x << " " << from.y << ") to (" << to.x << " " << to.y << ")");
             ASSERT_EQ(list->FindRoute(from, to), 1);
             EXPECT_NEAR(list->GetRouteDistance(), layer.metres[i], 1e-9);
-            Points shape;
-            ASSERT_EQ(list->GetRouteShape(&shape), 1);
-            ASSERT_FALSE(shape.empty());
-            EXPECT_EQ(shape.front(), from);
-            EXPECT_EQ(shape.back(), to);
-            double length = 0;
-            for (size_t k = 1; k < shape.size(); ++k)
-                length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
-            EXPECT_NEAR(length, layer.metres[i], 1e-9);
+            ExpectRouteLine(from, to, layer.metres[i], 1e-9);
         }
         list = nullptr;
         loader.Close();
@@ -377,15 +383,7 @@ TEST_F(RouteListTest, StopsWithSeveralPlacesTakeTheShortestLegalRoute) {
         EXPECT_NEAR(list->GetRouteDistance(), c.metres, 1e-9);
         // The route's line runs from stop to stop and is as long as the
         // route but for whole roads' stored decimetres.
-        Points shape;
-        ASSERT_EQ(list->GetRouteShape(&shape), 1);
-        ASSERT_FALSE(shape.empty());
-        EXPECT_EQ(shape.front(), c.from);
-        EXPECT_EQ(shape.back(), c.to);
-        double length = 0;
-        for (size_t k = 1; k < shape.size(); ++k)
-            length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
-        EXPECT_NEAR(length, c.metres, 0.1);
+        ExpectRouteLine(c.from, c.to, c.metres, 0.1);
         list = nullptr;
         loader.Close();
         std::filesystem::remove(folder.Path() / "roads.tri");
@@ -422,16 +420,9 @@ TEST_F(RouteListTest, AStopBetweenTwoRoadsIsLeftFromTheRoadItWasReachedBy) {
             ASSERT_EQ(list->FindMultipointRoute(c.stops), 1);
             EXPECT_NEAR(list->GetRouteDistance(), c.metres, 1e-9);
             EXPECT_EQ(list->IsStopPoint(c.middle), 1);
-            // One line from stop to stop, each segment starting where the
-            // one before it ends.
-            Points shape;
-            ASSERT_EQ(list->GetRouteShape(&shape), 1);
-            EXPECT_EQ(shape.front(), c.stops.front());
-            EXPECT_EQ(shape.back(), c.stops.back());
-            double length = 0;
-            for (size_t k = 1; k < shape.size(); ++k)
-                length += std::hypot(shape[k].x - shape[k - 1].x, shape[k].y - shape[k - 1].y);
-            EXPECT_NEAR(length, c.metres, 0.1);
+            // One line from stop to stop, as long as the route: a jump
+            // between roads would lengthen it.
+            ExpectRouteLine(c.stops.front(), c.stops.back(), c.metres, 0.1);
         }
         list = nullptr;
         loader.Close();
