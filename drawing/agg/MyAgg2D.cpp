@@ -158,7 +158,8 @@ public:
 
     void rewind(unsigned path) {
         source_.rewind(path);
-        held_ = queued_ = false;
+        steps_.Start(0, 0);
+        queued_ = false;
     }
 
     unsigned vertex(double* x, double* y) {
@@ -171,42 +172,28 @@ public:
         for (;;) {
             const unsigned command = source_.vertex(x, y);
             if (agg::is_line_to(command)) {
-                const double dx = *x - lastX_, dy = *y - lastY_;
-                if (dx * dx + dy * dy < kStrokeStep * kStrokeStep) {
-                    held_ = true;
-                    heldX_ = *x;
-                    heldY_ = *y;
-                    continue;
-                }
-                held_ = false;
-                lastX_ = *x;
-                lastY_ = *y;
+                if (!steps_.Keep(*x, *y)) continue;
                 return command;
             }
-            if (held_) {
+            double heldX = 0, heldY = 0;
+            if (steps_.Held(&heldX, &heldY)) {
                 // The part ends: its last vertex first, then the command.
-                held_ = false;
                 queued_ = true;
                 queuedCommand_ = command;
                 queuedX_ = *x;
                 queuedY_ = *y;
-                *x = lastX_ = heldX_;
-                *y = lastY_ = heldY_;
+                *x = heldX;
+                *y = heldY;
                 return agg::path_cmd_line_to;
             }
-            if (agg::is_move_to(command)) {
-                lastX_ = *x;
-                lastY_ = *y;
-            }
+            if (agg::is_move_to(command)) steps_.Start(*x, *y);
             return command;
         }
     }
 
 private:
     Source& source_;
-    double lastX_ = 0, lastY_ = 0;
-    bool held_ = false;
-    double heldX_ = 0, heldY_ = 0;
+    StrokeSteps steps_{kStrokeStep};
     bool queued_ = false;
     unsigned queuedCommand_ = agg::path_cmd_stop;
     double queuedX_ = 0, queuedY_ = 0;

@@ -13,6 +13,49 @@
 
 namespace korvel {
 
+// The vertices of a stroke's part that stay: one closer than `step` to the
+// vertex kept before it is held back, and the last one held back is given
+// at the part's end, so that the part ends where it did.
+class StrokeSteps {
+public:
+    explicit StrokeSteps(double step) : m_step2(step * step) {}
+
+    // The part's first vertex.
+    void Start(double x, double y) {
+        m_lastX = x;
+        m_lastY = y;
+        m_held = false;
+    }
+
+    // Whether the vertex stays; else it is held back.
+    bool Keep(double x, double y) {
+        const double dx = x - m_lastX, dy = y - m_lastY;
+        if (dx * dx + dy * dy < m_step2) {
+            m_held = true;
+            m_heldX = x;
+            m_heldY = y;
+            return false;
+        }
+        Start(x, y);
+        return true;
+    }
+
+    // At the part's end: the vertex held back, if any, which then stays.
+    bool Held(double* x, double* y) {
+        if (!m_held) return false;
+        *x = m_heldX;
+        *y = m_heldY;
+        Start(*x, *y);
+        return true;
+    }
+
+private:
+    double m_step2;
+    double m_lastX = 0, m_lastY = 0;
+    bool m_held = false;
+    double m_heldX = 0, m_heldY = 0;
+};
+
 // The outline of a thin solid stroke with bevel joins and round caps,
 // handed straight to a rasteriser that fills it non-zero: what AGG's
 // stroker makes of the same rings, for a part of its cost. A dense outline
@@ -186,9 +229,6 @@ private:
     // ones.
     void Collect(const double* xy, int count) {
         m_points.remove_all();
-        double lastX = 0, lastY = 0;
-        bool held = false;
-        double heldX = 0, heldY = 0;
         const auto add = [&](double x, double y) {
             if (m_points.size() > 0) {
                 const agg::point_d& last = m_points[m_points.size() - 1];
@@ -197,26 +237,20 @@ private:
             }
             m_points.add(agg::point_d(x, y));
         };
+        StrokeSteps steps(m_step);
         for (int i = 0; i < count; ++i) {
             double x = xy[2 * i], y = xy[2 * i + 1];
             m_matrix.transform(&x, &y);
             // A point the rasteriser cannot place is passed over.
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
-            if (m_points.size() > 0) {
-                const double dx = x - lastX, dy = y - lastY;
-                if (dx * dx + dy * dy < m_step * m_step) {
-                    held = true;
-                    heldX = x;
-                    heldY = y;
-                    continue;
-                }
-            }
-            held = false;
-            lastX = x;
-            lastY = y;
+            if (m_points.size() == 0)
+                steps.Start(x, y);
+            else if (!steps.Keep(x, y))
+                continue;
             add(x, y);
         }
-        if (held) add(heldX, heldY);
+        double x = 0, y = 0;
+        if (steps.Held(&x, &y)) add(x, y);
         // A closed ring ends where it starts once.
         if (m_closed)
             while (m_points.size() > 1) {

@@ -309,6 +309,11 @@ int ThinRun(POINT* device, double* exact, int first, int end, bool closing) {
 
 }  // namespace
 
+RECT CScaler::NearDevice() const {
+    const RECT& d = m_deviceRect;
+    return RECT{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
+}
+
 template <class Convert>
 int CScaler::KeepShape(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const {
     int kept = 0;
@@ -319,8 +324,7 @@ int CScaler::KeepShape(const CPointFloat64* world, POINT* device, int count, dou
     // Far off the device what an outline does inside a pixel cannot show:
     // there a point goes with its pixel, as without exact positions (a
     // large shape seen close up has most of its points there).
-    const RECT& d = m_deviceRect;
-    const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
+    const RECT near = NearDevice();
     for (int i = 0; i < count; ++i) {
         const POINT p = convert(world[i], exact + 2 * kept);
         if (kept > 0 && p.x == device[kept - 1].x && p.y == device[kept - 1].y) {
@@ -434,8 +438,7 @@ int CScaler::KeepArea(const CPointFloat64* world, POINT* device, int count, doub
     // Far off the device what an outline does inside a pixel cannot show:
     // there a point goes with its pixel, as without exact positions (a
     // large shape seen close up has most of its points there).
-    const RECT& d = m_deviceRect;
-    const RECT near{d.left - kOutlineReach, d.top - kOutlineReach, d.right + kOutlineReach, d.bottom + kOutlineReach};
+    const RECT near = NearDevice();
     for (int i = 0; i < count; ++i) {
         double* at = exact + 2 * kept;
         const POINT p = convert(world[i], at);

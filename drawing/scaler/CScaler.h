@@ -143,6 +143,8 @@ private:
     // A placed coordinate as a whole device coordinate.
     int64_t Whole(double placed) const;
     void ToDeviceExact(const CPointFloat64& world, POINT whole, double* exact) const;
+    // The device rectangle widened by kOutlineReach.
+    RECT NearDevice() const;
     template <class Convert>
     int KeepShape(const CPointFloat64* world, POINT* device, int count, double* exact, Convert convert) const;
     template <class Convert>

@@ -637,6 +637,13 @@ int CRouteListImpl::FindRouteThrough(std::span<const CPointFloat64> points) {
         // way to each place of each stop in turn, then back from the
         // cheapest place of the last stop.
         const size_t count = points.size();
+        const auto addLeg = [&](const SLeg& leg, bool first) {
+            if (first) routeStart_ = leg.start;
+            routeEnd_ = leg.end;
+            stops_.push_back(leg.end);
+            routeDistance_ += leg.distance;
+            routeTime_ += leg.time;
+        };
         startSnaps_.assign(count, {});
         endSnaps_.assign(count, {});
         ways_.assign(count, {});
@@ -651,11 +658,7 @@ int CRouteListImpl::FindRouteThrough(std::span<const CPointFloat64> points) {
         if (single) {
             for (size_t i = 1; i < count; ++i) {
                 if (!JoinSnaps(startSnaps_[i - 1].front(), endSnaps_[i].front())) return Fail();
-                if (i == 1) routeStart_ = legStart_;
-                routeEnd_ = legEnd_;
-                stops_.push_back(legEnd_);
-                routeDistance_ += legDistance_;
-                routeTime_ += legTime_;
+                addLeg({legStart_, legEnd_, legDistance_, legTime_}, i == 1);
             }
             return 1;
         }
@@ -678,11 +681,7 @@ int CRouteListImpl::FindRouteThrough(std::span<const CPointFloat64> points) {
             SWay& way = ways_[i][size_t(places[i])];
             segments_.insert(segments_.end(), std::make_move_iterator(way.segments.begin()),
                              std::make_move_iterator(way.segments.end()));
-            if (i == 1) routeStart_ = way.leg.start;
-            routeEnd_ = way.leg.end;
-            stops_.push_back(way.leg.end);
-            routeDistance_ += way.leg.distance;
-            routeTime_ += way.leg.time;
+            addLeg(way.leg, i == 1);
         }
         ReleaseSearch();
         return 1;
